@@ -1,0 +1,62 @@
+// A benchmark main that prints, after the usual table, each measured case as a ratio against its
+// baseline from the same run. Register pairs with ratioAgainst("case", "baseline") before main.
+#pragma once
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace bench {
+
+inline std::vector<std::pair<std::string, std::string>>& ratioPairs() {
+    static std::vector<std::pair<std::string, std::string>> pairs;
+    return pairs;
+}
+
+inline bool ratioAgainst(std::string measured, std::string baseline) {
+    ratioPairs().emplace_back(std::move(measured), std::move(baseline));
+    return true;
+}
+
+// Keeps the median real time of every benchmark (or its only run) by name.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs) {
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median")
+                continue;
+            times_[run.run_name.function_name] = run.GetAdjustedRealTime();
+        }
+    }
+
+    void printRatios() const {
+        for (const auto& [measured, baseline] : ratioPairs()) {
+            const auto m = times_.find(measured), b = times_.find(baseline);
+            if (m == times_.end() || b == times_.end() || b->second <= 0)
+                continue;
+            std::printf("ratio %s / %s = %.3f\n", measured.c_str(), baseline.c_str(), m->second / b->second);
+        }
+    }
+
+private:
+    std::map<std::string, double> times_;
+};
+
+inline int ratioMain(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.printRatios();
+    benchmark::Shutdown();
+    return 0;
+}
+
+} // namespace bench
+
+#define RATIO_BENCHMARK_MAIN()                                                                    \
+    int main(int argc, char** argv) { return bench::ratioMain(argc, argv); }

@@ -1,0 +1,64 @@
+// The one decoded picture of the running show: 24-bit pixels in B, G, R order, rows top first,
+// each row padded to a multiple of 4 bytes, with the derived 8-bit copy and DIB header that the
+// display side keeps with it.
+//
+// States: Empty (nothing loaded), Ready (loaded, pixels present) and Failed (loaded, failed;
+// pixels may be null). Every load starts from Empty. Only Ready pictures are resized or drawn.
+#pragma once
+
+#include "picture/dib_header.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+
+namespace showsaver {
+
+class Picture {
+public:
+    Picture() = default;
+    ~Picture() = default;
+    Picture(const Picture&) = delete;
+    Picture& operator=(const Picture&) = delete;
+
+    // Releases the three blocks and resets the three flags; sizes and dominant colour stay.
+    void clear();
+
+    // Decodes the PNG stream at the stream's position at its full size. Outcome: `failed`.
+    void loadPng(std::FILE* stream);
+
+    // Makes dibHeader describe the current pixels as a top-down 24-bit bitmap.
+    void buildHeader();
+
+    static constexpr std::int32_t strideFor(std::int32_t width) { return (3 * width + 3) & ~3; }
+
+    // Row y of the pixel block.
+    std::uint8_t* row(std::int32_t y) { return pixels.get() + std::size_t(y) * std::size_t(stride); }
+    const std::uint8_t* row(std::int32_t y) const {
+        return pixels.get() + std::size_t(y) * std::size_t(stride);
+    }
+
+    std::int32_t sourceHeight = 0;
+    std::int32_t sourceWidth = 0;
+    std::int32_t height = 0;
+    std::int32_t width = 0;
+    std::int32_t stride = 0;
+    std::int32_t channels = 0;
+    std::int32_t loaded = 0;
+    std::int32_t failed = 0;
+    std::int32_t dominantRed = 0;
+    std::int32_t dominantGreen = 0;
+    std::int32_t dominantBlue = 0;
+    std::int32_t dithered = 0;
+    std::unique_ptr<std::uint8_t[]> pixels;
+    std::unique_ptr<std::uint8_t[]> indexedPixels;
+    std::unique_ptr<BitmapInfo> dibHeader;
+
+};
+
+// A heap block of `size` bytes, or null when it cannot be had. Blocks larger than the 32-bit
+// signed sizes the picture records can describe are refused, so that stride x height and the
+// offsets derived from it never overflow on any platform.
+std::unique_ptr<std::uint8_t[]> allocatePixelBlock(std::uint64_t size);
+
+} // namespace showsaver

@@ -1,0 +1,162 @@
+// PNG decoding into the picture through libpng.
+//
+// libpng reports errors by longjmp to the recovery point set in decode(). Everything that must
+// survive that jump lives in PngLoad (owned by the caller), and decode() keeps no local objects
+// with destructors, so the jump skips nothing.
+#include "picture/picture.h"
+
+#include <png.h>
+
+#include <cstring>
+
+namespace showsaver {
+
+namespace {
+
+struct PngLoad {
+    Picture& picture;
+    std::FILE* stream;
+    png_structp png = nullptr;
+    png_infop info = nullptr;
+    png_bytep* rowPointers = nullptr;
+    std::uint8_t* temporary = nullptr; // whole-image block for grey and alpha layouts
+    int bytesPerPixel = 0;             // of the rows the library delivers
+
+    void releaseRows() {
+        delete[] rowPointers;
+        rowPointers = nullptr;
+        delete[] temporary;
+        temporary = nullptr;
+    }
+};
+
+// Copies the library's rows from the temporary block into the B, G, R pixel block.
+void convertRows(PngLoad& load) {
+    Picture& pic = load.picture;
+    const std::size_t width = static_cast<std::size_t>(pic.width);
+    const int k = load.bytesPerPixel;
+    for (std::int32_t y = 0; y < pic.height; ++y) {
+        const std::uint8_t* from = load.temporary + std::size_t(y) * width * k;
+        std::uint8_t* to = pic.row(y);
+        for (std::size_t x = 0; x < width; ++x, from += k, to += 3) {
+            if (k == 4) {
+                to[0] = from[0];
+                to[1] = from[1];
+                to[2] = from[2];
+            } else { // grey, or grey followed by alpha
+                to[0] = to[1] = to[2] = from[0];
+            }
+        }
+    }
+}
+
+// Runs the library from the header to the end chunk. Returns false when the library reported
+// an error or the rows have a layout the picture cannot take.
+bool decode(PngLoad& load) {
+    Picture& pic = load.picture;
+    if (setjmp(png_jmpbuf(load.png)))
+        return false;
+
+    png_init_io(load.png, load.stream);
+    png_read_info(load.png, load.info);
+
+    pic.sourceWidth = pic.width = static_cast<std::int32_t>(png_get_image_width(load.png, load.info));
+    pic.sourceHeight = pic.height =
+        static_cast<std::int32_t>(png_get_image_height(load.png, load.info));
+    pic.channels = 3;
+    pic.stride = Picture::strideFor(pic.width);
+
+    const int colorType = png_get_color_type(load.png, load.info);
+    const int bitDepth = png_get_bit_depth(load.png, load.info);
+    if (colorType == PNG_COLOR_TYPE_PALETTE && bitDepth <= 8)
+        png_set_expand(load.png);
+    if (colorType == PNG_COLOR_TYPE_GRAY && bitDepth <= 8)
+        png_set_expand(load.png);
+    if (png_get_valid(load.png, load.info, PNG_INFO_tRNS))
+        png_set_expand(load.png);
+    if (bitDepth == 16)
+        png_set_strip_16(load.png);
+    // libpng 1.6 refuses a second refresh of the info structure, so the B, G, R order is
+    // requested from the header's colour type before the one refresh: palette, RGB and RGBA
+    // become colour rows, grey and grey with alpha stay grey.
+    if (colorType == PNG_COLOR_TYPE_PALETTE || colorType == PNG_COLOR_TYPE_RGB ||
+        colorType == PNG_COLOR_TYPE_RGB_ALPHA)
+        png_set_bgr(load.png);
+    png_set_interlace_handling(load.png); // the whole-image read runs every pass
+    png_read_update_info(load.png, load.info);
+
+    const std::uint64_t rowBytes = png_get_rowbytes(load.png, load.info);
+    const std::uint64_t width = static_cast<std::uint64_t>(pic.width);
+    static constexpr int layouts[] = {3, 1, 2, 4}; // tested in this order
+    load.bytesPerPixel = 0;
+    for (int k : layouts)
+        if (rowBytes == width * k) {
+            load.bytesPerPixel = k;
+            break;
+        }
+    if (load.bytesPerPixel == 0)
+        return false;
+
+    const std::size_t height = static_cast<std::size_t>(pic.height);
+    pic.pixels = allocatePixelBlock(std::uint64_t(pic.stride) * height);
+    load.rowPointers = new (std::nothrow) png_bytep[height];
+    if (!pic.pixels || load.rowPointers == nullptr)
+        return false;
+    const bool direct = load.bytesPerPixel == 3;
+    if (!direct) {
+        const std::uint64_t tempSize = width * load.bytesPerPixel * height;
+        load.temporary = allocatePixelBlock(tempSize).release();
+        if (load.temporary == nullptr)
+            return false;
+    }
+    for (std::size_t y = 0; y < height; ++y)
+        load.rowPointers[y] =
+            direct ? pic.row(static_cast<std::int32_t>(y)) : load.temporary + y * width * load.bytesPerPixel;
+
+    png_read_image(load.png, load.rowPointers);
+    png_read_end(load.png, nullptr);
+    if (!direct)
+        convertRows(load);
+    return true;
+}
+
+} // namespace
+
+void Picture::loadPng(std::FILE* stream) {
+    clear();
+    loaded = 1;
+    failed = 0;
+
+    // Check the signature ourselves first, so that no library structure is made for data that
+    // is not a PNG; then step back so that the library reads and checks it too.
+    const long start = stream != nullptr ? std::ftell(stream) : -1;
+    png_byte signature[8];
+    if (start < 0 || std::fread(signature, 1, sizeof signature, stream) != sizeof signature ||
+        png_sig_cmp(signature, 0, sizeof signature) != 0 ||
+        std::fseek(stream, start, SEEK_SET) != 0) {
+        failed = 1;
+        return;
+    }
+
+    PngLoad load{*this, stream};
+    load.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    if (load.png == nullptr) {
+        failed = 1;
+        return;
+    }
+    load.info = png_create_info_struct(load.png);
+    if (load.info == nullptr) {
+        png_destroy_read_struct(&load.png, nullptr, nullptr);
+        failed = 1;
+        return;
+    }
+
+    if (!decode(load)) {
+        pixels.reset();
+        failed = 1;
+    }
+    load.releaseRows();
+    png_destroy_read_struct(&load.png, &load.info, nullptr);
+}
+
+} // namespace showsaver

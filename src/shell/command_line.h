@@ -1,0 +1,35 @@
+// The screen-saver command line: which mode to run and which window it belongs to.
+#pragma once
+
+#include "platform/platform.h"
+
+#include <string_view>
+
+namespace showsaver {
+
+enum class RunMode : int {
+    NoMode = 0,         // an unrecognised switch: nothing runs
+    Configure = 1,      // empty command line or /c: the setup dialog
+    ChangePassword = 2, // /a: the system's password change
+    Preview = 3,        // /p or /l: the saver as a child of a host window
+    Saver = 4,          // /s: the saver full screen
+};
+
+// Set once by parseCommandLine and read for the rest of the run.
+extern RunMode runMode;
+// Owner or host window named on the command line; 0 when none was given.
+extern platform::WindowHandle parentWindow;
+
+struct ParsedCommandLine {
+    RunMode mode = RunMode::NoMode;
+    platform::WindowHandle parent = 0;
+};
+
+// Parses a whole command line, program path first. Only the space counts as a blank. `/c` with
+// nothing behind it takes the foreground window as the dialog's owner.
+ParsedCommandLine parseCommandLineText(std::string_view line);
+
+// Reads the system's command line and sets runMode and parentWindow.
+void parseCommandLine();
+
+} // namespace showsaver

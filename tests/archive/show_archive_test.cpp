@@ -1,0 +1,275 @@
+#include "archive/byte_order.h"
+#include "archive/show_archive.h"
+#include "platform/headless/headless.h"
+#include "support/fixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace showsaver {
+namespace {
+
+using test::TempDir;
+
+// A program file laid out by hand, for shows that showpack would never write.
+struct RawFile {
+    explicit RawFile(std::size_t size) : bytes(size, 0) {}
+    std::size_t size() const { return bytes.size(); }
+    void put32(std::size_t at, std::uint32_t v) { writeLe32(bytes.data() + at, v); }
+    void setCount(std::int32_t n) { put32(size() - 1292, static_cast<std::uint32_t>(n)); }
+    void setTrailer32(std::size_t field, std::uint32_t v) { put32(size() - 656 + field, v); }
+
+    std::vector<std::uint8_t> bytes;
+};
+
+class ShowArchiveTest : public ::testing::Test {
+protected:
+    void SetUp() override { headless::reset(); }
+
+    ShowArchive& openRaw(const RawFile& raw) {
+        test::writeFile(path, raw.bytes);
+        archive.open(path);
+        return archive;
+    }
+
+    TempDir dir;
+    std::string path = dir.file("show.scr");
+    ShowArchive archive;
+};
+
+TEST_F(ShowArchiveTest, ReadsWhatTheWriterStored) {
+    const std::string png = dir.file("a.png"), jpeg = dir.file("b.jpg"), wav = dir.file("s.wav"),
+                      midi = dir.file("m.mid"), player = dir.file("player");
+    test::writeFile(png, encodePng(test::rgbGradient(3, 2)));
+    test::writeFile(jpeg, {0xFF, 0xD8, 0xFF, 0xD9});
+    test::writeFile(wav, test::tinyWav());
+    test::writeFile(midi, test::tinyMidi());
+    test::writeFile(player, std::vector<std::uint8_t>(5000, 0x90));
+
+    ShowContents show;
+    show.playerPath = player;
+    std::strcpy(show.trailer.showName.data(), "Holiday");
+    std::strcpy(show.trailer.title.data(), "Holiday pictures");
+    std::strcpy(show.trailer.aboutLine3.data(), "third");
+    show.trailer.waitForSoundFlag = 1;
+    show.trailer.pictureFlags = 1;
+    show.preset.delay = 7;
+    show.preset.randomize = -3;
+    show.pictures = {{png, PictureKind::Png, ShowSound{wav, false}},
+                     {jpeg, PictureKind::Jpeg, std::nullopt},
+                     {png, PictureKind::Png, ShowSound{midi, true}},
+                     {jpeg, PictureKind::Jpeg, ShowSound{wav, false}}};
+    test::writeShowFile(path, show);
+
+    headless::setModulePath(path);
+    archive.open();
+    EXPECT_EQ(archive.modulePath(), path);
+    EXPECT_EQ(archive.fileSize(), test::readFile(path).size());
+    EXPECT_EQ(fieldText(archive.trailer().showName), "Holiday");
+    EXPECT_EQ(fieldText(archive.trailer().title), "Holiday pictures");
+    EXPECT_EQ(fieldText(archive.trailer().aboutLine1), "");
+    EXPECT_EQ(fieldText(archive.trailer().aboutLine3), "third");
+    EXPECT_TRUE(archive.trailer().noEnlarge());
+    EXPECT_EQ(archive.trailer().waitForSoundFlag, 1u);
+    EXPECT_EQ(archive.trailer().presetFlag, 0u);
+    EXPECT_EQ(ShowSettings::fromStored(archive.presetBlock()), show.preset);
+    ASSERT_EQ(archive.pictureCount(), 4);
+
+    archive.readTables();
+    EXPECT_EQ(archive.seekPicture(0), PictureKind::Png);
+    EXPECT_EQ(std::ftell(archive.stream()), 5000);
+    std::uint8_t head[8];
+    ASSERT_EQ(std::fread(head, 1, 8, archive.stream()), 8u);
+    EXPECT_EQ(head[1], 'P');
+    EXPECT_EQ(archive.seekPicture(1), PictureKind::Jpeg);
+    ASSERT_EQ(std::fread(head, 1, 2, archive.stream()), 2u);
+    EXPECT_EQ(head[0], 0xFF);
+
+    const SoundRef first = archive.locateSound(0);
+    EXPECT_TRUE(first.present());
+    EXPECT_FALSE(first.midi);
+    EXPECT_EQ(first.length, test::tinyWav().size());
+    EXPECT_FALSE(archive.locateSound(1).present());
+    EXPECT_TRUE(archive.locateSound(2).midi);
+    EXPECT_EQ(archive.locateSound(2).length, test::tinyMidi().size());
+    // The same sound file is stored once and shared.
+    EXPECT_EQ(archive.locateSound(3).offset, first.offset);
+
+    std::vector<std::uint8_t> data(first.length);
+    std::fseek(archive.stream(), static_cast<long>(first.offset), SEEK_SET);
+    ASSERT_EQ(std::fread(data.data(), 1, data.size(), archive.stream()), data.size());
+    EXPECT_EQ(data, test::tinyWav());
+
+    // Closing keeps what was read; a second close is harmless.
+    archive.close();
+    archive.close();
+    EXPECT_EQ(archive.stream(), nullptr);
+    EXPECT_EQ(archive.pictureCount(), 4);
+    EXPECT_EQ(fieldText(archive.trailer().showName), "Holiday");
+    EXPECT_EQ(ShowSettings::fromStored(archive.presetBlock()).delay, 7);
+}
+
+TEST_F(ShowArchiveTest, CountAboveTheMaximumIsCappedAndLocatesTablesForIt) {
+    RawFile raw(20000);
+    raw.setCount(1500);
+    raw.put32(raw.size() - 5292, 0x80000010);      // picture entry 0
+    raw.put32(raw.size() - 9292, 0x10000100);      // sound entry 0
+    raw.put32(0x100, 8);                           // its record: 8 bytes
+    openRaw(raw).readTables();
+    EXPECT_EQ(archive.storedPictureCount(), 1500);
+    EXPECT_EQ(archive.pictureCount(), 1000);
+    EXPECT_EQ(archive.pictureEntry(0), 0x80000010u);
+    EXPECT_EQ(archive.soundEntry(0), 0x10000100u);
+    const SoundRef sound = archive.locateSound(0);
+    EXPECT_EQ(sound.offset, 0x104u);
+    EXPECT_EQ(sound.length, 8u);
+    EXPECT_TRUE(sound.midi);
+}
+
+TEST_F(ShowArchiveTest, EntryBitsOutsideTheirMeaningAreIgnored) {
+    RawFile raw(16384);
+    raw.setCount(3);
+    const std::size_t pictures = raw.size() - 1292 - 12, sounds = raw.size() - 1292 - 24;
+    raw.put32(pictures + 0, 0x80001000);
+    raw.put32(pictures + 4, 0x70001000);
+    raw.put32(sounds + 0, 0x10002000);
+    raw.put32(sounds + 4, 0x00002000);
+    raw.put32(sounds + 8, 0xE0002000);
+    raw.put32(0x2000, 16);
+    openRaw(raw).readTables();
+
+    EXPECT_EQ(archive.seekPicture(0), PictureKind::Png);
+    EXPECT_EQ(std::ftell(archive.stream()), 4096);
+    EXPECT_EQ(archive.seekPicture(1), PictureKind::Jpeg);
+    EXPECT_EQ(std::ftell(archive.stream()), 4096);
+    const SoundRef expected[] = {{8196, 16, true}, {8196, 16, false}, {8196, 16, false}};
+    for (int i = 0; i < 3; ++i) {
+        const SoundRef s = archive.locateSound(i);
+        EXPECT_EQ(s.offset, expected[i].offset) << i;
+        EXPECT_EQ(s.length, expected[i].length) << i;
+        EXPECT_EQ(s.midi, expected[i].midi) << i;
+    }
+}
+
+TEST_F(ShowArchiveTest, SoundRecordsThatDoNotFitGiveNoSound) {
+    const std::uint32_t size = 8192;
+    struct Case {
+        const char* what;
+        std::uint32_t entry;
+        std::uint32_t length; // stored at the entry's offset when it is inside the file
+    };
+    const Case cases[] = {
+        {"entry 0", 0, 0},
+        {"offset at the file size", size, 0},
+        {"offset beyond the file", 0x0FFFFFFF, 0},
+        {"empty record", 0x100, 0},
+        {"offset + length at the file size", 0x100, size - 0x100},
+        {"data reaching past the end", 0x100, size - 0x100 - 2},
+        {"length that would wrap", 0x100, 0xFFFFFFF0},
+    };
+    for (const Case& c : cases) {
+        RawFile raw(size);
+        raw.setCount(1);
+        raw.put32(raw.size() - 1292 - 8, c.entry);
+        if (c.entry != 0 && c.entry + 4 <= size)
+            raw.put32(c.entry, c.length);
+        openRaw(raw).readTables();
+        EXPECT_FALSE(archive.locateSound(0).present()) << c.what;
+    }
+    // The largest record that still fits ends exactly at the end of the file.
+    RawFile raw(size);
+    raw.setCount(1);
+    raw.put32(raw.size() - 1292 - 8, 0x100);
+    raw.put32(0x100, size - 0x100 - 4);
+    openRaw(raw).readTables();
+    EXPECT_EQ(archive.locateSound(0).length, size - 0x100 - 4);
+}
+
+TEST_F(ShowArchiveTest, PresetBlockIsReadWhateverThePresetFlag) {
+    RawFile raw(4096);
+    raw.setTrailer32(0x004, 0x40); // settingsOffset
+    for (std::uint32_t i = 0; i < 18; ++i)
+        raw.put32(0x40 + 4 * i, 100 + i);
+    openRaw(raw);
+    EXPECT_EQ(archive.trailer().presetFlag, 0u);
+    EXPECT_EQ(ShowSettings::fromStored(archive.presetBlock()).delay, 100);
+    EXPECT_EQ(ShowSettings::fromStored(archive.presetBlock()).randomize, 117);
+}
+
+// Files that hold no usable show: each must give a show without pictures and leave every later
+// call harmless.
+TEST_F(ShowArchiveTest, UnusableFilesAreShowsWithoutPictures) {
+    struct Case {
+        const char* what;
+        RawFile raw;
+    };
+    std::vector<Case> cases;
+    cases.push_back({"empty file", RawFile(0)});
+    cases.push_back({"shorter than the trailer", RawFile(100)});
+    cases.push_back({"shorter than the fixed blocks", RawFile(1291)});
+    {
+        RawFile raw(1292);
+        raw.setCount(0);
+        cases.push_back({"count 0", raw});
+    }
+    {
+        RawFile raw(5000);
+        raw.setCount(-5);
+        cases.push_back({"negative count", raw});
+    }
+    {
+        RawFile raw(2000);
+        raw.setCount(100); // tables of 800 bytes do not fit in front of the fixed blocks
+        cases.push_back({"tables before the file's start", raw});
+    }
+    {
+        RawFile raw(3000);
+        for (std::size_t i = 0; i < raw.size(); ++i)
+            raw.bytes[i] = static_cast<std::uint8_t>(i * 131 + 7);
+        cases.push_back({"garbage", raw});
+    }
+    for (Case& c : cases) {
+        openRaw(c.raw);
+        archive.readTables();
+        EXPECT_EQ(archive.pictureCount(), 0) << c.what;
+        EXPECT_FALSE(archive.locateSound(0).present()) << c.what;
+        archive.seekPicture(0);
+        archive.seekPicture(999);
+        archive.seekPicture(-1);
+        archive.close();
+    }
+}
+
+TEST_F(ShowArchiveTest, AFileThatCannotBeOpenedIsHarmless) {
+    headless::setModulePath(dir.file("missing.scr"));
+    archive.open();
+    EXPECT_EQ(archive.stream(), nullptr);
+    EXPECT_EQ(archive.pictureCount(), 0);
+    EXPECT_EQ(archive.fileSize(), 0u);
+    archive.readTables();
+    EXPECT_EQ(archive.seekPicture(0), PictureKind::Jpeg);
+    EXPECT_FALSE(archive.locateSound(0).present());
+    archive.close();
+    EXPECT_EQ(fieldText(archive.trailer().showName), "");
+}
+
+TEST_F(ShowArchiveTest, ReopeningForgetsThePreviousShow) {
+    RawFile raw(4000);
+    raw.setCount(2);
+    raw.put32(raw.size() - 1292 - 8, 0x80000004);
+    openRaw(raw).readTables();
+    EXPECT_EQ(archive.pictureEntry(0), 0x80000004u);
+    openRaw(RawFile(10));
+    EXPECT_EQ(archive.pictureCount(), 0);
+    EXPECT_EQ(archive.pictureEntry(0), 0u);
+}
+
+TEST(ShowTrailer, NameWithoutNulEndsAtTheFieldEnd) {
+    TextField field;
+    field.fill('x');
+    EXPECT_EQ(fieldText(field), std::string(100, 'x'));
+}
+
+} // namespace
+} // namespace showsaver

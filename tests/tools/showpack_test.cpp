@@ -1,0 +1,187 @@
+#include "picture/picture.h"
+#include "showpack/showpack.h"
+#include "support/fixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <sstream>
+
+namespace showsaver {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct ToolRun {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+ToolRun showpack(std::vector<std::string> args) {
+    std::ostringstream out, err;
+    const int status = runShowpack(args, "", out, err);
+    return {status, out.str(), err.str()};
+}
+
+class Showpack : public ::testing::Test {
+protected:
+    void SetUp() override {
+        test::writeFile(png, encodePng(test::rgbGradient(5, 4)));
+        test::writeFile(jpeg, {0xFF, 0xD8, 0xFF, 0xE0, 1, 2, 3, 0xFF, 0xD9});
+        test::writeFile(wav, test::tinyWav(40));
+        test::writeFile(midi, test::tinyMidi());
+        test::writeFile(player, std::vector<std::uint8_t>(1000, 0xCC));
+    }
+
+    std::vector<std::string> filesInDir() const {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(dir.path()))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    test::TempDir dir;
+    std::string png = dir.file("one.png"), jpeg = dir.file("two.dat"), wav = dir.file("s.wav"),
+                midi = dir.file("tune.bin"), player = dir.file("player.scr"), show = dir.file("show.scr");
+};
+
+TEST_F(Showpack, CreateThenListRoundTripsEveryField) {
+    const ToolRun created = showpack({"create", "-o", show, "--player", player, "--name", "Trip",
+                                  "--title", "Our \"trip\"", "--about1", "caf\xc3\xa9", "--about2", "b",
+                                  "--about3", "c", "--preset", "--no-sound", "--single-sound",
+                                  "--wait-for-sound", "--no-enlarge", "--set", "delay=-4",
+                                  "--set", "order=2", png + ":" + wav, jpeg, png + ":" + midi});
+    ASSERT_EQ(created.status, 0) << created.err;
+
+    const ToolRun listed = showpack({"list", show, "--json"});
+    ASSERT_EQ(listed.status, 0) << listed.err;
+    // Layout: 1000 player bytes, the PNG, the JPEG, the PNG again, then the two sound records.
+    const std::uint32_t pngSize = static_cast<std::uint32_t>(fs::file_size(png));
+    const std::uint32_t wavAt = 1000 + 2 * pngSize + 9, midiAt = wavAt + 4 + 84;
+    const std::uint32_t fileSize = midiAt + 4 + 34 + 72 + 8 * 3 + 4 + 632 + 656;
+    std::ostringstream expected;
+    expected << "{\"fileSize\":" << fileSize
+             << ",\"name\":\"Trip\",\"title\":\"Our \\\"trip\\\"\",\"about\":[\"caf\xc3\xa9\",\"b\",\"c\"],"
+                "\"flags\":{\"noEnlarge\":true,\"preset\":true,\"noSound\":true,\"singleSound\":true,"
+                "\"waitForSound\":true},\"settings\":{\"delay\":-4,\"position\":0,\"mode\":0,\"size\":0,"
+                "\"order\":2,\"background\":0,\"mute\":0,\"slide\":1,\"fingers\":1,\"tfingers\":1,"
+                "\"weave\":1,\"zoom\":1,\"wiper\":1,\"speckle\":1,\"blocks\":1,\"grid\":1,\"shutter\":1,"
+                "\"randomize\":1},\"storedPictureCount\":3,\"pictureCount\":3,\"pictures\":["
+             << "{\"index\":0,\"offset\":1000,\"kind\":\"png\",\"sound\":{\"offset\":" << wavAt + 4
+             << ",\"length\":84,\"midi\":false}},"
+             << "{\"index\":1,\"offset\":" << 1000 + pngSize << ",\"kind\":\"jpeg\",\"sound\":null},"
+             << "{\"index\":2,\"offset\":" << 1000 + pngSize + 9
+             << ",\"kind\":\"png\",\"sound\":{\"offset\":" << midiAt + 4 << ",\"length\":34,\"midi\":true}}]}\n";
+    EXPECT_EQ(listed.out, expected.str());
+    EXPECT_EQ(fs::file_size(show), fileSize);
+
+    const ToolRun text = showpack({"list", show});
+    EXPECT_EQ(text.status, 0);
+    EXPECT_NE(text.out.find("1: jpeg at " + std::to_string(1000 + pngSize) + ", no sound"), std::string::npos)
+        << text.out;
+}
+
+TEST_F(Showpack, NewShowsGetTheSettingsANewUserWants) {
+    ASSERT_EQ(showpack({"create", "-o", show, png}).status, 0);
+    const ToolRun listed = showpack({"list", show, "--json"});
+    EXPECT_NE(listed.out.find("\"settings\":{\"delay\":10,\"position\":0,\"mode\":0,\"size\":0,\"order\":0,"
+                              "\"background\":0,\"mute\":0,\"slide\":1,"),
+              std::string::npos)
+        << listed.out;
+    EXPECT_NE(listed.out.find("\"randomize\":1}"), std::string::npos);
+    EXPECT_NE(listed.out.find("\"offset\":0,\"kind\":\"png\""), std::string::npos); // empty player
+}
+
+TEST_F(Showpack, BadInputNamesTheFileAndLeavesNothingBehind) {
+    const std::string notes = dir.file("notes.txt");
+    test::writeFile(notes, {'h', 'e', 'l', 'l', 'o', '!', '!', '!', '!', '!', '!', '!', '!'});
+    const std::vector<std::string> many(1001, png);
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;
+        std::string named; // must appear in the error line
+    };
+    std::vector<Case> cases = {
+        {"missing picture", {dir.file("gone.png")}, "gone.png"},
+        {"unknown kind", {notes}, "notes.txt"},
+        {"sound as picture", {wav}, "s.wav"},
+        {"picture as sound", {png + ":" + jpeg}, "two.dat"},
+        {"missing sound", {png + ":" + dir.file("nothing.wav")}, "nothing.wav"},
+        {"long title", {"--title", std::string(100, 't'), png}, "--title"},
+        {"text outside the character set", {"--name", "\xe2\x82\xac", png}, "--name"},
+        {"unknown setting", {"--set", "speed=3", png}, "speed"},
+        {"value not an integer", {"--set", "delay=ten", png}, "delay=ten"},
+        {"value too large", {"--set", "delay=4294967296", png}, "delay"},
+        {"missing player", {"--player", dir.file("noplayer"), png}, "noplayer"},
+    };
+    cases.push_back({"too many pictures", many, "1000"});
+    const std::vector<std::string> before = filesInDir();
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {"create", "-o", show};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const ToolRun run = showpack(args);
+        EXPECT_EQ(run.status, ShowpackBadInput) << c.what;
+        EXPECT_NE(run.err.find(c.named), std::string::npos) << c.what << ": " << run.err;
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << c.what << ": " << run.err;
+        EXPECT_EQ(filesInDir(), before) << c.what;
+    }
+}
+
+TEST_F(Showpack, ExtractWritesEveryPictureAndSoundBack) {
+    ASSERT_EQ(showpack({"create", "-o", show, "--player", player, png + ":" + wav, jpeg + ":" + midi, png}).status, 0);
+    const std::string out = dir.file("out");
+    ASSERT_EQ(showpack({"extract", show, out}).status, 0);
+    EXPECT_EQ(test::readFile(out + "/picture-000.png"), test::readFile(png));
+    EXPECT_EQ(test::readFile(out + "/picture-001.jpg"), test::readFile(jpeg));
+    EXPECT_EQ(test::readFile(out + "/picture-002.png"), test::readFile(png));
+    EXPECT_EQ(test::readFile(out + "/sound-000.wav"), test::readFile(wav));
+    EXPECT_EQ(test::readFile(out + "/sound-001.mid"), test::readFile(midi));
+    EXPECT_FALSE(fs::exists(out + "/sound-002.wav"));
+}
+
+TEST_F(Showpack, DecodeWritesWhatThePlayerDecodes) {
+    const std::string broken = dir.file("broken.png");
+    std::vector<std::uint8_t> bytes = test::readFile(png);
+    bytes.resize(bytes.size() - 20);
+    test::writeFile(broken, bytes);
+    ASSERT_EQ(showpack({"create", "-o", show, png, broken, jpeg}).status, 0);
+
+    const std::string out = dir.file("decoded.png");
+    ASSERT_EQ(showpack({"decode", show, "0", "-o", out}).status, 0);
+    std::FILE* stream = std::fopen(out.c_str(), "rb");
+    ASSERT_NE(stream, nullptr);
+    Picture original, decoded;
+    decoded.loadPng(stream);
+    std::fclose(stream);
+    stream = std::fopen(png.c_str(), "rb");
+    original.loadPng(stream);
+    std::fclose(stream);
+    ASSERT_EQ(decoded.failed, 0);
+    ASSERT_EQ(decoded.width, 5);
+    ASSERT_EQ(decoded.height, 4);
+    for (int y = 0; y < 4; ++y)
+        EXPECT_EQ(0, std::memcmp(decoded.row(y), original.row(y), 15));
+
+    const ToolRun failed = showpack({"decode", show, "1", "-o", dir.file("bad.png")});
+    EXPECT_EQ(failed.status, ShowpackDecodeFailed);
+    EXPECT_FALSE(fs::exists(dir.file("bad.png")));
+    EXPECT_EQ(showpack({"decode", show, "3", "-o", out}).status, ShowpackBadInput);
+    EXPECT_EQ(showpack({"decode", show, "x", "-o", out}).status, ShowpackBadInput);
+}
+
+TEST_F(Showpack, ReadCommandsRejectMissingFiles) {
+    for (const auto& args : {std::vector<std::string>{"list", dir.file("none")},
+                             std::vector<std::string>{"extract", dir.file("none"), dir.file("x")},
+                             std::vector<std::string>{"decode", dir.file("none"), "0", "-o", dir.file("y")}}) {
+        const ToolRun run = showpack(args);
+        EXPECT_EQ(run.status, ShowpackBadInput);
+        EXPECT_NE(run.err.find("none"), std::string::npos);
+    }
+}
+
+} // namespace
+} // namespace showsaver

@@ -1,0 +1,58 @@
+#include "common/atomic_file.h"
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <random>
+#include <system_error>
+
+namespace showsaver {
+
+namespace {
+
+// Opens a temporary file beside `path` that did not exist before ("x": exclusive creation).
+std::FILE* createTemporary(const std::string& path, std::string& temporary) {
+    std::random_device entropy;
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        char suffix[32];
+        std::snprintf(suffix, sizeof suffix, ".part-%08x", static_cast<unsigned>(entropy()));
+        temporary = path + suffix;
+        if (std::FILE* out = std::fopen(temporary.c_str(), "wbx"))
+            return out;
+        if (errno != EEXIST)
+            break;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+std::string writeAtomically(const std::string& path,
+                            const std::function<std::string(std::FILE*)>& fill) {
+    std::string temporary;
+    std::FILE* out = createTemporary(path, temporary);
+    if (out == nullptr)
+        return path + ": cannot write: " + std::strerror(errno);
+    std::string error = fill(out);
+    if (std::fclose(out) != 0 && error.empty())
+        error = path + ": write failed";
+    std::error_code ec;
+    if (error.empty()) {
+        std::filesystem::rename(temporary, path, ec);
+        if (ec)
+            error = path + ": cannot write: " + ec.message();
+    }
+    if (!error.empty())
+        std::filesystem::remove(temporary, ec);
+    return error;
+}
+
+std::string writeAtomically(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+    return writeAtomically(path, [&](std::FILE* out) -> std::string {
+        if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), out) != bytes.size())
+            return path + ": write failed";
+        return "";
+    });
+}
+
+} // namespace showsaver
