@@ -10,6 +10,9 @@ struct HeadlessSystem {
     std::string modulePath;
     std::string commandLine;
     platform::WindowHandle foregroundWindow = 0;
+    std::uint32_t clock = 0;
+    std::uint32_t tickReadQuantum = 1;
+    std::uint64_t tickReads = 0;
 };
 
 HeadlessSystem& state() {
@@ -31,5 +34,23 @@ std::string platform::modulePath() {
 }
 std::string platform::commandLine() { return state().commandLine; }
 platform::WindowHandle platform::foregroundWindow() { return state().foregroundWindow; }
+
+std::uint32_t headless::now() { return state().clock; }
+void headless::setClock(std::uint32_t milliseconds) { state().clock = milliseconds; }
+void headless::advanceClock(std::uint32_t milliseconds) { state().clock += milliseconds; }
+void headless::setTickReadQuantum(std::uint32_t milliseconds) {
+    state().tickReadQuantum = milliseconds;
+}
+std::uint64_t headless::tickReads() { return state().tickReads; }
+
+std::uint32_t platform::tickCount() {
+    HeadlessSystem& s = state();
+    const std::uint32_t reading = s.clock;
+    s.clock += s.tickReadQuantum;
+    ++s.tickReads;
+    return reading;
+}
+
+void platform::sleepMs(std::uint32_t milliseconds) { state().clock += milliseconds; }
 
 } // namespace showsaver

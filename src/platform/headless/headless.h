@@ -1,10 +1,19 @@
 // The headless backend: a deterministic, in-memory stand-in for the operating system, used by
 // every test and by showrender. Tests set up the "system" through the functions below.
 //
-// Implements: module path, command line, foreground window.
+// Implements: module path, command line, foreground window, the tick counter and sleep.
+//
+// Time is virtual. The tick counter starts at 0 after reset(). Every reading of it advances the
+// clock by the read quantum (1 ms unless set otherwise) after the value is taken, so a loop that
+// busy-waits on the counter ends after a fixed, known number of readings: waiting for more than
+// 10 ms after a reading of t takes readings t+1 ... t+11. A sleep advances the clock by its length.
+// Tests move time on with advanceClock().
 #pragma once
 
+#include "platform/clock.h"
 #include "platform/platform.h"
+
+#include <cstdint>
 
 #include <string>
 
@@ -16,5 +25,13 @@ void reset();
 void setModulePath(std::string path);
 void setCommandLine(std::string line);
 void setForegroundWindow(platform::WindowHandle window);
+
+// Virtual time.
+std::uint32_t now();
+void setClock(std::uint32_t milliseconds);
+void advanceClock(std::uint32_t milliseconds);
+void setTickReadQuantum(std::uint32_t milliseconds);
+// How often the tick counter has been read since reset().
+std::uint64_t tickReads();
 
 } // namespace showsaver::headless
