@@ -1,5 +1,6 @@
 #include "archive/byte_order.h"
 #include "archive/show_archive.h"
+#include "picture/picture.h"
 #include "platform/headless/headless.h"
 #include "support/fixtures.h"
 
@@ -238,6 +239,22 @@ TEST_F(ShowArchiveTest, UnusableFilesAreShowsWithoutPictures) {
         archive.seekPicture(999);
         archive.seekPicture(-1);
         archive.close();
+    }
+}
+
+TEST_F(ShowArchiveTest, PictureOffsetsPastTheEndDecodeAsFailedPictures) {
+    RawFile raw(3000);
+    raw.setCount(2);
+    raw.put32(raw.size() - 1292 - 8, 0x80000000 | 0x0FFFFFFF); // PNG far beyond the end
+    raw.put32(raw.size() - 1292 - 4, 0x80000000 | 2999);       // PNG at the last byte
+    openRaw(raw).readTables();
+    for (std::int32_t i = 0; i < 2; ++i) {
+        Picture picture;
+        ASSERT_EQ(archive.seekPicture(i), PictureKind::Png);
+        picture.loadPng(archive.stream());
+        EXPECT_EQ(picture.loaded, 1) << i;
+        EXPECT_EQ(picture.failed, 1) << i;
+        EXPECT_EQ(picture.pixels, nullptr) << i;
     }
 }
 
