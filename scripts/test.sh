@@ -1,10 +1,25 @@
 #!/usr/bin/env bash
-# Builds everything with AddressSanitizer and UndefinedBehaviorSanitizer and runs all tests.
+# Builds and runs every test: the Linux build with AddressSanitizer and UndefinedBehaviorSanitizer,
+# then the 32-bit Windows build, whose tests run under Wine with a private prefix made for this
+# run and a virtual X display.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-"$root/scripts/install-deps.sh"
 . "$root/scripts/lib.sh"
+"$root/scripts/install-deps.sh"
+"$root/scripts/install-win-toolchain.sh"
 cd "$root"
+
+echo "== Linux (sanitize)"
 cmake --preset sanitize >/dev/null
 cmake --build --preset sanitize -j "$(jobs)"
 ctest --preset sanitize -j "$(jobs)"
+
+echo "== Windows (MinGW i686, under Wine)"
+"$root/scripts/build-win-deps.sh" "$root/build/windows-deps"
+cmake --preset windows >/dev/null
+cmake --build --preset windows -j "$(jobs)"
+export SHOWSAVER_WINEPREFIX="$root/build/windows/wineprefix"
+rm -rf "$SHOWSAVER_WINEPREFIX" "$SHOWSAVER_WINEPREFIX".*
+start=$SECONDS
+"$root/scripts/wine-session.sh" ctest --preset windows -j "$(jobs)"
+echo "Windows tests under Wine took $((SECONDS - start)) s"

@@ -101,7 +101,7 @@ std::vector<std::uint8_t> toneWav() {
     v.insert(v.end(), {'d', 'a', 't', 'a'});
     put(v, samples * 2, 4);
     for (std::uint32_t i = 0; i < samples; ++i)
-        put(v, static_cast<std::uint16_t>(static_cast<std::int16_t>(8000 * std::sin(i * 2 * M_PI * 440 / rate))), 2);
+        put(v, static_cast<std::uint16_t>(static_cast<std::int16_t>(8000 * std::sin(i * 2 * 3.14159265358979 * 440 / rate))), 2);
     return v;
 }
 

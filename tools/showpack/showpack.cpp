@@ -8,6 +8,7 @@
 #include "showpack/show_listing.h"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cstring>
 #include <filesystem>
@@ -79,6 +80,17 @@ std::optional<std::int32_t> parseInt32(std::string_view text) {
     if (ec != std::errc() || ptr != end || text.empty())
         return std::nullopt;
     return value;
+}
+
+// Where PICTURE:SOUND splits: the last colon that is not a drive letter's (as in C:\\x.png).
+std::size_t soundSeparator(const std::string& entry) {
+    for (std::size_t c = entry.rfind(':'); c != std::string::npos && c > 0; c = entry.rfind(':', c - 1)) {
+        const bool driveColon = std::isalpha(static_cast<unsigned char>(entry[c - 1])) &&
+                                (c == 1 || entry[c - 2] == ':');
+        if (!driveColon)
+            return c;
+    }
+    return std::string::npos;
 }
 
 // The default player: a player built beside the tool, or an empty program image.
@@ -171,7 +183,7 @@ std::optional<Failure> create(const std::vector<std::string>& args, const std::s
         // PICTURE or PICTURE:SOUND; a path that exists as a whole is taken as a picture.
         std::string picturePath = entry, soundPath;
         std::error_code ec;
-        if (const std::size_t colon = entry.rfind(':');
+        if (const std::size_t colon = soundSeparator(entry);
             colon != std::string::npos && !fs::exists(entry, ec)) {
             picturePath = entry.substr(0, colon);
             soundPath = entry.substr(colon + 1);

@@ -1,0 +1,128 @@
+#!/usr/bin/env bash
+# Runs a command (typically ctest) in a session where Windows test programs
+# can run: a private 32-bit Wine prefix, made once, a persistent wineserver,
+# and an X display (Xvfb started on a free display if none is usable).
+#
+#   scripts/wine-session.sh ctest --test-dir build-win --output-on-failure
+#   scripts/wine-session.sh --init-prefix      # only make the prefix
+#
+# Environment:
+#   SHOWSAVER_WINEPREFIX  prefix dir (default ${TMPDIR:-/tmp}/showsaver-wine-$UID)
+#   SHOWSAVER_XVFB=1      always start a private Xvfb, even if DISPLAY works
+# Exports to the command: SHOWSAVER_WINEPREFIX, SHOWSAVER_DISPLAY, DISPLAY.
+set -euo pipefail
+
+export SHOWSAVER_WINEPREFIX=${SHOWSAVER_WINEPREFIX:-${TMPDIR:-/tmp}/showsaver-wine-$(id -u)}
+export WINEPREFIX=$SHOWSAVER_WINEPREFIX
+export WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml="
+READY="$WINEPREFIX/.showsaver-ready"
+
+die() { echo "wine-session: $*" >&2; exit 1; }
+
+command -v wine >/dev/null 2>&1 || die "wine missing: run scripts/install-win-toolchain.sh"
+# /usr/bin/wine silently falls back to wine64 (and, with WINEDEBUG=-all,
+# prints no hint) when the i386 loader is missing.
+[ -x /usr/lib/wine/wine ] || [ ! -d /usr/lib/wine ] ||
+    die "wine32:i386 missing (32-bit programs cannot run): run scripts/install-win-toolchain.sh"
+
+init_prefix() {
+    [ -f "$READY" ] && return 0
+    mkdir -p "$(dirname "$WINEPREFIX")"
+    # concurrent callers (ctest -j) wait for the first one
+    exec 9>"$WINEPREFIX.lock"
+    flock 9
+    if [ ! -f "$READY" ]; then
+        local t0=$SECONDS arch
+        rm -rf "$WINEPREFIX"
+        # a pure 32-bit prefix where this Wine supports it (wine32 present),
+        # else the default (wow64) prefix, which also runs 32-bit programs
+        for arch in win32 win64; do
+            if WINEARCH=$arch DISPLAY="" wineboot -i >"$WINEPREFIX.log" 2>&1 && wineserver -w; then
+                echo "$arch" >"$READY"
+                echo "wine-session: made $arch prefix $WINEPREFIX in $((SECONDS - t0)) s"
+                break
+            fi
+            wineserver -k 2>/dev/null || true
+            rm -rf "$WINEPREFIX"
+        done
+        [ -f "$READY" ] || { tail -n 20 "$WINEPREFIX.log" >&2; die "could not make a Wine prefix"; }
+    fi
+    flock -u 9
+    exec 9>&-
+}
+
+if [ "${1:-}" = "--init-prefix" ]; then
+    init_prefix
+    exit 0
+fi
+[ "${1:-}" != "--" ] || shift
+[ $# -gt 0 ] || die "usage: $0 COMMAND [ARGS...] | --init-prefix"
+
+init_prefix
+
+XVFB_PID=""
+WINESERVER_STARTED=0
+# shellcheck disable=SC2317  # called through the trap
+cleanup() {
+    if [ "$WINESERVER_STARTED" -eq 1 ]; then
+        wineserver -k 2>/dev/null || true
+    fi
+    if [ -n "$XVFB_PID" ]; then
+        kill "$XVFB_PID" 2>/dev/null || true
+        wait "$XVFB_PID" 2>/dev/null || true
+    fi
+    [ -z "${XVFB_FD_FILE:-}" ] || rm -f "$XVFB_FD_FILE"
+}
+trap cleanup EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+
+display_usable() {
+    [ -n "${DISPLAY:-}" ] || return 1
+    if command -v xdpyinfo >/dev/null 2>&1; then
+        xdpyinfo >/dev/null 2>&1
+    else
+        # without xdpyinfo: a local socket is good enough a sign
+        local n=${DISPLAY#*:}; n=${n%%.*}
+        [ -S "/tmp/.X11-unix/X$n" ]
+    fi
+}
+
+if [ "${SHOWSAVER_XVFB:-0}" = 1 ] || ! display_usable; then
+    command -v Xvfb >/dev/null 2>&1 || die "Xvfb missing: run scripts/install-win-toolchain.sh"
+    XVFB_FD_FILE=$(mktemp "${TMPDIR:-/tmp}/showsaver-xvfb.XXXXXX")
+    # -displayfd: Xvfb picks a free display number itself and writes it
+    # once it accepts connections; -nolisten tcp: local clients only
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$XVFB_FD_FILE" \
+        >/dev/null 2>"$XVFB_FD_FILE.err" &
+    XVFB_PID=$!
+    for _ in $(seq 100); do
+        [ -s "$XVFB_FD_FILE" ] && break
+        kill -0 "$XVFB_PID" 2>/dev/null || break
+        sleep 0.1
+    done
+    [ -s "$XVFB_FD_FILE" ] || { cat "$XVFB_FD_FILE.err" >&2; rm -f "$XVFB_FD_FILE.err"; die "Xvfb did not start"; }
+    rm -f "$XVFB_FD_FILE.err"
+    DISPLAY=":$(head -n1 "$XVFB_FD_FILE" | tr -d '[:space:]')"
+    export DISPLAY
+fi
+export SHOWSAVER_DISPLAY=$DISPLAY
+
+# One wineserver for the whole session instead of one per test program.
+# Wine's helper processes (services.exe, winedevice.exe, explorer.exe...)
+# live as long as that server and inherit the stdout/stderr of the program
+# that started them: start them here, detached from any pipe, or ctest
+# (and gtest_discover_tests) would wait on a pipe that never closes.
+# (if a server already runs for this prefix, it is left alone and not killed)
+if wineserver -p; then
+    WINESERVER_STARTED=1
+fi
+wine cmd /c exit </dev/null >/dev/null 2>&1 || true
+export SHOWSAVER_WINE_SESSION=1
+
+set +e
+"$@"
+status=$?
+set -e
+exit "$status"
