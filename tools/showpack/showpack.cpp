@@ -82,7 +82,7 @@ std::optional<std::int32_t> parseInt32(std::string_view text) {
     return value;
 }
 
-// Where PICTURE:SOUND splits: the last colon that is not a drive letter's (as in C:\\x.png).
+// Where PICTURE:SOUND splits: the last colon that is not a drive letter's (as in C:\x.png).
 std::size_t soundSeparator(const std::string& entry) {
     for (std::size_t c = entry.rfind(':'); c != std::string::npos && c > 0; c = entry.rfind(':', c - 1)) {
         const bool driveColon = std::isalpha(static_cast<unsigned char>(entry[c - 1])) &&

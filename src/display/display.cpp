@@ -1,0 +1,96 @@
+#include "display/display.h"
+
+#include "display/quantizer.h"
+#include "picture/picture.h"
+
+#include <algorithm>
+#include <memory>
+#include <new>
+
+namespace showsaver {
+
+DisplayState displayState;
+
+const std::array<std::int32_t, 256>& ditherMatrix() {
+    // Each bit of the row and column picks one level of the 2 x 2 pattern (0 3 / 2 1); the lowest
+    // bits weigh most, so neighbouring pixels get far-apart thresholds.
+    static const std::array<std::int32_t, 256> matrix = [] {
+        constexpr int pattern[2][2] = {{0, 3}, {2, 1}};
+        std::array<std::int32_t, 256> m{};
+        for (int row = 0; row < 16; ++row)
+            for (int column = 0; column < 16; ++column) {
+                int value = 0;
+                for (int bit = 0; bit < 4; ++bit)
+                    value = value * 4 + pattern[(row >> bit) & 1][(column >> bit) & 1];
+                m[row * 16 + column] = value;
+            }
+        return m;
+    }();
+    return matrix;
+}
+
+void buildDitherTables() {
+    // The three channels use the same offsets on rotated positions, so that their errors do not
+    // line up into grey patterns.
+    const auto& matrix = ditherMatrix();
+    for (int k = 0; k < 256; ++k) {
+        const std::int32_t v = matrix[k] / 32 - 4;
+        displayState.ditherBlue[k] = v;
+        displayState.ditherGreen[(k + 85) % 256] = v;
+        displayState.ditherRed[(k + 171) % 256] = v;
+    }
+}
+
+void classifyDisplay(std::int32_t bitsPerPixel) {
+    displayState.ditherMode = bitsPerPixel == 15 || bitsPerPixel == 16;
+    buildDitherTables();
+    displayState.paletteMode = bitsPerPixel <= 8;
+    displayState.paletteEntries = quantizerPalette();
+    displayState.paletteBuilt = true;
+}
+
+void buildIndexedCopy(Picture& picture) {
+    if (!picture.pixels)
+        return;
+    const std::int32_t width = picture.width, height = picture.height;
+    const std::size_t rowBytes = static_cast<std::size_t>((width + 3) & ~3);
+    std::unique_ptr<std::uint8_t[]> block = allocatePixelBlock(std::uint64_t(rowBytes) * std::uint64_t(height));
+    std::unique_ptr<std::uint8_t[]> rgb(new (std::nothrow) std::uint8_t[3 * std::size_t(width) + 1]);
+    OnePassQuantizer quantizer(width);
+    if (!block || !rgb || !quantizer.valid()) {
+        picture.failed = 1;
+        return;
+    }
+    for (std::int32_t y = 0; y < height; ++y) {
+        const std::uint8_t* bgr = picture.row(y);
+        std::uint8_t* to = rgb.get();
+        for (std::int32_t x = 0; x < width; ++x, bgr += 3, to += 3) {
+            to[0] = bgr[2];
+            to[1] = bgr[1];
+            to[2] = bgr[0];
+        }
+        quantizer.quantizeRow(rgb.get(), block.get() + std::size_t(y) * rowBytes);
+    }
+    picture.indexedPixels = std::move(block);
+}
+
+void applyOrderedDither(Picture& picture) {
+    if (picture.dithered)
+        return;
+    picture.dithered = 1;
+    if (!picture.pixels)
+        return;
+    const auto clamp = [](int v) { return static_cast<std::uint8_t>(std::clamp(v, 0, 255)); };
+    for (std::int32_t y = 0; y < picture.height; ++y) {
+        std::uint8_t* p = picture.row(y);
+        const int rowBase = (y % 16) * 16;
+        for (std::int32_t x = 0; x < picture.width; ++x, p += 3) {
+            const int k = rowBase + (x % 16);
+            p[0] = clamp(p[0] + displayState.ditherBlue[k]);
+            p[1] = clamp(p[1] + displayState.ditherGreen[k]);
+            p[2] = clamp(p[2] + displayState.ditherRed[k]);
+        }
+    }
+}
+
+} // namespace showsaver
