@@ -59,7 +59,10 @@ void put16(std::vector<std::uint8_t>& v, std::uint16_t x) {
     v.push_back(static_cast<std::uint8_t>(x));
     v.push_back(static_cast<std::uint8_t>(x >> 8));
 }
-void putText(std::vector<std::uint8_t>& v, const char* text) { v.insert(v.end(), text, text + 4); }
+void putText(std::vector<std::uint8_t>& v, const char* text) {
+    for (int i = 0; i < 4; ++i)
+        v.push_back(static_cast<std::uint8_t>(text[i]));
+}
 } // namespace
 
 std::vector<std::uint8_t> tinyWav(std::size_t dataBytes) {
