@@ -54,8 +54,10 @@ void buildIndexedCopy(Picture& picture) {
         return;
     const std::int32_t width = picture.width, height = picture.height;
     const std::size_t rowBytes = static_cast<std::size_t>((width + 3) & ~3);
-    std::unique_ptr<std::uint8_t[]> block = allocatePixelBlock(std::uint64_t(rowBytes) * std::uint64_t(height));
-    std::unique_ptr<std::uint8_t[]> rgb(new (std::nothrow) std::uint8_t[3 * std::size_t(width) + 1]);
+    std::unique_ptr<std::uint8_t[]> block =
+        allocatePixelBlock(std::uint64_t(rowBytes) * std::uint64_t(height));
+    std::unique_ptr<std::uint8_t[]> rgb(new (std::nothrow)
+                                            std::uint8_t[3 * std::size_t(width) + 1]);
     OnePassQuantizer quantizer(width);
     if (!block || !rgb || !quantizer.valid()) {
         picture.failed = 1;

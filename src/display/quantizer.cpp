@@ -67,49 +67,48 @@ OnePassQuantizer::OnePassQuantizer(std::int32_t width) : width_(width < 0 ? 0 : 
     }
 }
 
-// Floyd-Steinberg error diffusion, one component at a time (the colour map is orthogonal, so the
-// error of each component can be formed before the pixel's final index is known). Errors are kept
-// times 16: the pixel ahead gets 7/16, the pixels below behind, below and below ahead get 3/16,
-// 5/16 and 1/16. The row below's terms are written into the same array just behind the pixel.
+// Floyd-Steinberg error diffusion. The colour map is orthogonal, so each component's error is
+// formed on its own, before the pixel's final index is known; the three components are walked
+// together in one pass. Errors are kept times 16: the pixel ahead gets 7/16, the pixels below
+// behind, below and below ahead get 3/16, 5/16 and 1/16. The row below's terms are written into
+// the same array just behind the pixel, so one array of width + 2 terms per component suffices.
 void OnePassQuantizer::quantizeRow(const std::uint8_t* rgb, std::uint8_t* indices) {
     if (errors_.empty() || width_ == 0)
         return;
     const std::ptrdiff_t width = width_;
-    for (std::ptrdiff_t x = 0; x < width; ++x)
-        indices[x] = 0;
-    for (int c = 0; c < 3; ++c) {
-        const std::uint8_t* in = rgb + c;
-        std::uint8_t* out = indices;
-        std::int16_t* error = errors_.data() + c * (width + 2); // the column before the current
-        int dir = 1;
-        if (oddRow_) {
-            in += (width - 1) * 3;
-            out += width - 1;
-            error += width + 1;
-            dir = -1;
-        }
-        const auto& index = tables.index[c];
-        const auto& colourMap = tables.colourMap[c];
-        int carried = 0; // error from the previous pixel of this row, x16
-        int below = 0, belowBehind = 0;
-        for (std::ptrdiff_t n = width; n > 0; --n) {
-            // An arithmetic shift rounds toward minus infinity, so +8 rounds either sign.
-            int value = (carried + error[dir] + 8) >> 4;
-            value += *in;
-            value = value < 0 ? 0 : value > MaxSample ? MaxSample : value;
-            const int code = index[value];
-            *out = static_cast<std::uint8_t>(*out + code);
-            const int e = value - colourMap[code];
-            error[0] = static_cast<std::int16_t>(belowBehind + 3 * e);
-            belowBehind = below + 5 * e;
-            below = e;
-            carried = 7 * e;
-            in += 3 * dir;
-            out += dir;
-            error += dir;
-        }
-        error[0] = static_cast<std::int16_t>(belowBehind);
+    const std::uint8_t* in = rgb;
+    std::uint8_t* out = indices;
+    // errors_ holds, for each column plus one spare at each end, the three components' terms.
+    std::int16_t* error = errors_.data(); // the column before the current
+    std::ptrdiff_t dir = 1;
+    if (oddRow_) {
+        in += (width - 1) * 3;
+        out += width - 1;
+        error += 3 * (width + 1);
+        dir = -1;
     }
+    int carried[3] = {}, below[3] = {}, belowBehind[3] = {};
+    for (std::ptrdiff_t n = width; n > 0; --n) {
+        int code = 0;
+        for (int c = 0; c < 3; ++c) {
+            // An arithmetic shift rounds toward minus infinity, so +8 rounds either sign.
+            int value = ((carried[c] + error[3 * dir + c] + 8) >> 4) + in[c];
+            value = value < 0 ? 0 : value > MaxSample ? MaxSample : value;
+            const int part = tables.index[c][value]; // this component's share of the index
+            code += part;
+            const int e = value - tables.colourMap[c][part];
+            error[c] = static_cast<std::int16_t>(belowBehind[c] + 3 * e);
+            belowBehind[c] = below[c] + 5 * e;
+            below[c] = e;
+            carried[c] = 7 * e;
+        }
+        *out = static_cast<std::uint8_t>(code);
+        in += 3 * dir;
+        out += dir;
+        error += 3 * dir;
+    }
+    for (int c = 0; c < 3; ++c)
+        error[c] = static_cast<std::int16_t>(belowBehind[c]);
     oddRow_ = !oddRow_;
 }
 

@@ -27,7 +27,7 @@ inline constexpr int CubeColours = CubeLevels * CubeLevels * CubeLevels; // 216
 std::array<platform::PaletteEntry, 256> quantizerPalette();
 
 class OnePassQuantizer {
-public:
+  public:
     // Starts a pass over rows of `width` pixels: no error carried in, first row left to right.
     explicit OnePassQuantizer(std::int32_t width);
 
@@ -37,7 +37,7 @@ public:
 
     [[nodiscard]] bool valid() const { return !errors_.empty() || width_ == 0; }
 
-private:
+  private:
     std::int32_t width_;
     bool oddRow_ = false;
     // Per component: width + 2 error terms (x16), one spare at each end of the row.

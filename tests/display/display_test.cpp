@@ -13,8 +13,7 @@ namespace {
 
 // A picture of the given size whose pixels come from f(x, y) -> {b, g, r}; the padding bytes are
 // set to a marker so that tests can see they are left alone.
-template <typename F>
-void fillPicture(Picture& picture, int width, int height, F f) {
+template <typename F> void fillPicture(Picture& picture, int width, int height, F f) {
     picture.clear();
     picture.loaded = 1;
     picture.width = width;
@@ -40,8 +39,8 @@ TEST(DisplayClasses, DepthDecidesPaletteAndDither) {
     struct Case {
         int bits, palette, dither;
     };
-    for (const Case c : {Case{1, 1, 0}, Case{4, 1, 0}, Case{8, 1, 0}, Case{12, 0, 0}, Case{15, 0, 1},
-                         Case{16, 0, 1}, Case{24, 0, 0}, Case{32, 0, 0}}) {
+    for (const Case c : {Case{1, 1, 0}, Case{4, 1, 0}, Case{8, 1, 0}, Case{12, 0, 0},
+                         Case{15, 0, 1}, Case{16, 0, 1}, Case{24, 0, 0}, Case{32, 0, 0}}) {
         classifyDisplay(c.bits);
         EXPECT_EQ(displayState.paletteMode, c.palette) << c.bits;
         EXPECT_EQ(displayState.ditherMode, c.dither) << c.bits;
@@ -54,7 +53,8 @@ TEST(DisplayClasses, DepthDecidesPaletteAndDither) {
 TEST(DitherMatrix, IsLibjpegsOrderedDitherArray) {
     const auto& m = ditherMatrix();
     const int firstRow[16] = {0, 192, 48, 240, 12, 204, 60, 252, 3, 195, 51, 243, 15, 207, 63, 255};
-    const int firstColumn[16] = {0, 128, 32, 160, 8, 136, 40, 168, 2, 130, 34, 162, 10, 138, 42, 170};
+    const int firstColumn[16] = {0, 128, 32, 160, 8,  136, 40, 168,
+                                 2, 130, 34, 162, 10, 138, 42, 170};
     for (int i = 0; i < 16; ++i) {
         EXPECT_EQ(m[i], firstRow[i]) << i;
         EXPECT_EQ(m[i * 16], firstColumn[i]) << i;
@@ -86,8 +86,9 @@ TEST(Palette, IsTheSixLevelCubeThenBlack) {
         for (int g = 0; g < 6; ++g)
             for (int b = 0; b < 6; ++b) {
                 const platform::PaletteEntry e = entries[36 * r + 6 * g + b];
-                EXPECT_EQ(e, (platform::PaletteEntry{std::uint8_t(levels[r]), std::uint8_t(levels[g]),
-                                                     std::uint8_t(levels[b]), platform::PaletteNoCollapse}));
+                EXPECT_EQ(e, (platform::PaletteEntry{
+                                 std::uint8_t(levels[r]), std::uint8_t(levels[g]),
+                                 std::uint8_t(levels[b]), platform::PaletteNoCollapse}));
             }
     for (int i = CubeColours; i < 256; ++i)
         EXPECT_EQ(entries[i], (platform::PaletteEntry{0, 0, 0, platform::PaletteNoCollapse})) << i;
@@ -97,18 +98,23 @@ TEST(OrderedDither, DithersOnceOverThePixelsOnlyAndClamps) {
     buildDitherTables();
     Picture picture;
     // 101 pixels: rows of 303 bytes and one fill byte.
-    fillPicture(picture, 101, 3, [](int x, int) { return x % 2 ? Bgr{254, 254, 254} : Bgr{2, 2, 2}; });
+    fillPicture(picture, 101, 3, [](int x, int) {
+        return x % 2 ? Bgr{254, 254, 254} : Bgr{2, 2, 2};
+    });
     applyOrderedDither(picture);
     EXPECT_EQ(picture.dithered, 1);
     Picture expected;
-    fillPicture(expected, 101, 3, [](int x, int) { return x % 2 ? Bgr{254, 254, 254} : Bgr{2, 2, 2}; });
+    fillPicture(expected, 101, 3, [](int x, int) {
+        return x % 2 ? Bgr{254, 254, 254} : Bgr{2, 2, 2};
+    });
     for (int y = 0; y < 3; ++y) {
         EXPECT_EQ(picture.row(y)[303], 0xEE) << "fill byte of row " << y;
         for (int x = 0; x < 101; ++x)
             for (int c = 0; c < 3; ++c) {
                 const int k = (y % 16) * 16 + x % 16;
-                const int offset = (c == 0 ? displayState.ditherBlue : c == 1 ? displayState.ditherGreen
-                                                                              : displayState.ditherRed)[k];
+                const int offset = (c == 0   ? displayState.ditherBlue
+                                    : c == 1 ? displayState.ditherGreen
+                                             : displayState.ditherRed)[k];
                 const int want = std::clamp(expected.row(y)[3 * x + c] + offset, 0, 255);
                 ASSERT_EQ(picture.row(y)[3 * x + c], want) << x << "," << y << " channel " << c;
             }
@@ -132,7 +138,9 @@ TEST(IndexedCopy, ColoursOnThePaletteMapExactly) {
     for (int y = 0; y < 4; ++y)
         for (int x = 0; x < 101; ++x)
             ASSERT_EQ(picture.indexedPixels[std::size_t(y) * 104 + x], 36 * 5) << x << "," << y;
-    fillPicture(picture, 5, 5, [](int x, int y) { return Bgr{std::uint8_t(51 * x), 102, std::uint8_t(51 * y)}; });
+    fillPicture(picture, 5, 5, [](int x, int y) {
+        return Bgr{std::uint8_t(51 * x), 102, std::uint8_t(51 * y)};
+    });
     buildIndexedCopy(picture);
     for (int y = 0; y < 5; ++y)
         for (int x = 0; x < 5; ++x)
@@ -142,7 +150,8 @@ TEST(IndexedCopy, ColoursOnThePaletteMapExactly) {
 // The reference: what libjpeg's own quantizer (djpeg -colors 236 -onepass -dither fs -bmp) made of
 // tests/data/quantizer.jpg; see scripts/make-quantizer-fixture.sh.
 TEST(IndexedCopy, MatchesLibjpegsQuantizerPixelForPixel) {
-    const std::vector<std::uint8_t> bmp = test::readFile(SHOWSAVER_TEST_DATA "/quantizer-fs236.bmp");
+    const std::vector<std::uint8_t> bmp =
+        test::readFile(SHOWSAVER_TEST_DATA "/quantizer-fs236.bmp");
     ASSERT_GT(bmp.size(), 1078u);
     const auto le32 = [&](std::size_t at) {
         return std::int32_t(bmp[at] | bmp[at + 1] << 8 | bmp[at + 2] << 16 | bmp[at + 3] << 24);
@@ -192,7 +201,8 @@ TEST(IndexedCopy, MatchesLibjpegsQuantizerPixelForPixel) {
     int mismatches = 0;
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) {
-            const std::uint8_t want = bmp[pixelsAt + std::size_t(height - 1 - y) * bmpRow + x]; // bottom-up
+            const std::uint8_t want =
+                bmp[pixelsAt + std::size_t(height - 1 - y) * bmpRow + x]; // bottom-up
             if (picture.indexedPixels[std::size_t(y) * bmpRow + x] != want && ++mismatches < 5)
                 ADD_FAILURE() << "index at " << x << "," << y;
         }

@@ -35,7 +35,11 @@ TEST(DominantColour, TakesTheFullestBinAndBreaksTiesByLowestBin) {
         {"one colour", 2, 2, std::vector<Bgr>(4, Bgr{50, 100, 200}), {200, 96, 48}},
         {"tie: lower blue wins", 2, 1, {Bgr{255, 0, 0}, Bgr{0, 0, 255}}, {248, 0, 0}},
         {"tie: then lower green", 2, 1, {Bgr{0, 200, 0}, Bgr{0, 8, 9}}, {8, 8, 0}},
-        {"majority over order", 3, 1, {Bgr{0, 0, 0}, Bgr{16, 16, 16}, Bgr{23, 23, 23}}, {16, 16, 16}},
+        {"majority over order",
+         3,
+         1,
+         {Bgr{0, 0, 0}, Bgr{16, 16, 16}, Bgr{23, 23, 23}},
+         {16, 16, 16}},
         {"white", 1, 1, {Bgr{255, 255, 255}}, {248, 248, 248}},
     };
     for (const Case& c : cases) {
