@@ -27,6 +27,11 @@ public:
     // Decodes the PNG stream at the stream's position at its full size. Outcome: `failed`.
     void loadPng(std::FILE* stream);
 
+    // Decodes the JPEG stream at the stream's position at its full size: grey files give
+    // channels 1, colour files 3, and four-component (CMYK, YCCK) files 4, converted to colour.
+    // Outcome: `failed`.
+    void loadJpeg(std::FILE* stream);
+
     // Makes dibHeader describe the current pixels as a top-down 24-bit bitmap.
     void buildHeader();
 
