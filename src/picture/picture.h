@@ -15,7 +15,7 @@
 namespace showsaver {
 
 class Picture {
-public:
+  public:
     Picture() = default;
     ~Picture() = default;
     Picture(const Picture&) = delete;
@@ -32,13 +32,30 @@ public:
     // Outcome: `failed`.
     void loadJpeg(std::FILE* stream);
 
+    // Fits a Ready picture into the target with its aspect ratio kept (Fit), drops the 8-bit
+    // copy that no longer matches and rebuilds the header. Any other picture is left alone.
+    void resample(std::int32_t targetWidth, std::int32_t targetHeight);
+
+    // Halves the picture while it is more than twice the target and both sides exceed 4 pixels,
+    // then interpolates to the largest size that keeps the aspect ratio and touches the target
+    // on one side. Integer arithmetic with 8-bit weights whose pairs may add up to 255, so an
+    // interpolated pixel can come out one step darker per pass. A picture with no pixels, an
+    // empty one, or one whose new blocks cannot be had becomes Failed, never half-replaced.
+    void Fit(std::int32_t targetWidth, std::int32_t targetHeight);
+
+    // Averages each 2 x 2 square into one pixel; a last odd row or column is dropped. Becomes
+    // Failed when the new block cannot be had.
+    void Half();
+
     // Makes dibHeader describe the current pixels as a top-down 24-bit bitmap.
     void buildHeader();
 
     static constexpr std::int32_t strideFor(std::int32_t width) { return (3 * width + 3) & ~3; }
 
     // Row y of the pixel block.
-    std::uint8_t* row(std::int32_t y) { return pixels.get() + std::size_t(y) * std::size_t(stride); }
+    std::uint8_t* row(std::int32_t y) {
+        return pixels.get() + std::size_t(y) * std::size_t(stride);
+    }
     const std::uint8_t* row(std::int32_t y) const {
         return pixels.get() + std::size_t(y) * std::size_t(stride);
     }
@@ -58,7 +75,6 @@ public:
     std::unique_ptr<std::uint8_t[]> pixels;
     std::unique_ptr<std::uint8_t[]> indexedPixels;
     std::unique_ptr<BitmapInfo> dibHeader;
-
 };
 
 // A heap block of `size` bytes, or null when it cannot be had. Blocks larger than the 32-bit
