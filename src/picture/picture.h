@@ -15,7 +15,7 @@
 namespace showsaver {
 
 class Picture {
-  public:
+public:
     Picture() = default;
     ~Picture() = default;
     Picture(const Picture&) = delete;
@@ -53,9 +53,7 @@ class Picture {
     static constexpr std::int32_t strideFor(std::int32_t width) { return (3 * width + 3) & ~3; }
 
     // Row y of the pixel block.
-    std::uint8_t* row(std::int32_t y) {
-        return pixels.get() + std::size_t(y) * std::size_t(stride);
-    }
+    std::uint8_t* row(std::int32_t y) { return pixels.get() + std::size_t(y) * std::size_t(stride); }
     const std::uint8_t* row(std::int32_t y) const {
         return pixels.get() + std::size_t(y) * std::size_t(stride);
     }
@@ -75,6 +73,7 @@ class Picture {
     std::unique_ptr<std::uint8_t[]> pixels;
     std::unique_ptr<std::uint8_t[]> indexedPixels;
     std::unique_ptr<BitmapInfo> dibHeader;
+
 };
 
 // A heap block of `size` bytes, or null when it cannot be had. Blocks larger than the 32-bit
