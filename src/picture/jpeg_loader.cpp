@@ -19,7 +19,7 @@ struct JpegLoad {
     std::FILE* stream;
     JpegErrorManager errors{};
     jpeg_decompress_struct cinfo{}; // zeroed, so destroying it is safe even before creation
-    JSAMPROW* rowPointer = nullptr; // one entry, pointing at rowBlock
+    JSAMPROW* rowPointer = nullptr; // one entry: rowBlock, or the pixel row for direct rows
     JSAMPLE* rowBlock = nullptr;    // one scanline as the library delivers it
 
     void releaseRow() {
@@ -82,6 +82,16 @@ bool decode(JpegLoad& load) {
     pic.sourceWidth = static_cast<std::int32_t>(cinfo.image_width);
     cinfo.scale_num = 1;
     cinfo.scale_denom = 1;
+#ifdef JCS_EXTENSIONS
+    // Where the library can deliver colour rows in B, G, R order itself, it writes them straight
+    // into the pixel block: the same pixels as its R, G, B rows reordered, without a second pass
+    // over every row.
+    const bool direct = cinfo.out_color_space == JCS_RGB;
+    if (direct)
+        cinfo.out_color_space = JCS_EXT_BGR;
+#else
+    const bool direct = false;
+#endif
 
     // At full size the output is as large as the image; refuse a picture whose block could not
     // be described before the library sets up its own buffers for it.
@@ -103,15 +113,21 @@ bool decode(JpegLoad& load) {
 
     const std::size_t width = cinfo.output_width;
     load.rowPointer = new (std::nothrow) JSAMPROW[1];
-    load.rowBlock = new (std::nothrow) JSAMPLE[width * std::size_t(pic.channels)];
+    if (!direct)
+        load.rowBlock = new (std::nothrow) JSAMPLE[width * std::size_t(pic.channels)];
     pic.pixels = allocatePixelBlock(std::uint64_t(pic.stride) * cinfo.output_height);
-    if (load.rowPointer == nullptr || load.rowBlock == nullptr || !pic.pixels)
+    if (load.rowPointer == nullptr || (!direct && load.rowBlock == nullptr) || !pic.pixels)
         return false;
     load.rowPointer[0] = load.rowBlock;
 
     for (std::int32_t y = 0; cinfo.output_scanline < cinfo.output_height; ++y) {
-        jpeg_read_scanlines(&cinfo, load.rowPointer, 1);
         std::uint8_t* to = pic.row(y);
+        if (direct) {
+            load.rowPointer[0] = to;
+            jpeg_read_scanlines(&cinfo, load.rowPointer, 1);
+            continue;
+        }
+        jpeg_read_scanlines(&cinfo, load.rowPointer, 1);
         if (pic.channels == 1)
             convertGrey(load.rowBlock, to, width);
         else if (pic.channels == 3)

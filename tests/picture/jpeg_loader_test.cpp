@@ -1,4 +1,5 @@
 #include "common/jpeg_write.h"
+#include "picture/jpeg_error.h"
 #include "picture/picture.h"
 #include "support/fixtures.h"
 
@@ -147,6 +148,63 @@ TEST(JpegDecode, RowsAndColumnsKeepTheirPlaces) {
             EXPECT_EQ(p[0], p[1]);
             EXPECT_EQ(p[1], p[2]);
         }
+}
+
+// The library's plain R, G, B decode of `bytes`, rows packed.
+std::vector<std::uint8_t> libraryRgb(const std::vector<std::uint8_t>& bytes) {
+    JpegErrorManager errors;
+    jpeg_decompress_struct cinfo{};
+    cinfo.err = attachJpegErrorManager(errors);
+    std::vector<std::uint8_t> rgb;
+    if (setjmp(errors.recovery)) {
+        jpeg_destroy_decompress(&cinfo);
+        ADD_FAILURE() << "libjpeg failed";
+        return {};
+    }
+    jpeg_create_decompress(&cinfo);
+    jpeg_mem_src(&cinfo, bytes.data(), static_cast<unsigned long>(bytes.size()));
+    jpeg_read_header(&cinfo, TRUE);
+    jpeg_start_decompress(&cinfo);
+    rgb.resize(std::size_t(cinfo.output_width) * cinfo.output_height * 3);
+    while (cinfo.output_scanline < cinfo.output_height) {
+        JSAMPROW row = rgb.data() + std::size_t(cinfo.output_scanline) * cinfo.output_width * 3;
+        jpeg_read_scanlines(&cinfo, &row, 1);
+    }
+    jpeg_finish_decompress(&cinfo);
+    jpeg_destroy_decompress(&cinfo);
+    return rgb;
+}
+
+// Every colour pixel is the library's own R, G, B decode with red and blue swapped, to the bit.
+TEST(JpegDecode, ColourPixelsAreTheLibrarysRgbReordered) {
+    for (const Layout layout : {Layout::YCbCr, Layout::Rgb}) {
+        for (const bool progressive : {false, true}) {
+            JpegImage image;
+            image.width = 37;
+            image.height = 23;
+            image.layout = layout;
+            image.progressive = progressive;
+            for (int y = 0; y < image.height; ++y)
+                for (int x = 0; x < image.width; ++x)
+                    for (int c = 0; c < 3; ++c)
+                        image.data.push_back(
+                            static_cast<std::uint8_t>((x * 29 + y * 13) * (c + 1) ^ (x * y)));
+            const std::vector<std::uint8_t> bytes = encodeJpeg(image);
+            const std::vector<std::uint8_t> rgb = libraryRgb(bytes);
+            Picture picture;
+            loadFromStream(picture, bytes);
+            ASSERT_EQ(picture.failed, 0);
+            ASSERT_EQ(picture.channels, 3);
+            ASSERT_EQ(rgb.size(), std::size_t(37 * 23 * 3));
+            for (int y = 0; y < 23; ++y)
+                for (int x = 0; x < 37; ++x) {
+                    const std::uint8_t* p = picture.row(y) + 3 * x;
+                    const std::uint8_t* q = rgb.data() + (std::size_t(y) * 37 + x) * 3;
+                    ASSERT_TRUE(p[0] == q[2] && p[1] == q[1] && p[2] == q[0])
+                        << "pixel " << x << "," << y << " progressive " << progressive;
+                }
+        }
+    }
 }
 
 TEST(JpegDecode, DecodesAtFullSize) {
