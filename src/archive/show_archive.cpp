@@ -39,6 +39,8 @@ void copyIn(std::uint8_t* to, const std::array<T, N>& field) {
 
 } // namespace
 
+ShowArchive showArchive;
+
 ShowTrailer ShowTrailer::fromStored(const std::uint8_t (&b)[TrailerSize]) {
     ShowTrailer t;
     t.reserved0 = readLe32(b);

@@ -27,6 +27,26 @@ public:
     // Decodes the PNG stream at the stream's position at its full size. Outcome: `failed`.
     void loadPng(std::FILE* stream);
 
+    // Decodes the JPEG stream at the stream's position at its full size: grey files give
+    // channels 1, colour files 3, and four-component (CMYK, YCCK) files 4, converted to colour.
+    // Outcome: `failed`.
+    void loadJpeg(std::FILE* stream);
+
+    // Fits a Ready picture into the target with its aspect ratio kept (Fit), drops the 8-bit
+    // copy that no longer matches and rebuilds the header. Any other picture is left alone.
+    void resample(std::int32_t targetWidth, std::int32_t targetHeight);
+
+    // Halves the picture while it is more than twice the target and both sides exceed 4 pixels,
+    // then interpolates to the largest size that keeps the aspect ratio and touches the target
+    // on one side. Integer arithmetic with 8-bit weights whose pairs may add up to 255, so an
+    // interpolated pixel can come out one step darker per pass. A picture with no pixels, an
+    // empty one, or one whose new blocks cannot be had becomes Failed, never half-replaced.
+    void Fit(std::int32_t targetWidth, std::int32_t targetHeight);
+
+    // Averages each 2 x 2 square into one pixel; a last odd row or column is dropped. Becomes
+    // Failed when the new block cannot be had.
+    void Half();
+
     // Makes dibHeader describe the current pixels as a top-down 24-bit bitmap.
     void buildHeader();
 

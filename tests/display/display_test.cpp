@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <jpeglib.h>
 
 namespace showsaver {
 namespace {
@@ -169,31 +168,15 @@ TEST(IndexedCopy, MatchesLibjpegsQuantizerPixelForPixel) {
         EXPECT_EQ(bmp[54 + 4 * i + 2], entries[i].red) << i;
     }
 
-    // Decode the JPEG at full size with the library's defaults, as the picture loader does.
+    // The picture as the player decodes it, at full size.
     std::FILE* file = std::fopen(SHOWSAVER_TEST_DATA "/quantizer.jpg", "rb");
     ASSERT_NE(file, nullptr);
-    jpeg_decompress_struct cinfo;
-    jpeg_error_mgr errors;
-    cinfo.err = jpeg_std_error(&errors);
-    jpeg_create_decompress(&cinfo);
-    jpeg_stdio_src(&cinfo, file);
-    jpeg_read_header(&cinfo, TRUE);
-    jpeg_start_decompress(&cinfo);
     Picture picture;
-    fillPicture(picture, width, height, [](int, int) { return Bgr{0, 0, 0}; });
-    std::vector<std::uint8_t> row(3 * std::size_t(width));
-    for (int y = 0; y < height; ++y) {
-        JSAMPROW rows[1] = {row.data()};
-        jpeg_read_scanlines(&cinfo, rows, 1);
-        for (int x = 0; x < width; ++x) {
-            picture.row(y)[3 * x] = row[3 * x + 2];
-            picture.row(y)[3 * x + 1] = row[3 * x + 1];
-            picture.row(y)[3 * x + 2] = row[3 * x];
-        }
-    }
-    jpeg_finish_decompress(&cinfo);
-    jpeg_destroy_decompress(&cinfo);
+    picture.loadJpeg(file);
     std::fclose(file);
+    ASSERT_EQ(picture.failed, 0);
+    ASSERT_EQ(picture.width, width);
+    ASSERT_EQ(picture.height, height);
 
     buildIndexedCopy(picture);
     ASSERT_NE(picture.indexedPixels, nullptr);

@@ -1,3 +1,4 @@
+#include "common/jpeg_write.h"
 #include "picture/picture.h"
 #include "showpack/showpack.h"
 #include "support/fixtures.h"
@@ -171,6 +172,81 @@ TEST_F(Showpack, DecodeWritesWhatThePlayerDecodes) {
     EXPECT_FALSE(fs::exists(dir.file("bad.png")));
     EXPECT_EQ(showpack({"decode", show, "3", "-o", out}).status, ShowpackBadInput);
     EXPECT_EQ(showpack({"decode", show, "x", "-o", out}).status, ShowpackBadInput);
+}
+
+// Decodes a picture file the way the player decodes pictures.
+void loadFile(Picture& picture, const std::string& path, PictureKind kind) {
+    std::FILE* stream = std::fopen(path.c_str(), "rb");
+    ASSERT_NE(stream, nullptr) << path;
+    if (kind == PictureKind::Png)
+        picture.loadPng(stream);
+    else
+        picture.loadJpeg(stream);
+    std::fclose(stream);
+}
+
+void expectSamePixels(const Picture& a, const Picture& b) {
+    ASSERT_EQ(a.failed, 0);
+    ASSERT_EQ(b.failed, 0);
+    ASSERT_EQ(a.width, b.width);
+    ASSERT_EQ(a.height, b.height);
+    for (int y = 0; y < a.height; ++y)
+        EXPECT_EQ(0, std::memcmp(a.row(y), b.row(y), std::size_t(3 * a.width))) << "row " << y;
+}
+
+TEST_F(Showpack, DecodeReadsJpegEntriesAndFitsLikeThePlayer) {
+    JpegImage image;
+    image.width = 23;
+    image.height = 17;
+    image.rows = [](int y, std::uint8_t* row) {
+        for (int x = 0; x < 23; ++x) {
+            row[3 * x] = static_cast<std::uint8_t>(x * 11);
+            row[3 * x + 1] = static_cast<std::uint8_t>(y * 15);
+            row[3 * x + 2] = static_cast<std::uint8_t>(255 - x * 5);
+        }
+    };
+    const std::string photo = dir.file("photo.jpg");
+    test::writeFile(photo, encodeJpeg(image));
+    ASSERT_EQ(showpack({"create", "-o", show, png, photo}).status, 0);
+
+    const std::string out = dir.file("decoded.png");
+    ASSERT_EQ(showpack({"decode", show, "1", "-o", out}).status, 0);
+    Picture decoded, direct;
+    loadFile(decoded, out, PictureKind::Png);
+    loadFile(direct, photo, PictureKind::Jpeg);
+    expectSamePixels(decoded, direct);
+
+    // Shrinking and enlarging alike: --fit resamples whatever the picture's size.
+    struct Fit {
+        const char* target;
+        int targetWidth, targetHeight, width, height;
+    };
+    for (const Fit& f : {Fit{"9x9", 9, 9, 9, 6}, Fit{"100x40", 100, 40, 54, 40}}) {
+        SCOPED_TRACE(f.target);
+        ASSERT_EQ(showpack({"decode", show, "1", "-o", out, "--fit", f.target}).status, 0);
+        Picture fitted, expected;
+        loadFile(fitted, out, PictureKind::Png);
+        loadFile(expected, photo, PictureKind::Jpeg);
+        expected.resample(f.targetWidth, f.targetHeight);
+        EXPECT_EQ(expected.width, f.width);
+        EXPECT_EQ(expected.height, f.height);
+        expectSamePixels(fitted, expected);
+    }
+}
+
+TEST_F(Showpack, DecodeRefusesFitsThatLeaveNothingToWrite) {
+    ASSERT_EQ(showpack({"create", "-o", show, png}).status, 0);
+    const std::string out = dir.file("fitted.png");
+    for (const char* bad : {"3x", "x3", "-1x4", "4x-1", "axb", "3*3"}) {
+        const ToolRun run = showpack({"decode", show, "0", "-o", out, "--fit", bad});
+        EXPECT_EQ(run.status, ShowpackBadInput) << bad;
+        EXPECT_NE(run.err.find("--fit"), std::string::npos) << bad;
+    }
+    EXPECT_EQ(showpack({"decode", show, "0", "-o", out, "--fit"}).status, ShowpackBadInput);
+    const ToolRun empty = showpack({"decode", show, "0", "-o", out, "--fit", "10x0"});
+    EXPECT_EQ(empty.status, ShowpackDecodeFailed);
+    EXPECT_NE(empty.err.find("10x0"), std::string::npos);
+    EXPECT_FALSE(fs::exists(out));
 }
 
 TEST_F(Showpack, ReadCommandsRejectMissingFiles) {

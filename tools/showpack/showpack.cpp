@@ -15,7 +15,9 @@
 #include <fstream>
 #include <limits>
 #include <ostream>
+#include <optional>
 #include <system_error>
+#include <utility>
 
 namespace showsaver {
 
@@ -30,7 +32,7 @@ const char* const usage =
     "                       [--set FIELD=VALUE]... PICTURE[:SOUND]...\n"
     "       showpack list FILE [--json]\n"
     "       showpack extract FILE DIR\n"
-    "       showpack decode FILE INDEX -o OUT.png\n";
+    "       showpack decode FILE INDEX -o OUT.png [--fit WxH]\n";
 
 // A failed command: the one line to print and the exit status.
 struct Failure {
@@ -332,19 +334,41 @@ std::optional<Failure> extract(const std::vector<std::string>& args) {
     return std::nullopt;
 }
 
+std::string sizeText(const std::pair<std::int32_t, std::int32_t>& size) {
+    return std::to_string(size.first) + "x" + std::to_string(size.second);
+}
+
+// WxH as two non-negative integers.
+std::optional<std::pair<std::int32_t, std::int32_t>> parseSize(const std::string& text) {
+    const std::size_t x = text.find('x');
+    if (x == std::string::npos)
+        return std::nullopt;
+    const std::optional<std::int32_t> w = parseInt32(std::string_view(text).substr(0, x));
+    const std::optional<std::int32_t> h = parseInt32(std::string_view(text).substr(x + 1));
+    if (!w || !h || *w < 0 || *h < 0)
+        return std::nullopt;
+    return std::pair{*w, *h};
+}
+
 std::optional<Failure> decode(const std::vector<std::string>& args) {
     std::vector<std::string> positional;
     std::string outPath;
+    std::optional<std::pair<std::int32_t, std::int32_t>> fit;
     for (std::size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == "-o" && i + 1 < args.size())
+        if (args[i] == "-o" && i + 1 < args.size()) {
             outPath = args[++i];
-        else if (args[i].size() > 1 && args[i][0] == '-')
+        } else if (args[i] == "--fit") {
+            if (i + 1 >= args.size() || !(fit = parseSize(args[i + 1])))
+                return Failure{"--fit: expected WxH, two non-negative whole numbers"};
+            ++i;
+        } else if (args[i].size() > 1 && args[i][0] == '-') {
             return Failure{args[i] + ": unknown option"};
-        else
+        } else {
             positional.push_back(args[i]);
+        }
     }
     if (positional.size() != 2 || outPath.empty())
-        return Failure{"decode: expected FILE INDEX -o OUT.png"};
+        return Failure{"decode: expected FILE INDEX -o OUT.png [--fit WxH]"};
     ShowArchive archive;
     if (auto failure = openShow(positional[0], archive))
         return failure;
@@ -357,12 +381,21 @@ std::optional<Failure> decode(const std::vector<std::string>& args) {
     if (archive.seekPicture(*index) == PictureKind::Png)
         picture.loadPng(archive.stream());
     else
-        return Failure{positional[0] + ": picture " + positional[1] +
-                           " is a JPEG, which this build cannot decode",
-                       ShowpackDecodeFailed};
+        picture.loadJpeg(archive.stream());
+    const std::string what = positional[0] + ": picture " + positional[1];
     if (picture.failed || !picture.pixels)
-        return Failure{positional[0] + ": picture " + positional[1] + " does not decode",
-                       ShowpackDecodeFailed};
+        return Failure{what + " does not decode", ShowpackDecodeFailed};
+    if (fit) {
+        // As the player fits pictures, whatever the picture's size.
+        picture.resample(fit->first, fit->second);
+        if (picture.failed)
+            return Failure{what + " cannot be fitted into " + sizeText(*fit), ShowpackDecodeFailed};
+        if (picture.width < 1 || picture.height < 1)
+            return Failure{what + " fitted into " + sizeText(*fit) + " is " +
+                               sizeText({picture.width, picture.height}) +
+                               ", with no pixels to write",
+                           ShowpackDecodeFailed};
+    }
     const std::vector<std::uint8_t> png = encodePng(pngFromPicture(picture));
     if (png.empty())
         return Failure{outPath + ": cannot encode the picture", ShowpackDecodeFailed};

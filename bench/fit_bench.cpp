@@ -1,0 +1,161 @@
+// Fit of a 6000 x 4000 photo into 1920 x 1080 (one halving to 3000 x 2000, then interpolation
+// to 1620 x 1080) against one plain copy of the source bytes, with the source rate in Mpixel/s.
+// A third case measures the peak heap use of a full-size load plus Fit and sets it beside what
+// the steps must hold at once: the picture's block, the new block and the intermediate block.
+#include "photo.h"
+#include "ratio_main.h"
+
+#include "picture/picture.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#define HEAP_IN_USE_KNOWN 1
+#endif
+
+namespace {
+
+using bench::PhotoHeight;
+using bench::PhotoWidth;
+
+constexpr int TargetWidth = 1920, TargetHeight = 1080;
+
+// Heap in use, sampled after every allocation made through operator new while `sampling` is
+// set. Every block of the load and the fit comes through it, and the library's own buffers are
+// counted too, since the sample is the whole heap's.
+bool sampling = false;
+std::size_t peakInUse = 0;
+
+std::size_t heapInUse() {
+#ifdef HEAP_IN_USE_KNOWN
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+#else
+    return 0;
+#endif
+}
+
+void* allocate(std::size_t size) {
+    void* p = std::malloc(size == 0 ? 1 : size);
+    if (p != nullptr && sampling)
+        peakInUse = std::max(peakInUse, heapInUse());
+    return p;
+}
+
+const std::vector<std::uint8_t>& sourcePixels() {
+    static const std::vector<std::uint8_t> pixels = [] {
+        showsaver::Picture picture;
+        picture.loadJpeg(bench::photoJpeg());
+        const std::size_t size = std::size_t(picture.stride) * picture.height;
+        return std::vector<std::uint8_t>(picture.pixels.get(), picture.pixels.get() + size);
+    }();
+    return pixels;
+}
+
+void setSource(showsaver::Picture& picture) {
+    const std::vector<std::uint8_t>& source = sourcePixels();
+    picture.clear();
+    picture.loaded = 1;
+    picture.width = PhotoWidth;
+    picture.height = PhotoHeight;
+    picture.stride = showsaver::Picture::strideFor(PhotoWidth);
+    picture.channels = 3;
+    picture.pixels = showsaver::allocatePixelBlock(source.size());
+    std::memcpy(picture.pixels.get(), source.data(), source.size());
+}
+
+void sourceRate(benchmark::State& state) {
+    state.counters["Mpixel/s"] = benchmark::Counter(double(PhotoWidth) * PhotoHeight / 1e6,
+                                                    benchmark::Counter::kIsIterationInvariantRate);
+}
+
+void CopySourceBytes(benchmark::State& state) {
+    const std::vector<std::uint8_t>& source = sourcePixels();
+    std::vector<std::uint8_t> target(source.size(), 1);
+    for (auto _ : state) {
+        std::memcpy(target.data(), source.data(), source.size());
+        benchmark::DoNotOptimize(target.data());
+        benchmark::ClobberMemory();
+    }
+    sourceRate(state);
+}
+
+void PictureFit(benchmark::State& state) {
+    showsaver::Picture picture;
+    for (auto _ : state) {
+        state.PauseTiming();
+        setSource(picture);
+        state.ResumeTiming();
+        picture.Fit(TargetWidth, TargetHeight);
+        benchmark::DoNotOptimize(picture.pixels.get());
+    }
+    if (picture.width != 1620 || picture.height != 1080)
+        state.SkipWithError("unexpected fitted size");
+    sourceRate(state);
+}
+
+void LoadAndFitPeakHeap(benchmark::State& state) {
+    for (auto _ : state) {
+        showsaver::Picture picture;
+        const std::size_t before = heapInUse();
+        peakInUse = before;
+        sampling = true;
+        picture.loadJpeg(bench::photoJpeg());
+        picture.Fit(TargetWidth, TargetHeight);
+        sampling = false;
+        const double mb = 1e6;
+        const double pictureBlock = double(showsaver::Picture::strideFor(PhotoWidth)) * PhotoHeight;
+        const double halfBlock =
+            double(showsaver::Picture::strideFor(PhotoWidth / 2)) * (PhotoHeight / 2);
+        const double intermediate = double(PhotoHeight / 2) * 1620 * 3;
+        state.counters["peakMB"] = double(peakInUse - before) / mb;
+        state.counters["boundMB"] = (pictureBlock + halfBlock + intermediate) / mb;
+    }
+}
+
+} // namespace
+
+void* operator new(std::size_t size) {
+    if (void* p = allocate(size))
+        return p;
+    throw std::bad_alloc();
+}
+void* operator new[](std::size_t size) {
+    if (void* p = allocate(size))
+        return p;
+    throw std::bad_alloc();
+}
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+    return allocate(size);
+}
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
+    return allocate(size);
+}
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, std::size_t) noexcept {
+    std::free(p);
+}
+
+BENCHMARK(CopySourceBytes)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(PictureFit)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(LoadAndFitPeakHeap)->Unit(benchmark::kMillisecond)->Iterations(1);
+static const bool paired = bench::ratioAgainst("PictureFit", "CopySourceBytes");
+RATIO_BENCHMARK_MAIN()

@@ -1,0 +1,236 @@
+#include "platform/headless/headless_registry.h"
+
+#include <algorithm>
+#include <map>
+#include <utility>
+
+namespace showsaver {
+namespace {
+
+using platform::RegistryHandle;
+using platform::RegistryStatus;
+using platform::RegistryType;
+
+struct NamedValue {
+    std::string name;
+    headless::RegistryValue value;
+};
+
+struct Key {
+    std::vector<NamedValue> values; // in order of first writing
+};
+
+struct HeadlessRegistry {
+    std::map<std::string, Key> keys{{"", Key{}}}; // by folded path; "" is HKEY_CURRENT_USER
+    std::map<RegistryHandle, std::string> openKeys;
+    RegistryHandle nextHandle = 0x1000;
+    std::uint64_t opens = 0;
+    bool keyAccessDenied = false;
+    bool writesDenied = false;
+};
+
+HeadlessRegistry& registry() {
+    static HeadlessRegistry instance;
+    return instance;
+}
+
+std::string folded(std::string_view text) {
+    std::string out(text);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return out;
+}
+
+// The path's components, folded and joined by single backslashes; nullopt for a path the
+// registry refuses.
+std::optional<std::string> normalPath(std::string_view path) {
+    if (!path.empty() && path.front() == '\\')
+        return std::nullopt;
+    std::string out;
+    std::size_t start = 0;
+    while (start <= path.size()) {
+        const std::size_t end = std::min(path.find('\\', start), path.size());
+        if (end > start) {
+            if (!out.empty())
+                out += '\\';
+            out += folded(path.substr(start, end - start));
+        }
+        start = end + 1;
+    }
+    return out;
+}
+
+// Creates the key and every missing key above it.
+void createPath(const std::string& normal) {
+    HeadlessRegistry& r = registry();
+    for (std::size_t at = 0; at != std::string::npos;) {
+        at = normal.find('\\', at + 1);
+        r.keys.try_emplace(normal.substr(0, at));
+    }
+}
+
+Key* keyOf(RegistryHandle handle) {
+    HeadlessRegistry& r = registry();
+    const auto open = r.openKeys.find(handle);
+    if (open == r.openKeys.end())
+        return nullptr;
+    const auto key = r.keys.find(open->second);
+    return key == r.keys.end() ? nullptr : &key->second;
+}
+
+NamedValue* findValue(Key& key, std::string_view name) {
+    const std::string wanted = folded(name);
+    for (NamedValue& v : key.values)
+        if (folded(v.name) == wanted)
+            return &v;
+    return nullptr;
+}
+
+RegistryStatus openKey(std::string_view path, platform::RegistryKey& key, bool create) {
+    key.close();
+    HeadlessRegistry& r = registry();
+    if (r.keyAccessDenied)
+        return RegistryStatus::AccessDenied;
+    const std::optional<std::string> normal = normalPath(path);
+    if (!normal)
+        return RegistryStatus::Failed;
+    if (create)
+        createPath(*normal);
+    else if (r.keys.count(*normal) == 0)
+        return RegistryStatus::NotFound;
+    const RegistryHandle handle = r.nextHandle++;
+    r.openKeys.emplace(handle, *normal);
+    ++r.opens;
+    key = platform::RegistryKey(handle);
+    return RegistryStatus::Success;
+}
+
+} // namespace
+
+platform::RegistryStatus platform::createUserKey(std::string_view path, RegistryKey& key) {
+    return openKey(path, key, true);
+}
+
+platform::RegistryStatus platform::openUserKey(std::string_view path, RegistryKey& key) {
+    return openKey(path, key, false);
+}
+
+platform::RegistryStatus platform::queryValue(const RegistryKey& key, std::string_view name,
+                                              RegistryType& type, std::span<std::uint8_t> data,
+                                              std::uint32_t& size) {
+    Key* k = keyOf(key.handle());
+    if (k == nullptr)
+        return RegistryStatus::Failed;
+    const NamedValue* v = findValue(*k, name);
+    if (v == nullptr)
+        return RegistryStatus::NotFound;
+    type = v->value.type;
+    const std::size_t room = std::min<std::size_t>(size, data.size());
+    const std::size_t length = v->value.data.size();
+    size = static_cast<std::uint32_t>(length);
+    if (data.data() == nullptr) // a size query
+        return RegistryStatus::Success;
+    if (length > room)
+        return RegistryStatus::MoreData;
+    std::copy(v->value.data.begin(), v->value.data.end(), data.begin());
+    return RegistryStatus::Success;
+}
+
+platform::RegistryStatus platform::setValue(const RegistryKey& key, std::string_view name,
+                                            RegistryType type, std::span<const std::uint8_t> data) {
+    Key* k = keyOf(key.handle());
+    if (k == nullptr)
+        return RegistryStatus::Failed;
+    if (registry().writesDenied)
+        return RegistryStatus::AccessDenied;
+    headless::RegistryValue value{type, {data.begin(), data.end()}};
+    if (NamedValue* v = findValue(*k, name))
+        v->value = std::move(value);
+    else
+        k->values.push_back({std::string(name), std::move(value)});
+    return RegistryStatus::Success;
+}
+
+void platform::closeKey(RegistryHandle handle) {
+    registry().openKeys.erase(handle);
+}
+
+void headless::resetRegistry() {
+    // Handles still held by RegistryKey objects stay unknown to the new registry, so closing
+    // them later does nothing; new handles never repeat old ones.
+    const RegistryHandle next = registry().nextHandle;
+    registry() = HeadlessRegistry{};
+    registry().nextHandle = next;
+}
+
+bool headless::registryKeyExists(std::string_view path) {
+    const std::optional<std::string> normal = normalPath(path);
+    return normal && registry().keys.count(*normal) != 0;
+}
+
+void headless::createRegistryKey(std::string_view path) {
+    if (const std::optional<std::string> normal = normalPath(path))
+        createPath(*normal);
+}
+
+void headless::putRegistryValue(std::string_view path, std::string_view name,
+                                platform::RegistryType type, std::vector<std::uint8_t> data) {
+    const std::optional<std::string> normal = normalPath(path);
+    if (!normal)
+        return;
+    createPath(*normal);
+    Key& key = registry().keys[*normal];
+    RegistryValue value{type, std::move(data)};
+    if (NamedValue* v = findValue(key, name))
+        v->value = std::move(value);
+    else
+        key.values.push_back({std::string(name), std::move(value)});
+}
+
+void headless::putRegistryDword(std::string_view path, std::string_view name, std::int32_t value) {
+    const auto v = static_cast<std::uint32_t>(value);
+    putRegistryValue(
+        path, name, platform::RegistryType::Dword,
+        {std::uint8_t(v), std::uint8_t(v >> 8), std::uint8_t(v >> 16), std::uint8_t(v >> 24)});
+}
+
+std::optional<headless::RegistryValue> headless::registryValue(std::string_view path,
+                                                               std::string_view name) {
+    const std::optional<std::string> normal = normalPath(path);
+    if (!normal)
+        return std::nullopt;
+    const auto key = registry().keys.find(*normal);
+    if (key == registry().keys.end())
+        return std::nullopt;
+    if (const NamedValue* v = findValue(key->second, name))
+        return v->value;
+    return std::nullopt;
+}
+
+std::vector<std::string> headless::registryValueNames(std::string_view path) {
+    std::vector<std::string> names;
+    const std::optional<std::string> normal = normalPath(path);
+    if (!normal)
+        return names;
+    const auto key = registry().keys.find(*normal);
+    if (key != registry().keys.end())
+        for (const NamedValue& v : key->second.values)
+            names.push_back(v.name);
+    return names;
+}
+
+void headless::denyRegistryKeyAccess() {
+    registry().keyAccessDenied = true;
+}
+void headless::denyRegistryWrites() {
+    registry().writesDenied = true;
+}
+std::uint64_t headless::registryKeyOpens() {
+    return registry().opens;
+}
+std::size_t headless::openRegistryKeyCount() {
+    return registry().openKeys.size();
+}
+
+} // namespace showsaver

@@ -1,0 +1,90 @@
+#include "settings/settings_store.h"
+
+#include "archive/show_archive.h"
+#include "platform/registry.h"
+
+#include <array>
+#include <utility>
+
+namespace showsaver {
+
+ShowSettings showSettings;
+
+namespace {
+
+std::string keyPath;
+
+void setSettingsKeyPath(std::string path) {
+    keyPath = std::move(path);
+}
+
+// The show's name ends at its first NUL, or at the end of its field when it holds none.
+void composeKeyPath() {
+    std::string path(SettingsKeyPrefix);
+    path += fieldText(showArchive.trailer().showName);
+    setSettingsKeyPath(std::move(path));
+}
+
+} // namespace
+
+const std::string& settingsKeyPath() {
+    return keyPath;
+}
+
+void resetSettingsStore() {
+    showSettings = ShowSettings{};
+    keyPath.clear();
+}
+
+void readSettingDword(std::int32_t& destination, std::string_view valueName,
+                      std::int32_t defaultValue) {
+    platform::RegistryKey key;
+    if (platform::createUserKey(keyPath, key) != platform::RegistryStatus::Success) {
+        destination = defaultValue;
+        return;
+    }
+    std::array<std::uint8_t, 4> bytes{};
+    std::uint32_t size = bytes.size();
+    platform::RegistryType type = platform::RegistryType::None;
+    const platform::RegistryStatus status = platform::queryValue(key, valueName, type, bytes, size);
+    // A REG_DWORD shorter than 4 bytes carries no whole value: it counts as missing, like a
+    // longer value or one of another type.
+    if (status == platform::RegistryStatus::Success && type == platform::RegistryType::Dword &&
+        size == bytes.size()) {
+        destination = static_cast<std::int32_t>(
+            std::uint32_t(bytes[0]) | std::uint32_t(bytes[1]) << 8 | std::uint32_t(bytes[2]) << 16 |
+            std::uint32_t(bytes[3]) << 24);
+    } else {
+        destination = defaultValue;
+    }
+}
+
+void writeSettingDword(const std::int32_t& source, std::string_view valueName) {
+    platform::RegistryKey key;
+    if (platform::createUserKey(keyPath, key) != platform::RegistryStatus::Success)
+        return;
+    const auto v = static_cast<std::uint32_t>(source);
+    const std::array<std::uint8_t, 4> bytes = {std::uint8_t(v), std::uint8_t(v >> 8),
+                                               std::uint8_t(v >> 16), std::uint8_t(v >> 24)};
+    (void)platform::setValue(key, valueName, platform::RegistryType::Dword, bytes);
+}
+
+void loadSettings() {
+    composeKeyPath();
+    const ShowSettings preset = ShowSettings::fromStored(showArchive.presetBlock());
+    for (std::size_t i = 0; i < ShowSettings::FieldCount; ++i)
+        readSettingDword(showSettings.field(i), settingNames[i], preset.field(i));
+    // The reads above still happen for a preset show, so its key exists like any other's.
+    if (showArchive.trailer().presetFlag != 0)
+        showSettings = preset;
+}
+
+void saveSettings() {
+    composeKeyPath();
+    if (showArchive.trailer().presetFlag != 0)
+        return;
+    for (std::size_t i = 0; i < ShowSettings::FieldCount; ++i)
+        writeSettingDword(showSettings.field(i), settingNames[i]);
+}
+
+} // namespace showsaver
