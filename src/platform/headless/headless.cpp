@@ -1,4 +1,5 @@
 #include "platform/headless/headless.h"
+#include "platform/headless/headless_sound.h"
 
 #include <utility>
 
@@ -22,7 +23,10 @@ HeadlessSystem& state() {
 
 } // namespace
 
-void headless::reset() { state() = HeadlessSystem{}; }
+void headless::reset() {
+    state() = HeadlessSystem{};
+    resetSound();
+}
 void headless::setModulePath(std::string path) { state().modulePath = std::move(path); }
 void headless::setCommandLine(std::string line) { state().commandLine = std::move(line); }
 void headless::setForegroundWindow(platform::WindowHandle window) {
