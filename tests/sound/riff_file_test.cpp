@@ -13,7 +13,8 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 
 void putText(Bytes& v, const char* text) {
-    v.insert(v.end(), text, text + 4);
+    for (int i = 0; i < 4; ++i)
+        v.push_back(static_cast<std::uint8_t>(text[i]));
 }
 void put32(Bytes& v, std::uint32_t x) {
     for (int i = 0; i < 4; ++i)

@@ -29,7 +29,8 @@ constexpr std::uint32_t Rate = 8000;
 constexpr std::uint32_t Buffer = 2 * Rate;
 
 void putText(Bytes& v, const char* text) {
-    v.insert(v.end(), text, text + 4);
+    for (int i = 0; i < 4; ++i)
+        v.push_back(static_cast<std::uint8_t>(text[i]));
 }
 void put16(Bytes& v, std::uint32_t x) {
     v.push_back(static_cast<std::uint8_t>(x));
@@ -350,6 +351,15 @@ TEST_F(SoundPlayerTest, EveryFailedStartLeavesNothingOpen) {
         expectNothingHeld();
         EXPECT_EQ(logOf({"write"}), Log{});
         EXPECT_EQ(logOf({"waveClose"}).size(), c.deviceOpened ? 1u : 0u);
+        // A header that was prepared is released again, even when its partner failed.
+        Log prepared = logOf({"prepare"});
+        std::erase_if(prepared, [](const std::string& e) { return e.ends_with("failed"); });
+        Log unprepared = logOf({"unprepare"});
+        for (std::string& e : unprepared)
+            e.erase(0, 2);
+        std::sort(prepared.begin(), prepared.end());
+        std::sort(unprepared.begin(), unprepared.end());
+        EXPECT_EQ(prepared, unprepared);
     }
 }
 

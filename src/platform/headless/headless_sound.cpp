@@ -83,6 +83,7 @@ struct SoundSystem {
     platform::WaveOutput nextDevice = 1;
     std::map<std::uint8_t*, std::size_t> blocks;
     std::vector<std::uint8_t> played;
+    bool keepPlayed = true;
     std::vector<std::uint8_t> lastFormat;
     std::map<platform::SequencerDevice, Sequence> sequences;
     platform::SequencerDevice nextSequence = 1;
@@ -198,7 +199,8 @@ void runDevice(WaveDevice& device) {
         device.queue.pop_front();
         device.headPlayed = 0;
         device.mayContinue = false;
-        const std::size_t room = PlayedCaptureLimit - std::min(PlayedCaptureLimit, s.played.size());
+        const std::size_t room =
+            s.keepPlayed ? PlayedCaptureLimit - std::min(PlayedCaptureLimit, s.played.size()) : 0;
         s.played.insert(s.played.end(), head->data,
                         head->data + std::min<std::size_t>(room, head->bufferLength));
         note(s, "done " + bufferName(s, head));
@@ -257,6 +259,7 @@ void headless::resetSound() {
     s.log.clear();
     s.faults.clear();
     s.played.clear();
+    s.keepPlayed = true;
     s.lastFormat.clear();
     s.sequences.clear();
     s.nextSequence = 1;
@@ -339,6 +342,11 @@ void headless::waitWaveIdle() {
 std::vector<std::uint8_t> headless::playedWaveBytes() {
     std::lock_guard lock(sys().mutex);
     return sys().played;
+}
+
+void headless::keepPlayedWaveBytes(bool keep) {
+    std::lock_guard lock(sys().mutex);
+    sys().keepPlayed = keep;
 }
 
 std::vector<std::uint8_t> headless::lastWaveFormat() {

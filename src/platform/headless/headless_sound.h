@@ -76,8 +76,10 @@ std::optional<std::uint32_t> msUntilWaveReturn();
 // true when no device is delivering a buffer or could play on with the time it has.
 bool waveIdle();
 void waitWaveIdle();
-// The bytes of every buffer played to its end since reset(), in order (the first 4 MB).
+// The bytes of every buffer played to its end since reset(), in order (the first 4 MB), unless
+// keeping them has been switched off (for measurements).
 std::vector<std::uint8_t> playedWaveBytes();
+void keepPlayedWaveBytes(bool keep);
 // The format the last device was opened with.
 std::vector<std::uint8_t> lastWaveFormat();
 
