@@ -112,6 +112,11 @@ void SoundPlayer::stop() {
         closeWave();
 }
 
+void SoundPlayer::reset() {
+    stop();
+    notifyWindow_ = 0;
+}
+
 void SoundPlayer::deleteStaleTempFiles() {
     std::erase_if(staleTempFiles_,
                   [](const std::string& path) { return platform::deleteFile(path); });

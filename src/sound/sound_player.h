@@ -59,6 +59,9 @@ class SoundPlayer {
     // sound is deleted too. Safe when nothing plays.
     void stop();
 
+    // Back to the start state: stops, and forgets the notify window. For tests.
+    void reset();
+
     // true while a WAV streams and has not ended, or while a MIDI device is open. A WAV found to
     // have ended is closed before the answer.
     [[nodiscard]] bool isPlaying();

@@ -126,12 +126,14 @@ class SoundPlayerTest : public ::testing::Test {
         EXPECT_EQ(logOf({"write +? ", "release failed"}), Log{});
     }
 
-    // Writes a program file with `sound` at SoundAt and `after` behind it; answers the offset.
-    std::uint32_t placeSound(const Bytes& sound, const Bytes& after = Bytes(50, 0x99)) {
-        Bytes file(SoundAt, 0x90);
-        file.insert(file.end(), sound.begin(), sound.end());
-        file.insert(file.end(), after.begin(), after.end());
-        test::writeFile(path, file);
+    // Writes a program file (`path` unless named) with `sound` at SoundAt and `after` behind it;
+    // answers the offset.
+    std::uint32_t placeSound(const Bytes& sound, const Bytes& after = Bytes(50, 0x99),
+                             const std::string& file = {}) {
+        Bytes bytes(SoundAt, 0x90);
+        bytes.insert(bytes.end(), sound.begin(), sound.end());
+        bytes.insert(bytes.end(), after.begin(), after.end());
+        test::writeFile(file.empty() ? path : file, bytes);
         return SoundAt;
     }
 
@@ -417,8 +419,9 @@ TEST_F(SoundPlayerTest, PlayDuringAWavClosesTheOldOutputFirstAndRefillsNothingOf
 
     Wav second;
     second.dataBytes = Buffer + 8;
-    const Bytes bytes = second.bytes();
-    player.play(Window, path, placeSound(bytes), 0, SoundKind::Wave);
+    const std::string secondPath = dir.file("second.scr");
+    const std::uint32_t offset = placeSound(second.bytes(), {}, secondPath);
+    player.play(Window, secondPath, offset, 0, SoundKind::Wave);
     // The reset hands back both buffers of the first sound; neither is filled again.
     EXPECT_EQ(headless::soundLog(),
               (Log{"reset", "return +16000", "return +0", "unprepare +16000", "unprepare +0",
@@ -642,6 +645,17 @@ TEST_F(SoundPlayerTest, StopWithNothingPlayingChangesNothing) {
     EXPECT_EQ(headless::soundLog(), Log{});
     EXPECT_FALSE(player.isPlaying());
     expectNothingHeld();
+}
+
+TEST_F(MidiPlayerTest, TheProgramsPlayerResetsToItsStartState) {
+    const Bytes midi = test::tinyMidi();
+    soundPlayer().play(Window, path, placeSound(midi), static_cast<std::uint32_t>(midi.size()),
+                       SoundKind::Midi);
+    EXPECT_TRUE(soundPlayer().isPlaying());
+    soundPlayer().reset();
+    EXPECT_FALSE(soundPlayer().isPlaying());
+    EXPECT_FALSE(soundPlayer().tempFileExists());
+    EXPECT_EQ(soundPlayer().notifyWindow(), 0u);
 }
 
 // --- Threads ---
