@@ -1,5 +1,6 @@
 #include "platform/headless/headless.h"
 #include "platform/headless/headless_registry.h"
+#include "platform/headless/headless_sound.h"
 
 #include <utility>
 
@@ -26,6 +27,7 @@ HeadlessSystem& state() {
 void headless::reset() {
     state() = HeadlessSystem{};
     resetRegistry();
+    resetSound();
 }
 void headless::setModulePath(std::string path) { state().modulePath = std::move(path); }
 void headless::setCommandLine(std::string line) { state().commandLine = std::move(line); }

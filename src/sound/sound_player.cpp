@@ -1,0 +1,339 @@
+#include "sound/sound_player.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <limits>
+#include <system_error>
+#include <utility>
+
+namespace showsaver {
+namespace {
+
+constexpr std::size_t AvgBytesPerSecAt = 8;
+constexpr std::size_t ExtraSizeAt = 16;
+
+std::uint32_t le32(const std::uint8_t* p) {
+    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
+           std::uint32_t(p[3]) << 24;
+}
+
+struct FileCloser {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using File = std::unique_ptr<std::FILE, FileCloser>;
+
+} // namespace
+
+void SoundPlayer::WaveDevice::close() {
+    if (handle_ != 0)
+        (void)platform::closeWaveOutput(std::exchange(handle_, 0));
+}
+
+void SoundPlayer::Sequencer::close() {
+    if (id_ != 0)
+        (void)platform::closeSequencer(std::exchange(id_, 0));
+}
+
+SoundPlayer::~SoundPlayer() {
+    stop();
+}
+
+SoundPlayer& soundPlayer() {
+    static SoundPlayer player;
+    return player;
+}
+
+void SoundPlayer::play(platform::WindowHandle window, const std::string& path,
+                       const SoundRef& sound) {
+    play(window, path, sound.offset, sound.length, sound.midi ? SoundKind::Midi : SoundKind::Wave);
+}
+
+void SoundPlayer::play(platform::WindowHandle window, const std::string& path, std::uint32_t offset,
+                       std::uint32_t length, SoundKind kind) {
+    stop();
+    notifyWindow_ = window;
+    if (kind == SoundKind::Wave) {
+        (void)startWave(path, offset);
+        return;
+    }
+    // A file whose deletion failed just now must not be forgotten when this sound takes the path.
+    if (tempFileExists_) {
+        staleTempFiles_.push_back(tempPath_);
+        tempFileExists_ = false;
+    }
+    const std::string folder = platform::tempFolder();
+    std::string created = folder.empty() ? std::string() : platform::createTempFile(folder, "qtx");
+    if (created.empty())
+        return;
+    tempPath_ = std::move(created);
+    tempFileExists_ = true;
+    if (copyMidiToTempFile(path, offset, length))
+        (void)playMidiFile(tempPath_);
+}
+
+bool SoundPlayer::copyMidiToTempFile(const std::string& path, std::uint32_t offset,
+                                     std::uint32_t length) {
+    File in(std::fopen(path.c_str(), "rb"));
+    if (!in)
+        return false;
+    if (offset <= std::uint32_t(std::numeric_limits<long>::max()))
+        std::fseek(in.get(), static_cast<long>(offset), SEEK_SET);
+    Block block(platform::allocateBlock(length));
+    if (!block)
+        return false;
+    // The block comes zeroed, so a short read leaves zeros rather than stale memory behind.
+    (void)std::fread(block.get(), 1, length, in.get());
+    in.reset();
+    if (File out{std::fopen(tempPath_.c_str(), "wb")})
+        (void)std::fwrite(block.get(), 1, length, out.get());
+    return true;
+}
+
+std::uint32_t SoundPlayer::playMidiFile(const std::string& path) {
+    if (const std::uint32_t error = platform::openSequencer(path, *midiDevice_.receive()))
+        return error;
+    if (const std::uint32_t error = platform::playSequencer(midiDevice_.id(), notifyWindow_)) {
+        midiDevice_.close();
+        return error;
+    }
+    midiPlaying_ = true;
+    return 0;
+}
+
+void SoundPlayer::stop() {
+    if (midiPlaying_) {
+        midiDevice_.close();
+        midiPlaying_ = false;
+    }
+    if (tempFileExists_ && platform::deleteFile(tempPath_))
+        tempFileExists_ = false;
+    deleteStaleTempFiles();
+    if (waveRunning_)
+        closeWave();
+}
+
+void SoundPlayer::reset() {
+    stop();
+    notifyWindow_ = 0;
+}
+
+void SoundPlayer::deleteStaleTempFiles() {
+    std::erase_if(staleTempFiles_,
+                  [](const std::string& path) { return platform::deleteFile(path); });
+}
+
+bool SoundPlayer::isPlaying() {
+    if (waveRunning_) {
+        if (waveOver_)
+            closeWave();
+        if (waveRunning_)
+            return true;
+    }
+    return midiPlaying_;
+}
+
+bool SoundPlayer::readWaveFormat(const RiffChunk& formatChunk) {
+    if (formatChunk.size > MaxWaveFormatSize)
+        return false;
+    waveFormat_.assign(std::max<std::size_t>(WaveFormatRecordSize, formatChunk.size), 0);
+    if (waveFile_.read(waveFormat_.data(), formatChunk.size) != formatChunk.size)
+        return false;
+    // The device reads as many extra bytes as the record announces; never let it read past what
+    // is held, whatever the chunk claims.
+    const std::size_t announced =
+        WaveFormatRecordSize + (waveFormat_[ExtraSizeAt] | waveFormat_[ExtraSizeAt + 1] << 8);
+    if (announced > waveFormat_.size())
+        waveFormat_.resize(announced, 0);
+    return true;
+}
+
+bool SoundPlayer::startWave(const std::string& path, std::uint32_t offset) {
+    const auto fail = [this] {
+        closeWave();
+        return false;
+    };
+    waveStopping_ = false;
+    waveOver_ = false;
+    if (!waveFile_.open(path))
+        return fail();
+    (void)waveFile_.seek(offset);
+    RiffChunk riff;
+    if (!waveFile_.descend(riff, nullptr, ChunkSearch::Riff, fourCC("WAVE")))
+        return fail();
+    RiffChunk chunk;
+    if (!waveFile_.descend(chunk, &riff, ChunkSearch::Chunk, fourCC("fmt ")))
+        return fail();
+    if (!readWaveFormat(chunk))
+        return fail();
+    (void)waveFile_.ascend(chunk);
+    if (!waveFile_.descend(chunk, &riff, ChunkSearch::Chunk, fourCC("data")))
+        return fail();
+    dataRemaining_ = chunk.size;
+    lastBuffer_ = nullptr;
+
+    if (platform::openWaveOutput(*waveDevice_.receive(), waveFormat_.data(), waveFormat_.size(),
+                                 &SoundPlayer::waveDone) != 0)
+        return fail();
+
+    // Two seconds per buffer. A rate of 0 would make empty buffers that come back forever, and
+    // one past 1 GB/s would wrap the 32-bit sizes into a block smaller than the reads into it.
+    const std::uint64_t size = 2 * std::uint64_t(le32(waveFormat_.data() + AvgBytesPerSecAt));
+    if (size == 0 || 2 * size > std::numeric_limits<std::uint32_t>::max())
+        return fail();
+    bufferSize_ = static_cast<std::uint32_t>(size);
+    bufferBlock_.reset(platform::allocateBlock(2 * std::size_t(bufferSize_)));
+    if (!bufferBlock_)
+        return fail();
+    bufferAllocated_ = true;
+    headerA_ = platform::WaveHeader{};
+    headerA_.data = bufferBlock_.get();
+    headerA_.bufferLength = bufferSize_;
+    headerA_.owner = this;
+    headerB_ = platform::WaveHeader{};
+    headerB_.data = bufferBlock_.get() + bufferSize_;
+    headerB_.bufferLength = bufferSize_;
+    headerB_.owner = this;
+
+    if (platform::prepareWaveBuffer(waveDevice_.get(), headerA_) != 0)
+        return fail();
+    if (platform::prepareWaveBuffer(waveDevice_.get(), headerB_) != 0) {
+        // closeWave unprepares only once both are ready; the first must not stay prepared.
+        (void)platform::unprepareWaveBuffer(waveDevice_.get(), headerA_);
+        return fail();
+    }
+    waveRunning_ = true;
+    if (!startRefillThread())
+        return fail();
+
+    bool over = false;
+    {
+        std::lock_guard refill(refillMutex_);
+        over = fillWaveBuffer(headerA_);
+        over = fillWaveBuffer(headerB_) || over;
+        // An empty "data" chunk queues nothing, so no buffer will ever come back to end it.
+        if (!over && lastBuffer_ == nullptr && dataRemaining_ == 0)
+            waveOver_ = true;
+    }
+    if (over)
+        return fail();
+    return true;
+}
+
+bool SoundPlayer::fillWaveBuffer(platform::WaveHeader& header) {
+    if (dataRemaining_ == 0)
+        return &header == lastBuffer_;
+    if (dataRemaining_ < bufferSize_) {
+        if (waveFile_.read(header.data, dataRemaining_) != dataRemaining_)
+            return true;
+        header.bufferLength = dataRemaining_;
+        lastBuffer_ = &header;
+        dataRemaining_ = 0;
+        (void)platform::writeWaveBuffer(waveDevice_.get(), header);
+        return false;
+    }
+    if (waveFile_.read(header.data, bufferSize_) != bufferSize_) {
+        (void)platform::pauseWaveOutput(waveDevice_.get());
+        return true;
+    }
+    dataRemaining_ -= bufferSize_;
+    if (dataRemaining_ == 0)
+        lastBuffer_ = &header;
+    (void)platform::writeWaveBuffer(waveDevice_.get(), header);
+    return false;
+}
+
+void SoundPlayer::onWaveDone(platform::WaveHeader& header) {
+    if (waveStopping_)
+        return;
+    if (fillWaveBuffer(header))
+        waveOver_ = true;
+}
+
+void SoundPlayer::closeWave() {
+    if (waveRunning_) {
+        {
+            std::lock_guard refill(refillMutex_);
+            waveStopping_ = true;
+            (void)platform::resetWaveOutput(waveDevice_.get());
+            (void)platform::unprepareWaveBuffer(waveDevice_.get(), headerB_);
+            (void)platform::unprepareWaveBuffer(waveDevice_.get(), headerA_);
+            waveDevice_.close();
+        }
+        // The device returns nothing more once closed; what it returned on the reset is dropped.
+        stopRefillThread();
+        waveRunning_ = false;
+        waveOver_ = false;
+    }
+    if (bufferAllocated_) {
+        bufferBlock_.reset();
+        bufferAllocated_ = false;
+    }
+    lastBuffer_ = nullptr;
+    waveFile_.close();
+    waveDevice_.close();
+}
+
+void SoundPlayer::waveDone(platform::WaveHeader& header) {
+    auto* player = static_cast<SoundPlayer*>(header.owner);
+    {
+        std::lock_guard queue(player->queueMutex_);
+        player->returned_.push_back(&header);
+    }
+    player->queueChanged_.notify_all();
+}
+
+bool SoundPlayer::startRefillThread() {
+    {
+        std::lock_guard queue(queueMutex_);
+        returned_.clear();
+        refillQuit_ = false;
+    }
+    try {
+        refillThread_ = std::thread(&SoundPlayer::refillLoop, this);
+    } catch (const std::system_error&) {
+        return false;
+    }
+    return true;
+}
+
+void SoundPlayer::stopRefillThread() {
+    if (!refillThread_.joinable())
+        return;
+    {
+        std::lock_guard queue(queueMutex_);
+        refillQuit_ = true;
+    }
+    queueChanged_.notify_all();
+    refillThread_.join();
+    std::lock_guard queue(queueMutex_);
+    returned_.clear();
+}
+
+void SoundPlayer::refillLoop() {
+    std::unique_lock queue(queueMutex_);
+    for (;;) {
+        queueChanged_.wait(queue, [this] { return refillQuit_ || !returned_.empty(); });
+        if (refillQuit_)
+            return;
+        platform::WaveHeader* header = returned_.front();
+        returned_.pop_front();
+        refilling_ = true;
+        queue.unlock();
+        {
+            std::lock_guard refill(refillMutex_);
+            onWaveDone(*header);
+        }
+        queue.lock();
+        refilling_ = false;
+        queueChanged_.notify_all();
+    }
+}
+
+void SoundPlayer::waitUntilRefilled() {
+    if (!refillThread_.joinable())
+        return;
+    std::unique_lock queue(queueMutex_);
+    queueChanged_.wait(queue, [this] { return refillQuit_ || (returned_.empty() && !refilling_); });
+}
+
+} // namespace showsaver
