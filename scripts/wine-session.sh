@@ -16,6 +16,15 @@ export SHOWSAVER_WINEPREFIX=${SHOWSAVER_WINEPREFIX:-${TMPDIR:-/tmp}/showsaver-wi
 export WINEPREFIX=$SHOWSAVER_WINEPREFIX
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
+# Windows programs under test get a sound device that plays nothing: ALSA's null device, through
+# a configuration of our own that includes the system's and overrides the default device.
+SHOWSAVER_ALSA_CONF=${SHOWSAVER_WINEPREFIX}.asound.conf
+mkdir -p "$(dirname "$SHOWSAVER_ALSA_CONF")"
+if [ -f /usr/share/alsa/alsa.conf ] && [ ! -f "$SHOWSAVER_ALSA_CONF" ]; then
+    printf '%s\n' '</usr/share/alsa/alsa.conf>' 'pcm.!default { type null }' \
+        'ctl.!default { type hw card 0 }' >"$SHOWSAVER_ALSA_CONF"
+fi
+[ -f "$SHOWSAVER_ALSA_CONF" ] && export ALSA_CONFIG_PATH=$SHOWSAVER_ALSA_CONF
 READY="$WINEPREFIX/.showsaver-ready"
 
 die() { echo "wine-session: $*" >&2; exit 1; }
@@ -39,6 +48,9 @@ init_prefix() {
         # else the default (wow64) prefix, which also runs 32-bit programs
         for arch in win32 win64; do
             if WINEARCH=$arch DISPLAY="" wineboot -i >"$WINEPREFIX.log" 2>&1 && wineserver -w; then
+                # Sound goes through ALSA (to the null device below), never to a real card.
+                wine reg add 'HKCU\Software\Wine\Drivers' /v Audio /d alsa /f >>"$WINEPREFIX.log" 2>&1
+                wineserver -w
                 echo "$arch" >"$READY"
                 echo "wine-session: made $arch prefix $WINEPREFIX in $((SECONDS - t0)) s"
                 break
