@@ -1,4 +1,7 @@
 #include "platform/headless/headless.h"
+#include "platform/headless/headless_debug_trace.h"
+#include "platform/headless/headless_dialog.h"
+#include "platform/headless/headless_password.h"
 #include "platform/headless/headless_registry.h"
 
 #include <utility>
@@ -26,6 +29,9 @@ HeadlessSystem& state() {
 void headless::reset() {
     state() = HeadlessSystem{};
     resetRegistry();
+    resetDebugTrace();
+    resetPasswordServices();
+    resetDialogs();
 }
 void headless::setModulePath(std::string path) { state().modulePath = std::move(path); }
 void headless::setCommandLine(std::string line) { state().commandLine = std::move(line); }
