@@ -26,7 +26,6 @@ struct Control {
 
 struct Dialog {
     WindowHandle handle = 0;
-    std::size_t run = 0; // index into runs
     platform::DialogProc procedure = nullptr;
     WindowHandle owner = 0;
     std::string caption;
@@ -299,7 +298,6 @@ std::intptr_t platform::dialogBoxParam(std::int32_t resourceId, WindowHandle own
     const std::size_t run = h.runs.size() - 1;
     h.running.push_back(buildDialog(t, owner, procedure));
     Dialog& d = *h.running.back();
-    d.run = run;
     h.runs[run].dialog = d.handle;
 
     const bool ownerWasEnabled = owner != 0 && isEnabled(owner);
@@ -308,12 +306,12 @@ std::intptr_t platform::dialogBoxParam(std::int32_t resourceId, WindowHandle own
 
     const std::intptr_t initResult =
         send(d, DialogMessage::InitDialog, firstTabStop(d, t), parameter);
-    host().runs[run].initResult = initResult;
+    h.runs[run].initResult = initResult;
     if (!d.ended) {
         d.visible = true;
-        host().runs[run].shown = true;
-        const auto user = host().users.find(resourceId);
-        if (user != host().users.end() && user->second) {
+        h.runs[run].shown = true;
+        const auto user = h.users.find(resourceId);
+        if (user != h.users.end() && user->second) {
             // A copy: the user may replace the users while acting.
             const headless::DialogUser act = user->second;
             act(d.handle);
@@ -329,9 +327,8 @@ std::intptr_t platform::dialogBoxParam(std::int32_t resourceId, WindowHandle own
     if (ownerWasEnabled)
         setEnabled(owner, true);
     const std::intptr_t result = d.result;
-    DialogHost& after = host();
-    after.runs[run].result = result;
-    std::erase_if(after.running, [&](const std::unique_ptr<Dialog>& p) { return p.get() == &d; });
+    h.runs[run].result = result;
+    std::erase_if(h.running, [&](const std::unique_ptr<Dialog>& p) { return p.get() == &d; });
     return result;
 }
 
