@@ -1,4 +1,7 @@
 #include "platform/headless/headless.h"
+#include "platform/headless/headless_debug_trace.h"
+#include "platform/headless/headless_dialog.h"
+#include "platform/headless/headless_password.h"
 #include "platform/headless/headless_registry.h"
 #include "platform/headless/headless_sound.h"
 
@@ -28,6 +31,9 @@ void headless::reset() {
     state() = HeadlessSystem{};
     resetRegistry();
     resetSound();
+    resetDebugTrace();
+    resetPasswordServices();
+    resetDialogs();
 }
 void headless::setModulePath(std::string path) { state().modulePath = std::move(path); }
 void headless::setCommandLine(std::string line) { state().commandLine = std::move(line); }

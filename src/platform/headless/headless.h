@@ -1,8 +1,9 @@
 // The headless backend: a deterministic, in-memory stand-in for the operating system, used by
 // every test and by showrender. Tests set up the "system" through the functions below.
 //
-// Implements: module path, command line, foreground window, the tick counter and sleep, and the
-// registry (controls in headless_registry.h).
+// Implements: module path, command line, foreground window, the tick counter and sleep, the
+// registry (controls in headless_registry.h), the debug trace (headless_debug_trace.h), the
+// password services (headless_password.h) and modal dialogs (headless_dialog.h).
 //
 // Time is virtual. The tick counter starts at 0 after reset(). Every reading of it advances the
 // clock by the read quantum (1 ms unless set otherwise) after the value is taken, so a loop that
