@@ -1,5 +1,9 @@
 #include "platform/headless/headless.h"
 
+#include "platform/headless/headless_canvas.h"
+#include "platform/headless/headless_input.h"
+#include "platform/headless/headless_log.h"
+
 #include <utility>
 
 namespace showsaver {
@@ -22,7 +26,12 @@ HeadlessSystem& state() {
 
 } // namespace
 
-void headless::reset() { state() = HeadlessSystem{}; }
+void headless::reset() {
+    state() = HeadlessSystem{};
+    resetCanvases();
+    resetInput();
+    resetOperationLog();
+}
 void headless::setModulePath(std::string path) { state().modulePath = std::move(path); }
 void headless::setCommandLine(std::string line) { state().commandLine = std::move(line); }
 void headless::setForegroundWindow(platform::WindowHandle window) {
@@ -51,6 +60,13 @@ std::uint32_t platform::tickCount() {
     return reading;
 }
 
-void platform::sleepMs(std::uint32_t milliseconds) { state().clock += milliseconds; }
+void platform::sleepMs(std::uint32_t milliseconds) {
+    headless::Operation op;
+    op.kind = headless::OperationKind::Sleep;
+    op.time = state().clock;
+    op.milliseconds = milliseconds;
+    headless::logOperation(op);
+    state().clock += milliseconds;
+}
 
 } // namespace showsaver
