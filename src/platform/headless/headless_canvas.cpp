@@ -107,12 +107,16 @@ void headless::setPixel(CanvasHandle canvas, Point p, Rgb colour) {
 }
 
 std::vector<headless::Rgb> headless::snapshot(CanvasHandle canvas) {
-    const Size size = canvasSize(canvas);
+    Surface* s = find(canvas);
+    if (s == nullptr)
+        return {};
     std::vector<Rgb> pixels;
-    pixels.reserve(std::size_t(size.width) * std::size_t(size.height));
-    for (std::int32_t y = 0; y < size.height; ++y)
-        for (std::int32_t x = 0; x < size.width; ++x)
-            pixels.push_back(pixel(canvas, {x, y}));
+    pixels.reserve(std::size_t(s->width) * std::size_t(s->height));
+    for (std::int32_t y = 0; y < s->height; ++y) {
+        const std::uint8_t* q = s->at(0, y);
+        for (std::int32_t x = 0; x < s->width; ++x, q += s->bytesPerPixel)
+            pixels.push_back(Rgb(q[2]) << 16 | Rgb(q[1]) << 8 | Rgb(q[0]));
+    }
     return pixels;
 }
 
