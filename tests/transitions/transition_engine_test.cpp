@@ -201,6 +201,46 @@ TEST_F(EngineTest, MovementDuringStep47LeavesStep45OnTheScreen) {
                 << x << "," << y;
 }
 
+// Weave's pass 0 brings in column 0 and row 0 and their partners 40, which lie beyond the edge
+// even where 40 divisions fit the screen exactly; everything else is still the old picture.
+TEST_F(EngineTest, WeaveFirstPassBringsInTheOuterColumnAndRow) {
+    prepare({240, 120});                             // columns of 6, rows of 3
+    headless::scriptMouseMove(test::SaverWindow, 2); // after pass 0's test at time 1
+    run(TransitionId::Weave, FirstFrame::No);
+    EXPECT_EQ(copies().size(), 204u);
+    for (std::int32_t y = 0; y < 120; ++y)
+        for (std::int32_t x = 0; x < 240; ++x)
+            ASSERT_EQ(headless::pixel(screen(), {x, y}),
+                      x < 6 || y < 3 ? test::newPixel(x, y) : test::oldPixel(x, y))
+                << x << "," << y;
+}
+
+// Within each of its positions a Weave strip shows the end that leads: a column rising from the
+// bottom shows its top part, flush with the bottom edge; one coming down from the top shows its
+// bottom part, flush with the top edge; likewise for rows from the right and from the left.
+TEST_F(EngineTest, WeaveStripsLeadWithTheirFarEnd) {
+    run(TransitionId::Weave, FirstFrame::No);
+    const auto made = copies();
+    ASSERT_EQ(made.size(), 21u * 204u);
+    for (std::size_t i = 0; i < made.size(); i += 4) {
+        const Rect rising = made[i].rect, fromRight = made[i + 1].rect;
+        const Rect falling = made[i + 2].rect, fromLeft = made[i + 3].rect;
+        ASSERT_EQ(rising.bottom(), 117);
+        ASSERT_EQ(made[i].from.y, 0);
+        ASSERT_EQ(fromRight.right(), 203);
+        ASSERT_EQ(made[i + 1].from.x, 0);
+        ASSERT_EQ(falling.y, 0);
+        ASSERT_EQ(made[i + 2].from.y + falling.height, 117);
+        ASSERT_EQ(fromLeft.x, 0);
+        ASSERT_EQ(made[i + 3].from.x + fromLeft.width, 203);
+        // Each strip keeps its column or row.
+        ASSERT_EQ(made[i].from.x, rising.x);
+        ASSERT_EQ(made[i + 1].from.y, fromRight.y);
+        ASSERT_EQ(made[i + 2].from.x, falling.x);
+        ASSERT_EQ(made[i + 3].from.y, fromLeft.y);
+    }
+}
+
 struct PlainCopyCase {
     const char* name;
     std::int32_t mode;
