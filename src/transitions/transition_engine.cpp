@@ -9,8 +9,6 @@
 namespace showsaver {
 namespace {
 
-using platform::Rect;
-
 // The moving effects. Each function draws the copies of one step k (Weave: one pass j), in the
 // order in which they overlap on the screen; the rectangles often reach beyond the client area
 // and the device clips them.

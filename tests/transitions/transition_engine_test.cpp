@@ -75,8 +75,8 @@ std::string sizeName(Size s) {
     return std::to_string(s.width) + "x" + std::to_string(s.height);
 }
 
-class EffectRun : public testing::TestWithParam<std::tuple<EffectCase, Size>>,
-                  protected EffectFixture {
+class EffectTest : public testing::TestWithParam<std::tuple<EffectCase, Size>>,
+                   protected EffectFixture {
   protected:
     void SetUp() override {
         seedRandom(1);
@@ -85,7 +85,7 @@ class EffectRun : public testing::TestWithParam<std::tuple<EffectCase, Size>>,
     const EffectCase& effect() const { return std::get<0>(GetParam()); }
 };
 
-TEST_P(EffectRun, RunsToItsEndCoveringTheScreenWithTheNewFrame) {
+TEST_P(EffectTest, RunsToItsEndCoveringTheScreenWithTheNewFrame) {
     const EffectCase& e = effect();
     run(e.id, FirstFrame::No);
 
@@ -114,7 +114,7 @@ TEST_P(EffectRun, RunsToItsEndCoveringTheScreenWithTheNewFrame) {
         ASSERT_EQ(op.window, test::SaverWindow);
 }
 
-TEST_P(EffectRun, FirstFrameRunsToItsEndWithoutMouseTests) {
+TEST_P(EffectTest, FirstFrameRunsToItsEndWithoutMouseTests) {
     const EffectCase& e = effect();
     headless::scriptMouseMove(test::SaverWindow, 0); // pending from the start
     run(e.id, FirstFrame::Yes);
@@ -125,7 +125,7 @@ TEST_P(EffectRun, FirstFrameRunsToItsEndWithoutMouseTests) {
 
 // A movement that arrives after one test is seen at the next one: the effect stops there,
 // having drawn exactly what an undisturbed run draws up to that test.
-TEST_P(EffectRun, MouseMovementStopsTheEffectAtTheNextTest) {
+TEST_P(EffectTest, MouseMovementStopsTheEffectAtTheNextTest) {
     const EffectCase& e = effect();
     run(e.id, FirstFrame::No);
     const std::vector<headless::Operation> undisturbed = headless::operationLog();
@@ -167,7 +167,7 @@ TEST_P(EffectRun, MouseMovementStopsTheEffectAtTheNextTest) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Effects, EffectRun,
+INSTANTIATE_TEST_SUITE_P(Effects, EffectTest,
                          testing::Combine(testing::ValuesIn(Effects),
                                           testing::ValuesIn(ClientSizes)),
                          [](const testing::TestParamInfo<std::tuple<EffectCase, Size>>& info) {
