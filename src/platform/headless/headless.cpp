@@ -5,6 +5,10 @@
 #include "platform/headless/headless_registry.h"
 #include "platform/headless/headless_sound.h"
 
+#include "platform/headless/headless_canvas.h"
+#include "platform/headless/headless_input.h"
+#include "platform/headless/headless_log.h"
+
 #include <utility>
 
 namespace showsaver {
@@ -34,6 +38,9 @@ void headless::reset() {
     resetDebugTrace();
     resetPasswordServices();
     resetDialogs();
+    resetCanvases();
+    resetInput();
+    resetOperationLog();
 }
 void headless::setModulePath(std::string path) { state().modulePath = std::move(path); }
 void headless::setCommandLine(std::string line) { state().commandLine = std::move(line); }
@@ -63,6 +70,13 @@ std::uint32_t platform::tickCount() {
     return reading;
 }
 
-void platform::sleepMs(std::uint32_t milliseconds) { state().clock += milliseconds; }
+void platform::sleepMs(std::uint32_t milliseconds) {
+    headless::Operation op;
+    op.kind = headless::OperationKind::Sleep;
+    op.time = state().clock;
+    op.milliseconds = milliseconds;
+    headless::logOperation(op);
+    state().clock += milliseconds;
+}
 
 } // namespace showsaver

@@ -1,0 +1,58 @@
+// The headless backend's log of operations: every drawing call, queue peek and sleep that the
+// core makes, in order, with the virtual time at which it was made. Tests read it to count and
+// check what the show asked of the system; benchmarks turn it off.
+//
+// Each entry keeps what the call asked for (the requested rectangle) as well as what the device
+// did with it (the part drawn after clipping), so a test can tell a copy that was made but drew
+// nothing from one that was never made.
+#pragma once
+
+#include "platform/canvas.h"
+#include "platform/geometry.h"
+#include "platform/platform.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace showsaver::headless {
+
+enum class OperationKind {
+    Copy,      // copyRect
+    MouseTest, // peekMouseMove
+    Sleep,     // sleepMs
+};
+
+struct Operation {
+    OperationKind kind = OperationKind::Copy;
+    std::uint32_t time = 0; // virtual clock when the call was made
+
+    // Copy: destination and source canvases, the requested destination rectangle, the source
+    // point, and the destination pixels actually written (empty when nothing was drawn).
+    platform::CanvasHandle canvas = platform::CanvasHandle::None;
+    platform::CanvasHandle source = platform::CanvasHandle::None;
+    platform::Rect rect;
+    platform::Point from;
+    platform::Rect drawn;
+
+    // MouseTest: the window asked about and whether a movement was found.
+    platform::WindowHandle window = 0;
+    bool found = false;
+
+    // Sleep: its length in milliseconds.
+    std::uint32_t milliseconds = 0;
+};
+
+enum class Logging { On, Off };
+
+const std::vector<Operation>& operationLog();
+void clearOperationLog();
+// On after reset(). Off keeps nothing, for benchmarks that must measure the drawing alone.
+void setLogging(Logging logging);
+std::size_t countOperations(OperationKind kind);
+
+// For the backend's own operations.
+void logOperation(const Operation& operation);
+void resetOperationLog();
+
+} // namespace showsaver::headless

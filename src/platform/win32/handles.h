@@ -1,0 +1,20 @@
+// Conversions between the seam's opaque handles and the Win32 handles behind them. A handle
+// crosses the seam as its numeric value; nothing here owns anything.
+#pragma once
+
+#include "platform/canvas.h"
+#include "platform/platform.h"
+
+#include <windows.h>
+
+namespace showsaver::win32 {
+
+inline HDC toDc(platform::CanvasHandle canvas) {
+    return reinterpret_cast<HDC>(static_cast<std::uintptr_t>(canvas));
+}
+inline platform::CanvasHandle toCanvas(HDC dc) {
+    return platform::CanvasHandle(reinterpret_cast<std::uintptr_t>(dc));
+}
+inline HWND toHwnd(platform::WindowHandle window) { return reinterpret_cast<HWND>(window); }
+
+} // namespace showsaver::win32

@@ -1,0 +1,112 @@
+#include "transitions/transition_choice.h"
+
+#include "common/random.h"
+#include "platform/clock.h"
+
+namespace showsaver {
+
+TransitionState transitionState;
+
+namespace {
+
+// Draws made in the random order before giving up. With any group on, the chance of missing it
+// 5000 times is nil; with all off, the limit ends the search.
+constexpr int RandomDraws = 5000;
+// Candidates looked at in the sequential order; 19 reach every id.
+constexpr int SequentialTests = 50;
+
+std::int32_t number(TransitionId id) {
+    return static_cast<std::int32_t>(id);
+}
+
+} // namespace
+
+void resetTransitionState() {
+    transitionState = TransitionState{};
+}
+
+bool transitionEnabled(TransitionId id, const ShowSettings& settings) {
+    switch (id) {
+    case TransitionId::SlideFromLeft:
+    case TransitionId::SlideFromRight:
+    case TransitionId::SlideFromBottom:
+    case TransitionId::SlideFromTop:
+        return settings.slide != 0;
+    case TransitionId::FingersHorizontal:
+    case TransitionId::FingersVertical:
+        return settings.fingers != 0;
+    case TransitionId::ThinFingersHorizontal:
+    case TransitionId::ThinFingersVertical:
+        return settings.tfingers != 0;
+    case TransitionId::Weave:
+        return settings.weave != 0;
+    case TransitionId::ZoomFromCentre:
+    case TransitionId::ZoomFromEdges:
+        return settings.zoom != 0;
+    case TransitionId::ShutterTopBottom:
+    case TransitionId::ShutterLeftRight:
+        return settings.shutter != 0;
+    case TransitionId::WipeLeftToRight:
+    case TransitionId::WipeTopToBottom:
+        return settings.wiper != 0;
+    case TransitionId::GridFine:
+    case TransitionId::GridCoarse:
+        return settings.grid != 0;
+    case TransitionId::Speckle:
+        return settings.speckle != 0;
+    case TransitionId::Blocks:
+        return settings.blocks != 0;
+    default:
+        return false;
+    }
+}
+
+// One value has 32768 possibilities and 32768 = 19 × 1724 + 12, so no mapping gives the 19 ids
+// exactly equal shares; the best any can do is 1725 values for 12 ids and 1724 for the other 7,
+// a difference of one value in 1724. Multiplying by 19 and keeping the top part of the product
+// (value × 19 / 32768) achieves that, cutting the range into 19 runs of consecutive values, and
+// it takes the id from the value's high bits, the generator's best. The show's usual scaling by
+// 32767 would not do here: value × 19 / 32767 gives 19 for the top value alone.
+TransitionId transitionForValue(std::int32_t value) {
+    return TransitionId(1 + value * TransitionCount / (RandomMax + 1));
+}
+
+void chooseTransition(const ShowSettings& settings) {
+    TransitionId& current = transitionState.currentTransition;
+    if (settings.randomize != 0) {
+        // Every draw is independent of the last choice and of the others, so a group of four ids
+        // comes four times as often as a group of one.
+        for (int draw = 0; draw < RandomDraws; ++draw) {
+            const TransitionId id = transitionForValue(nextRandom());
+            if (transitionEnabled(id, settings)) {
+                current = id;
+                return;
+            }
+        }
+        current = TransitionId::None;
+        return;
+    }
+    std::int32_t candidate = number(current) + 1;
+    if (candidate > TransitionCount || candidate < 1)
+        candidate = 1;
+    for (int test = 0; test < SequentialTests; ++test) {
+        if (transitionEnabled(TransitionId(candidate), settings)) {
+            current = TransitionId(candidate);
+            return;
+        }
+        if (++candidate > TransitionCount)
+            candidate = 1;
+    }
+    current = TransitionId::None;
+}
+
+void markStepStart() {
+    transitionState.stepStart = platform::tickCount();
+}
+
+void waitStepEnd(std::uint32_t delay) {
+    while (platform::tickCount() - transitionState.stepStart <= delay) {
+    }
+}
+
+} // namespace showsaver

@@ -1,0 +1,73 @@
+// The numbering of the transition effects, the choice of the effect for each picture change,
+// and the pacing clock that gives every step of an effect the same minimum length.
+#pragma once
+
+#include "settings/show_settings.h"
+
+#include <cstdint>
+
+namespace showsaver {
+
+// The effects by number. Values outside 0 to 19 can reach the engine and mean a plain copy.
+enum class TransitionId : std::int32_t {
+    None = 0, // the whole frame at once
+    SlideFromLeft = 1,
+    SlideFromRight = 2,
+    SlideFromBottom = 3,
+    SlideFromTop = 4,
+    FingersHorizontal = 5,
+    FingersVertical = 6,
+    ThinFingersHorizontal = 7,
+    ThinFingersVertical = 8,
+    Weave = 9,
+    ZoomFromCentre = 10,
+    ZoomFromEdges = 11,
+    ShutterTopBottom = 12,
+    ShutterLeftRight = 13,
+    WipeLeftToRight = 14,
+    WipeTopToBottom = 15,
+    GridFine = 16,
+    GridCoarse = 17,
+    Speckle = 18,
+    Blocks = 19,
+};
+
+inline constexpr std::int32_t TransitionCount = 19;
+
+// The step length the show start sets, in milliseconds.
+inline constexpr std::uint32_t StandardStepDelay = 10;
+
+struct TransitionState {
+    // The last choice. It lives for the whole run, so the sequential order continues from one
+    // picture to the next.
+    TransitionId currentTransition = TransitionId::None;
+    std::uint32_t stepStart = 0; // tick count at the start of the current step
+    std::uint32_t stepDelay = 0; // minimum length of a step in ms; set by the show start
+};
+
+// The run's one instance, used on the GUI thread only.
+extern TransitionState transitionState;
+
+// Puts transitionState back to its program-start values.
+void resetTransitionState();
+
+// Whether the settings switch on the group that `id` belongs to. None and ids outside 1 to 19
+// belong to no group.
+[[nodiscard]] bool transitionEnabled(TransitionId id, const ShowSettings& settings);
+
+// The effect that one generator value (0 to 32767) stands for in the random order, 1 to 19.
+[[nodiscard]] TransitionId transitionForValue(std::int32_t value);
+
+// Chooses the effect of the next picture change into currentTransition: in sequence after the
+// last choice, or at random when `randomize` is set; None when no group is switched on.
+void chooseTransition(const ShowSettings& settings);
+
+// The pacing clock. An effect step starts with markStepStart and ends with waitStepEnd, which
+// returns once more than `delay` ms of tick count have passed since the mark. The wait is a busy
+// loop on the tick counter, without sleeping or looking at the message queue, so the pace does
+// not depend on the timer resolution; the unsigned difference keeps it right across the
+// counter's wrap to 0.
+void markStepStart();
+void waitStepEnd(std::uint32_t delay);
+
+} // namespace showsaver

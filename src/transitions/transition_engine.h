@@ -1,0 +1,45 @@
+// The transition engine: brings a composed frame onto the saver window, as a plain copy or
+// through one of the nineteen effects, each a sequence of rectangle copies from the frame.
+//
+// The engine holds the GUI thread for the length of an effect. The only thing it looks at
+// meanwhile is pending mouse movement, which ends the effect at once and leaves the screen as
+// far as it was drawn; the movement itself stays queued for the window to act on.
+#pragma once
+
+#include "picture/picture.h"
+#include "platform/canvas.h"
+#include "platform/platform.h"
+#include "transitions/transition_choice.h"
+
+#include <cstdint>
+
+namespace showsaver {
+
+enum class Preview : bool { No, Yes };
+enum class FirstFrame : bool { No, Yes };
+
+// The mode setting, as the engine tells its ways of copying apart.
+inline constexpr std::int32_t ModeTransition = 0;
+inline constexpr std::int32_t ModeCollage = 1;
+inline constexpr std::int32_t ModeSlideShow = 2;
+inline constexpr std::int32_t ModeFloating = 3;
+
+// Copies `frame` (a canvas the size of the client area, width × height) onto `screen`:
+// - Slide show and Floating modes, and every preview: the whole frame at once.
+// - Collage: the whole frame for the show's first frame, so the background covers the screen;
+//   afterwards only the picture's rectangle (pictureX, pictureY and the picture's size), so the
+//   earlier pictures stay around it.
+// - Transition mode (and any other value): the effect `id`; None and ids outside 1 to 19 copy
+//   the whole frame.
+// While the show's first frame is shown no mouse test is made, so the first effect always runs
+// to its end. `frame` may be `screen` itself (a picture that did not load): the effect then
+// moves what the screen shows.
+void runTransition(platform::WindowHandle window, platform::CanvasHandle screen,
+                   platform::CanvasHandle frame, const Picture& picture, std::int32_t pictureX,
+                   std::int32_t pictureY, std::int32_t width, std::int32_t height,
+                   std::int32_t mode, TransitionId id, Preview preview, FirstFrame firstFrame);
+
+// True when a mouse movement for `window` waits in its queue; the message stays there.
+[[nodiscard]] bool mouseMovePending(platform::WindowHandle window);
+
+} // namespace showsaver
