@@ -30,9 +30,10 @@ TEST(Win32Platform, CommandLineStartsWithTheProgram) {
 
 TEST(Win32Platform, TickCounterMovesWithSleep) {
     const std::uint32_t start = platform::tickCount();
-    platform::sleepMs(30);
+    // The counter may move in steps of 10 to 16 ms, so the sleep is long against one step.
+    platform::sleepMs(100);
     const std::uint32_t elapsed = platform::tickCount() - start;
-    EXPECT_GE(elapsed, 20u);
+    EXPECT_GE(elapsed, 70u);
     EXPECT_LT(elapsed, 5000u);
 }
 
