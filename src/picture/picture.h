@@ -76,6 +76,10 @@ public:
 
 };
 
+// The program's one picture, with static lifetime: the picture cycle decodes into it, the floating
+// mode redraws it and the show's stop clears it. Defined with the program entry.
+extern Picture currentPicture;
+
 // A heap block of `size` bytes, or null when it cannot be had. Blocks larger than the 32-bit
 // signed sizes the picture records can describe are refused, so that stride x height and the
 // offsets derived from it never overflow on any platform.

@@ -20,11 +20,11 @@ std::span<std::uint32_t, CellTableSize> cellTable() {
     return cells;
 }
 
-void growGrid(const EffectRun& run, std::int32_t divisions) {
+EffectEnd growGrid(const EffectRun& run, std::int32_t divisions) {
     const std::int32_t n = std::max(divisions, std::int32_t(1));
     const std::int32_t w = divisionSize(run.width, n);
     const std::int32_t h = divisionSize(run.height, n);
-    runSteps(run, PacedSteps, [&](std::int32_t k) {
+    return runSteps(run, PacedSteps, [&](std::int32_t k) {
         const std::int32_t gw = (50 - k) * w / 50;
         const std::int32_t gh = (50 - k) * h / 50;
         for (std::int32_t c = 0; c <= n; ++c)
@@ -43,7 +43,7 @@ void shuffleCells(std::int32_t count) {
     }
 }
 
-void revealCells(const EffectRun& run, std::int32_t divisions, std::uint32_t pauseMs) {
+EffectEnd revealCells(const EffectRun& run, std::int32_t divisions, std::uint32_t pauseMs) {
     const std::int32_t n = std::clamp(divisions, std::int32_t(1), MaxDivisions);
     const std::int32_t w = divisionSize(run.width, n);
     const std::int32_t h = divisionSize(run.height, n);
@@ -53,7 +53,7 @@ void revealCells(const EffectRun& run, std::int32_t divisions, std::uint32_t pau
     const std::int32_t cellCount = (n + 1) * (n + 1);
     shuffleCells(cellCount);
     const StepPlan plan{0, cellCount - 1, 16, Pacing::Pause, pauseMs};
-    runSteps(run, plan, [&](std::int32_t p) {
+    return runSteps(run, plan, [&](std::int32_t p) {
         const std::uint32_t cell = cells[std::size_t(p)];
         const auto c = std::int32_t(cell & 0xFFFFu);
         const auto r = std::int32_t(cell >> 16);

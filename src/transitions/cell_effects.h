@@ -21,11 +21,11 @@ inline constexpr std::size_t CellTableSize = 251 * 251;
 
 // GridFine (20 divisions) and GridCoarse (8): the paced steps 50 down to 0, every cell growing
 // from nothing at step 50 to exactly w × h at step 0.
-void growGrid(const EffectRun& run, std::int32_t divisions);
+EffectEnd growGrid(const EffectRun& run, std::int32_t divisions);
 
 // Speckle (250 divisions, no pause) and Blocks (20, 1 ms): the cells one at a time in a
 // shuffled order, with a mouse test before every sixteenth cell.
-void revealCells(const EffectRun& run, std::int32_t divisions, std::uint32_t pauseMs);
+EffectEnd revealCells(const EffectRun& run, std::int32_t divisions, std::uint32_t pauseMs);
 
 // Shuffles the first `count` entries of the cell table with the shared generator.
 void shuffleCells(std::int32_t count);

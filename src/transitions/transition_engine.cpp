@@ -146,33 +146,30 @@ constexpr std::array<MovingEffect, 16> movingEffects = {{
     {wipeTopToBottom, PacedSteps},
 }};
 
-void runEffect(const EffectRun& run, TransitionId id) {
+EffectEnd runEffect(const EffectRun& run, TransitionId id) {
     switch (id) {
     case TransitionId::GridFine:
-        growGrid(run, 20);
-        return;
+        return growGrid(run, 20);
     case TransitionId::GridCoarse:
-        growGrid(run, 8);
-        return;
+        return growGrid(run, 8);
     case TransitionId::Speckle:
-        revealCells(run, 250, 0);
-        return;
+        return revealCells(run, 250, 0);
     case TransitionId::Blocks:
-        revealCells(run, 20, 1);
-        return;
+        return revealCells(run, 20, 1);
     default:
         break;
     }
     const auto number = static_cast<std::int32_t>(id);
     if (number < 1 || number >= std::int32_t(movingEffects.size())) {
         run.copyWhole();
-        return;
+        return EffectEnd::Finished;
     }
     const MovingEffect& effect = movingEffects[std::size_t(number)];
     const EffectEnd end =
         runSteps(run, effect.plan, [&](std::int32_t step) { effect.drawStep(run, step); });
     if (end == EffectEnd::Finished && effect.finalCopy == FinalCopy::WholeFrame)
         run.copyWhole();
+    return end;
 }
 
 } // namespace
@@ -181,23 +178,24 @@ bool mouseMovePending(platform::WindowHandle window) {
     return platform::peekMouseMove(window);
 }
 
-void runTransition(platform::WindowHandle window, platform::CanvasHandle screen,
+TransitionOutcome runTransition(platform::WindowHandle window, platform::CanvasHandle screen,
                    platform::CanvasHandle frame, const Picture& picture, std::int32_t pictureX,
                    std::int32_t pictureY, std::int32_t width, std::int32_t height,
                    std::int32_t mode, TransitionId id, Preview preview, FirstFrame firstFrame) {
     const EffectRun run{window, screen, frame, width, height, width / 50, height / 50, firstFrame};
     if (mode == ModeSlideShow || mode == ModeFloating || preview == Preview::Yes) {
         run.copyWhole();
-        return;
+        return TransitionOutcome::Finished;
     }
     if (mode == ModeCollage) {
         if (firstFrame == FirstFrame::Yes)
             run.copyWhole();
         else
             run.copyInPlace({pictureX, pictureY, picture.width, picture.height});
-        return;
+        return TransitionOutcome::Finished;
     }
-    runEffect(run, id);
+    return runEffect(run, id) == EffectEnd::Stopped ? TransitionOutcome::StoppedByMouse
+                                                    : TransitionOutcome::Finished;
 }
 
 } // namespace showsaver

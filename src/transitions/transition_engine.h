@@ -32,9 +32,12 @@ inline constexpr std::int32_t ModeFloating = 3;
 // - Transition mode (and any other value): the effect `id`; None and ids outside 1 to 19 copy
 //   the whole frame.
 // While the show's first frame is shown no mouse test is made, so the first effect always runs
-// to its end. `frame` may be `screen` itself (a picture that did not load): the effect then
+// to its end; otherwise a mouse movement stops the effect at its next test, which the outcome
+// tells. `frame` may be `screen` itself (a picture that did not load): the effect then
 // moves what the screen shows.
-void runTransition(platform::WindowHandle window, platform::CanvasHandle screen,
+enum class TransitionOutcome { Finished, StoppedByMouse };
+
+TransitionOutcome runTransition(platform::WindowHandle window, platform::CanvasHandle screen,
                    platform::CanvasHandle frame, const Picture& picture, std::int32_t pictureX,
                    std::int32_t pictureY, std::int32_t width, std::int32_t height,
                    std::int32_t mode, TransitionId id, Preview preview, FirstFrame firstFrame);

@@ -61,9 +61,9 @@ class EffectFixture {
         paint(*frame_, newPixel);
     }
 
-    void run(TransitionId id, FirstFrame firstFrame, std::int32_t mode = ModeTransition,
-             Preview preview = Preview::No) {
-        runTransition(SaverWindow, screen(), frame(), picture_, pictureX, pictureY, size_.width,
+    TransitionOutcome run(TransitionId id, FirstFrame firstFrame, std::int32_t mode = ModeTransition,
+                          Preview preview = Preview::No) {
+        return runTransition(SaverWindow, screen(), frame(), picture_, pictureX, pictureY, size_.width,
                       size_.height, mode, id, preview, firstFrame);
     }
 

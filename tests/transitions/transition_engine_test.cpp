@@ -87,7 +87,7 @@ class EffectTest : public testing::TestWithParam<std::tuple<EffectCase, Size>>,
 
 TEST_P(EffectTest, RunsToItsEndCoveringTheScreenWithTheNewFrame) {
     const EffectCase& e = effect();
-    run(e.id, FirstFrame::No);
+    EXPECT_EQ(run(e.id, FirstFrame::No), TransitionOutcome::Finished);
 
     EXPECT_EQ(screenPixels(), newFrame());
     EXPECT_EQ(copies().size(), std::size_t(e.copies));
@@ -142,7 +142,7 @@ TEST_P(EffectTest, MouseMovementStopsTheEffectAtTheNextTest) {
     prepare(size());
     headless::scriptMouseMove(test::SaverWindow + 1, 0); // another window's movement is not ours
     headless::scriptMouseMove(test::SaverWindow, arrival);
-    run(e.id, FirstFrame::No);
+    EXPECT_EQ(run(e.id, FirstFrame::No), TransitionOutcome::StoppedByMouse);
 
     const auto& log = headless::operationLog();
     ASSERT_EQ(log.size(), std::size_t(seenAt - undisturbed.begin()) + 1);

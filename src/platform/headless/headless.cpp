@@ -7,6 +7,7 @@
 
 #include "platform/headless/headless_canvas.h"
 #include "platform/headless/headless_input.h"
+#include "platform/headless/headless_window.h"
 #include "platform/headless/headless_log.h"
 
 #include <utility>
@@ -20,6 +21,7 @@ struct HeadlessSystem {
     std::string commandLine;
     platform::WindowHandle foregroundWindow = 0;
     std::uint32_t clock = 0;
+    headless::ClockObserver clockObserver = nullptr;
     std::uint32_t tickReadQuantum = 1;
     std::uint64_t tickReads = 0;
 };
@@ -32,14 +34,16 @@ HeadlessSystem& state() {
 } // namespace
 
 void headless::reset() {
+    const ClockObserver observer = state().clockObserver;
     state() = HeadlessSystem{};
+    state().clockObserver = observer;
     resetRegistry();
     resetSound();
     resetDebugTrace();
     resetPasswordServices();
     resetDialogs();
     resetCanvases();
-    resetInput();
+    resetWindows(); // scripted input too
     resetOperationLog();
 }
 void headless::setModulePath(std::string path) { state().modulePath = std::move(path); }
@@ -54,9 +58,20 @@ std::string platform::modulePath() {
 std::string platform::commandLine() { return state().commandLine; }
 platform::WindowHandle platform::foregroundWindow() { return state().foregroundWindow; }
 
+namespace {
+// Every move of the virtual clock goes through here, so that an observer sees each one.
+void moveClock(std::uint32_t to) {
+    HeadlessSystem& s = state();
+    if (s.clockObserver != nullptr && to != s.clock)
+        s.clockObserver(s.clock, to);
+    s.clock = to;
+}
+} // namespace
+
 std::uint32_t headless::now() { return state().clock; }
-void headless::setClock(std::uint32_t milliseconds) { state().clock = milliseconds; }
-void headless::advanceClock(std::uint32_t milliseconds) { state().clock += milliseconds; }
+void headless::setClock(std::uint32_t milliseconds) { moveClock(milliseconds); }
+void headless::advanceClock(std::uint32_t milliseconds) { moveClock(state().clock + milliseconds); }
+void headless::setClockObserver(ClockObserver observer) { state().clockObserver = observer; }
 void headless::setTickReadQuantum(std::uint32_t milliseconds) {
     state().tickReadQuantum = milliseconds;
 }
@@ -65,7 +80,7 @@ std::uint64_t headless::tickReads() { return state().tickReads; }
 std::uint32_t platform::tickCount() {
     HeadlessSystem& s = state();
     const std::uint32_t reading = s.clock;
-    s.clock += s.tickReadQuantum;
+    moveClock(s.clock + s.tickReadQuantum);
     ++s.tickReads;
     return reading;
 }
@@ -76,7 +91,7 @@ void platform::sleepMs(std::uint32_t milliseconds) {
     op.time = state().clock;
     op.milliseconds = milliseconds;
     headless::logOperation(op);
-    state().clock += milliseconds;
+    moveClock(state().clock + milliseconds);
 }
 
 } // namespace showsaver

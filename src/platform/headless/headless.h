@@ -44,6 +44,10 @@ std::uint32_t now();
 void setClock(std::uint32_t milliseconds);
 void advanceClock(std::uint32_t milliseconds);
 void setTickReadQuantum(std::uint32_t milliseconds);
+// Called whenever the virtual clock is about to move from `from` to `to`, before anything drawn
+// after the move; showrender takes its screenshots here. Kept across reset().
+using ClockObserver = void (*)(std::uint32_t from, std::uint32_t to);
+void setClockObserver(ClockObserver observer);
 // How often the tick counter has been read since reset().
 std::uint64_t tickReads();
 

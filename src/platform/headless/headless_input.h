@@ -1,9 +1,9 @@
 // Scripted input of the headless backend: mouse movements that arrive in a window's queue at
 // given virtual times.
 //
-// Implements: peekMouseMove.
-// Lacks so far: keys, clicks, deactivation and taking messages out of the queue; a movement,
-// once arrived, stays pending, as a peek that does not remove it leaves it.
+// The movements go into the window's message queue (headless_window.h, which implements
+// peekMouseMove and has the rest of the scripted input); a movement, once arrived, stays pending
+// until the message loop takes it, as a peek that does not remove it leaves it.
 //
 // A movement becomes pending when the virtual clock (headless::now) reaches its time. The clock
 // moves only by tick-counter readings, sleeps and the test's own advanceClock, so an effect that
@@ -17,7 +17,7 @@
 
 namespace showsaver::headless {
 
-// A mouse movement over `window` arriving at virtual time `time`.
+// A mouse movement over `window` arriving at virtual time `time`; the cursor stays where it is.
 void scriptMouseMove(platform::WindowHandle window, std::uint32_t time);
 
 // Forgets every scripted movement.

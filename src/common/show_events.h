@@ -1,0 +1,34 @@
+// What happens in a running show, told to whoever watches: showrender writes it out as its event
+// log. Nothing watches in the player itself, where reporting costs one test of a null pointer.
+#pragma once
+
+#include <cstdint>
+
+namespace showsaver {
+
+enum class ShowEventKind { Frame, TransitionEnd, Sound, SoundStop, PasswordCheck, Close };
+
+struct ShowEvent {
+    ShowEventKind kind = ShowEventKind::Frame;
+    // Frame: the picture's index, whether it failed, the transition chosen, and where the picture
+    // stands in the frame.
+    std::int32_t index = 0;
+    bool failed = false;
+    std::int32_t transition = 0;
+    std::int32_t x = 0, y = 0, width = 0, height = 0;
+    // TransitionEnd: whether mouse movement cut the effect short.
+    bool stoppedByMouse = false;
+    // Sound: where the sound's data lies in the program file.
+    std::uint32_t offset = 0, length = 0;
+    bool midi = false;
+    // PasswordCheck: whether the saver may close.
+    bool allowed = false;
+};
+
+using ShowEventSink = void (*)(const ShowEvent& event);
+
+// Installs the watcher; nullptr for none.
+void setShowEventSink(ShowEventSink sink);
+void reportShowEvent(const ShowEvent& event);
+
+} // namespace showsaver

@@ -1,0 +1,324 @@
+#include "platform/headless/headless_window.h"
+
+#include "platform/headless/headless.h"
+#include "platform/headless/headless_input.h"
+#include "platform/headless/headless_log.h"
+#include "platform/mouse_peek.h"
+
+#include <algorithm>
+#include <deque>
+#include <limits>
+#include <optional>
+
+namespace showsaver {
+namespace {
+
+using platform::WindowHandle;
+using platform::WindowMessage;
+namespace msg = platform::message;
+
+constexpr std::uintptr_t WaInactive = 0;
+constexpr WindowHandle FirstSaverHandle = 0x70000000;
+constexpr WindowHandle FirstHostHandle = 0x60000000;
+
+struct Timer {
+    WindowHandle window = 0;
+    std::uintptr_t id = 0;
+    std::uint32_t period = 0;
+    std::uint32_t due = 0;
+    bool waiting = false; // a WM_TIMER of this timer is in the queue
+};
+
+struct PendingInput {
+    headless::ScriptedInput input;
+    bool keepsCursor = false; // a bare movement message, the cursor stays where it is
+};
+
+struct WindowSystem {
+    platform::WindowProcedure procedure = nullptr;
+    bool classRegistered = false;
+    platform::Size screen{1024, 768};
+    platform::Point startCursor;
+    platform::Point cursor;
+    platform::CursorShape cursorShape = platform::CursorShape::Arrow;
+    bool screenSaverRunning = false;
+    std::vector<headless::SaverWindowRecord> windows;
+    std::vector<std::pair<WindowHandle, platform::Size>> hosts;
+    std::deque<WindowMessage> queue;
+    std::vector<Timer> timers;
+    std::vector<PendingInput> inputs; // sorted by time, stable
+    std::optional<std::uint32_t> runEnd;
+    bool runEnded = false;
+    std::vector<WindowMessage> delivered;
+};
+
+WindowSystem& sys() {
+    static WindowSystem s;
+    return s;
+}
+
+headless::SaverWindowRecord* findSaver(WindowHandle window) {
+    for (auto& w : sys().windows)
+        if (w.handle == window && w.alive)
+            return &w;
+    return nullptr;
+}
+
+WindowHandle firstLiveSaver() {
+    for (const auto& w : sys().windows)
+        if (w.alive)
+            return w.handle;
+    return 0;
+}
+
+// Moves everything that has come due by now into the queue: timers first, then input.
+void pump() {
+    WindowSystem& s = sys();
+    const std::uint32_t now = headless::now();
+    for (Timer& t : s.timers)
+        if (!t.waiting && std::int32_t(now - t.due) >= 0) {
+            t.waiting = true;
+            s.queue.push_back({t.window, msg::Timer, t.id, 0});
+        }
+    while (!s.inputs.empty() && std::int32_t(now - s.inputs.front().input.time) >= 0) {
+        const PendingInput pending = s.inputs.front();
+        s.inputs.erase(s.inputs.begin());
+        const headless::ScriptedInput& in = pending.input;
+        const WindowHandle target = in.window != 0 ? in.window : firstLiveSaver();
+        if (target == 0)
+            continue;
+        switch (in.kind) {
+        case headless::InputKind::Key:
+            s.queue.push_back({target, msg::KeyDown, 0x20, 0});
+            break;
+        case headless::InputKind::Click:
+            s.queue.push_back({target, msg::LeftButtonDown, 1, 0});
+            break;
+        case headless::InputKind::MouseMove:
+            if (!pending.keepsCursor)
+                s.cursor = {s.startCursor.x + in.dx, s.startCursor.y + in.dy};
+            s.queue.push_back({target, msg::MouseMove, 0, 0});
+            break;
+        case headless::InputKind::Deactivate:
+            s.queue.push_back({target, msg::Activate, WaInactive, 0});
+            break;
+        }
+    }
+}
+
+// The next virtual time at which something arrives, if anything ever does.
+std::optional<std::uint32_t> nextArrival() {
+    const WindowSystem& s = sys();
+    const std::uint32_t now = headless::now();
+    std::optional<std::uint32_t> best;
+    const auto consider = [&](std::uint32_t t) {
+        const std::uint32_t wait = std::int32_t(t - now) > 0 ? t - now : 0;
+        if (!best || wait < *best - now)
+            best = now + wait;
+    };
+    for (const Timer& t : s.timers)
+        if (!t.waiting)
+            consider(t.due);
+    if (!s.inputs.empty())
+        consider(s.inputs.front().input.time);
+    return best;
+}
+
+void deliver(const WindowMessage& m) {
+    sys().delivered.push_back(m);
+    if (sys().procedure != nullptr && findSaver(m.window) != nullptr)
+        sys().procedure(m.window, m.message, m.wParam, m.lParam);
+}
+
+void endRun() {
+    WindowSystem& s = sys();
+    s.runEnded = true;
+    for (auto& w : s.windows)
+        if (w.alive)
+            platform::destroyWindow(w.handle);
+    if (s.queue.empty() || s.queue.back().message != msg::Quit)
+        s.queue.push_back({0, msg::Quit, 0, 0});
+}
+
+} // namespace
+
+void headless::scriptInput(const ScriptedInput& input) {
+    auto& inputs = sys().inputs;
+    const auto at = std::upper_bound(inputs.begin(), inputs.end(), input.time,
+                                     [](std::uint32_t t, const PendingInput& p) { return t < p.input.time; });
+    inputs.insert(at, PendingInput{input, false});
+}
+
+void headless::scriptMouseMove(platform::WindowHandle window, std::uint32_t time) {
+    auto& inputs = sys().inputs;
+    const auto at = std::upper_bound(inputs.begin(), inputs.end(), time,
+                                     [](std::uint32_t t, const PendingInput& p) { return t < p.input.time; });
+    inputs.insert(at, PendingInput{ScriptedInput{time, InputKind::MouseMove, 0, 0, window}, true});
+}
+
+void headless::resetInput() { sys().inputs.clear(); }
+
+void headless::setScreenSize(platform::Size size) { sys().screen = size; }
+void headless::setCursorPosition(platform::Point position) {
+    sys().startCursor = sys().cursor = position;
+}
+void headless::setRunEnd(std::uint32_t time) { sys().runEnd = time; }
+
+platform::WindowHandle headless::createHostWindow(platform::Size size) {
+    auto& hosts = sys().hosts;
+    const WindowHandle handle = FirstHostHandle + hosts.size();
+    hosts.emplace_back(handle, size);
+    return handle;
+}
+
+const std::vector<headless::SaverWindowRecord>& headless::saverWindows() { return sys().windows; }
+bool headless::screenSaverRunning() { return sys().screenSaverRunning; }
+platform::CursorShape headless::cursorShape() { return sys().cursorShape; }
+bool headless::saverClassRegistered() { return sys().classRegistered; }
+const std::vector<platform::WindowMessage>& headless::deliveredMessages() {
+    return sys().delivered;
+}
+
+void headless::resetWindows() { sys() = WindowSystem{}; }
+
+void platform::registerSaverClass(WindowProcedure procedure) {
+    sys().procedure = procedure;
+    sys().classRegistered = true;
+}
+
+platform::WindowHandle platform::createSaverWindow(SaverWindowKind kind, Rect area,
+                                                   WindowHandle parent) {
+    WindowSystem& s = sys();
+    if (!s.classRegistered)
+        return 0;
+    if (kind == SaverWindowKind::PreviewChild && parent == 0)
+        return 0; // a child window needs its parent
+    const WindowHandle handle = FirstSaverHandle + s.windows.size();
+    s.windows.push_back({handle, kind, area, parent, true});
+    sendMessage(handle, message::Create, 0, 0);
+    return handle;
+}
+
+platform::Size platform::screenSize() { return sys().screen; }
+
+platform::Size platform::windowSize(WindowHandle window) {
+    for (const auto& [handle, size] : sys().hosts)
+        if (handle == window)
+            return size;
+    if (const auto* w = findSaver(window))
+        return w->area.size();
+    return {};
+}
+
+void platform::destroyWindow(WindowHandle window) {
+    if (findSaver(window) == nullptr)
+        return;
+    sendMessage(window, message::Destroy, 0, 0);
+    if (auto* w = findSaver(window))
+        w->alive = false;
+    auto& timers = sys().timers;
+    timers.erase(std::remove_if(timers.begin(), timers.end(),
+                                [&](const Timer& t) { return t.window == window; }),
+                 timers.end());
+}
+
+std::intptr_t platform::defaultWindowProcedure(WindowHandle window, std::uint32_t message,
+                                               std::uintptr_t, std::intptr_t) {
+    if (message == message::Close)
+        destroyWindow(window);
+    return 0;
+}
+
+bool platform::getMessage(WindowMessage& message) {
+    WindowSystem& s = sys();
+    for (;;) {
+        pump();
+        if (!s.queue.empty()) {
+            message = s.queue.front();
+            s.queue.pop_front();
+            if (message.message == message::Timer)
+                for (Timer& t : s.timers)
+                    if (t.window == message.window && t.id == message.wParam && t.waiting) {
+                        t.waiting = false;
+                        t.due = headless::now() + t.period;
+                    }
+            return message.message != message::Quit;
+        }
+        const std::optional<std::uint32_t> next = nextArrival();
+        const bool pastEnd =
+            s.runEnd && (!next || std::int32_t(*next - *s.runEnd) > 0);
+        if (s.runEnded || !next || pastEnd) {
+            if (s.runEnd && std::int32_t(*s.runEnd - headless::now()) > 0)
+                headless::setClock(*s.runEnd);
+            endRun();
+            continue;
+        }
+        headless::setClock(*next);
+    }
+}
+
+bool platform::messageWaiting() {
+    pump();
+    if (!sys().queue.empty())
+        return true;
+    headless::advanceClock(1); // the idle quantum
+    return false;
+}
+
+void platform::dispatchMessage(const WindowMessage& message) { deliver(message); }
+
+void platform::postMessage(WindowHandle window, std::uint32_t message, std::uintptr_t wParam,
+                           std::intptr_t lParam) {
+    sys().queue.push_back({window, message, wParam, lParam});
+}
+
+std::intptr_t platform::sendMessage(WindowHandle window, std::uint32_t message,
+                                    std::uintptr_t wParam, std::intptr_t lParam) {
+    WindowSystem& s = sys();
+    s.delivered.push_back({window, message, wParam, lParam});
+    if (s.procedure == nullptr || findSaver(window) == nullptr)
+        return 0;
+    return s.procedure(window, message, wParam, lParam);
+}
+
+void platform::postQuitMessage(int) { sys().queue.push_back({0, message::Quit, 0, 0}); }
+
+void platform::setTimer(WindowHandle window, std::uintptr_t id, std::uint32_t periodMs) {
+    killTimer(window, id);
+    sys().timers.push_back({window, id, periodMs, headless::now() + periodMs, false});
+}
+
+void platform::killTimer(WindowHandle window, std::uintptr_t id) {
+    auto& timers = sys().timers;
+    timers.erase(std::remove_if(timers.begin(), timers.end(),
+                                [&](const Timer& t) { return t.window == window && t.id == id; }),
+                 timers.end());
+    auto& queue = sys().queue;
+    queue.erase(std::remove_if(queue.begin(), queue.end(),
+                               [&](const WindowMessage& m) {
+                                   return m.window == window && m.message == message::Timer &&
+                                          m.wParam == id;
+                               }),
+                queue.end());
+}
+
+platform::Point platform::cursorPosition() { return sys().cursor; }
+void platform::setCursor(CursorShape shape) { sys().cursorShape = shape; }
+void platform::setScreenSaverRunning(bool running) { sys().screenSaverRunning = running; }
+
+bool platform::peekMouseMove(WindowHandle window) {
+    pump();
+    const auto& queue = sys().queue;
+    const bool found = std::any_of(queue.begin(), queue.end(), [&](const WindowMessage& m) {
+        return m.window == window && m.message == message::MouseMove;
+    });
+    headless::Operation op;
+    op.kind = headless::OperationKind::MouseTest;
+    op.time = headless::now();
+    op.window = window;
+    op.found = found;
+    headless::logOperation(op);
+    return found;
+}
+
+} // namespace showsaver

@@ -1,0 +1,96 @@
+// The saver's window and its message queue: the window class and the two kinds of saver window,
+// getting, peeking, dispatching, posting and sending messages, the show timer, the cursor, and
+// telling the system that a screen saver runs.
+//
+// Messages carry the system's own numbers, so that the window procedure of the core reads like
+// any window procedure and the Win32 backend passes them through untouched.
+#pragma once
+
+#include "platform/geometry.h"
+#include "platform/platform.h"
+
+#include <cstdint>
+
+namespace showsaver::platform {
+
+namespace message {
+inline constexpr std::uint32_t Create = 0x0001;
+inline constexpr std::uint32_t Destroy = 0x0002;
+inline constexpr std::uint32_t Activate = 0x0006;
+inline constexpr std::uint32_t Close = 0x0010;
+inline constexpr std::uint32_t Quit = 0x0012;
+inline constexpr std::uint32_t ActivateApp = 0x001C;
+inline constexpr std::uint32_t SetCursor = 0x0020;
+inline constexpr std::uint32_t NcActivate = 0x0086;
+inline constexpr std::uint32_t KeyDown = 0x0100;
+inline constexpr std::uint32_t SysCommand = 0x0112;
+inline constexpr std::uint32_t Timer = 0x0113;
+inline constexpr std::uint32_t MouseMove = 0x0200;
+inline constexpr std::uint32_t LeftButtonDown = 0x0201;
+inline constexpr std::uint32_t RightButtonDown = 0x0204;
+inline constexpr std::uint32_t MiddleButtonDown = 0x0207;
+inline constexpr std::uint32_t McINotify = 0x03B9;
+} // namespace message
+
+// WM_SYSCOMMAND requests the saver refuses.
+inline constexpr std::uintptr_t SysCommandScreenSave = 0xF140;
+inline constexpr std::uintptr_t SysCommandClose = 0xF060;
+
+struct WindowMessage {
+    WindowHandle window = 0;
+    std::uint32_t message = 0;
+    std::uintptr_t wParam = 0;
+    std::intptr_t lParam = 0;
+};
+
+using WindowProcedure = std::intptr_t (*)(WindowHandle window, std::uint32_t message,
+                                          std::uintptr_t wParam, std::intptr_t lParam);
+
+// Registers the class "ScrClass": redrawn when resized, the given procedure, the program's
+// instance, no icon, no class cursor, the stock black brush as background, no menu.
+void registerSaverClass(WindowProcedure procedure);
+
+enum class SaverWindowKind {
+    FullScreen,   // "SaverWindow": a topmost tool popup, visible, covering `area`
+    PreviewChild, // "SaverPreview": a visible tool child of `parent` covering `area`
+};
+
+// Creates a window of the class "ScrClass"; its procedure gets WM_CREATE before this returns.
+// 0 when the window cannot be created (a preview child without a parent, say).
+[[nodiscard]] WindowHandle createSaverWindow(SaverWindowKind kind, Rect area, WindowHandle parent);
+
+// The screen's width and height (SM_CXSCREEN, SM_CYSCREEN).
+[[nodiscard]] Size screenSize();
+
+// The size of a window's rectangle, borders included (GetWindowRect).
+[[nodiscard]] Size windowSize(WindowHandle window);
+
+void destroyWindow(WindowHandle window);
+std::intptr_t defaultWindowProcedure(WindowHandle window, std::uint32_t message,
+                                     std::uintptr_t wParam, std::intptr_t lParam);
+
+// Waits for the next message of any of the thread's windows; false when it is WM_QUIT.
+[[nodiscard]] bool getMessage(WindowMessage& message);
+// True when a message waits; it stays in the queue (PM_NOREMOVE).
+[[nodiscard]] bool messageWaiting();
+// Translates key messages and hands the message to its window's procedure.
+void dispatchMessage(const WindowMessage& message);
+void postMessage(WindowHandle window, std::uint32_t message, std::uintptr_t wParam,
+                 std::intptr_t lParam);
+std::intptr_t sendMessage(WindowHandle window, std::uint32_t message, std::uintptr_t wParam,
+                          std::intptr_t lParam);
+void postQuitMessage(int exitCode);
+
+// A window timer without callback: WM_TIMER with `id` every `periodMs`.
+void setTimer(WindowHandle window, std::uintptr_t id, std::uint32_t periodMs);
+void killTimer(WindowHandle window, std::uintptr_t id);
+
+// The cursor's position in screen coordinates (GetCursorPos).
+[[nodiscard]] Point cursorPosition();
+enum class CursorShape { Hidden, Arrow };
+void setCursor(CursorShape shape);
+
+// SPI_SCREENSAVERRUNNING: tells the system that a saver runs, or no longer does.
+void setScreenSaverRunning(bool running);
+
+} // namespace showsaver::platform

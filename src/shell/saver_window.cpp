@@ -1,0 +1,176 @@
+#include "shell/saver_window.h"
+
+#include "common/show_events.h"
+#include "platform/clock.h"
+#include "platform/sound.h"
+#include "shell/command_line.h"
+#include "shell/system_saver.h"
+#include "slideshow/show.h"
+#include "sound/sound_player.h"
+
+#include <cstdlib>
+
+namespace showsaver {
+
+SaverSession* saverSession = nullptr;
+
+namespace {
+
+namespace msg = platform::message;
+
+SaverSession& session() {
+    static SaverSession fallback; // only when a test drives the window without an entry
+    return saverSession != nullptr ? *saverSession : fallback;
+}
+
+bool inSaverMode() { return runMode == RunMode::Saver; }
+
+// The closing rules hold in Saver mode while no password check runs.
+bool closingRulesOn() { return inSaverMode() && !session().inPasswordDialog; }
+
+std::uint32_t lowWord(std::uintptr_t value) { return static_cast<std::uint32_t>(value & 0xFFFF); }
+
+ScreenPoint cursor() {
+    const platform::Point p = platform::cursorPosition();
+    return {p.x, p.y};
+}
+
+// WM_CLOSE in Saver mode: only a close the saver asked for itself, and not during the check.
+void closeProcedure(platform::WindowHandle window) {
+    SaverSession& s = session();
+    if (!s.closeRequested || s.inPasswordDialog)
+        return;
+    const std::uint32_t elapsed = platform::tickCount() - s.startTime;
+    if (std::int64_t(elapsed) <= std::int64_t(s.passwordDelay) * 1000) {
+        reportShowEvent({ShowEventKind::Close});
+        platform::destroyWindow(window);
+        return;
+    }
+    enterPasswordDialog();
+    const bool allowed = checkSaverPassword(window);
+    ShowEvent check{ShowEventKind::PasswordCheck};
+    check.allowed = allowed;
+    reportShowEvent(check);
+    s.closeRequested = false;
+    leavePasswordDialog();
+    if (allowed) {
+        reportShowEvent({ShowEventKind::Close});
+        platform::destroyWindow(window);
+    }
+}
+
+} // namespace
+
+void requestClose() {
+    SaverSession& s = session();
+    if (s.closeRequested)
+        return;
+    s.closeRequested = true;
+    platform::postMessage(s.window, msg::Close, 0, 0);
+}
+
+void enterPasswordDialog() {
+    session().inPasswordDialog = true;
+    platform::sendMessage(session().window, msg::SetCursor, 0, 0);
+}
+
+void leavePasswordDialog() {
+    SaverSession& s = session();
+    s.inPasswordDialog = false;
+    platform::sendMessage(s.window, msg::SetCursor, 0, 0);
+    s.startMouse = cursor();
+}
+
+std::intptr_t saverWindowProc(platform::WindowHandle window, std::uint32_t message,
+                              std::uintptr_t wParam, std::intptr_t lParam) {
+    SaverSession& s = session();
+    switch (message) {
+    case msg::Create:
+        s.window = window;
+        s.startMouse = cursor();
+        s.startTime = platform::tickCount();
+        break;
+    case msg::Destroy:
+        stopSlideshow(window);
+        platform::postQuitMessage(0);
+        break;
+    case msg::Activate:
+    case msg::ActivateApp:
+    case msg::NcActivate:
+        if (closingRulesOn() && lowWord(wParam) == 0)
+            requestClose();
+        break;
+    case msg::SetCursor:
+        platform::setCursor(closingRulesOn() ? platform::CursorShape::Hidden
+                                             : platform::CursorShape::Arrow);
+        break;
+    case msg::KeyDown:
+    case msg::LeftButtonDown:
+    case msg::RightButtonDown:
+    case msg::MiddleButtonDown:
+        if (closingRulesOn())
+            requestClose();
+        break;
+    case msg::MouseMove:
+        if (closingRulesOn()) {
+            const ScreenPoint p = cursor();
+            const std::int64_t dx = std::llabs(std::int64_t(p.x) - s.startMouse.x);
+            const std::int64_t dy = std::llabs(std::int64_t(p.y) - s.startMouse.y);
+            if (dx > s.mouseThreshold || dy > s.mouseThreshold)
+                requestClose();
+        }
+        break;
+    case msg::SysCommand:
+        // No other saver may start, and the system menu cannot close this one.
+        if (inSaverMode() &&
+            (wParam == platform::SysCommandScreenSave || wParam == platform::SysCommandClose))
+            return 0;
+        break;
+    case msg::Close:
+        if (inSaverMode()) {
+            closeProcedure(window);
+            return 0;
+        }
+        break;
+    case msg::Timer:
+        onShowTimer(window, wParam);
+        break;
+    case msg::McINotify:
+        // The sequencer reports the end of the MIDI sound. Closing a sequencer that still plays
+        // (to play the next sound) makes it post an "aborted" notice as well; that one, and any
+        // from a device closed since, is about a sound already gone and must not stop this one.
+        if (wParam != platform::MciNotifyAborted &&
+            static_cast<platform::SequencerDevice>(lParam) == soundPlayer().midiDevice())
+            soundPlayer().stop();
+        break;
+    default:
+        break;
+    }
+    return platform::defaultWindowProcedure(window, message, wParam, lParam);
+}
+
+void runSaverWindow(platform::WindowHandle parent) {
+    platform::registerSaverClass(saverWindowProc);
+    const bool saver = runMode == RunMode::Saver;
+    const platform::Size size = saver ? platform::screenSize() : platform::windowSize(parent);
+    const platform::WindowHandle window = platform::createSaverWindow(
+        saver ? platform::SaverWindowKind::FullScreen : platform::SaverWindowKind::PreviewChild,
+        platform::Rect({0, 0}, size), saver ? 0 : parent);
+    if (window == 0)
+        return;
+    if (saver)
+        platform::setScreenSaverRunning(true);
+    startSlideshow(window);
+
+    platform::WindowMessage message;
+    while (platform::getMessage(message)) {
+        platform::dispatchMessage(message);
+        while (!platform::messageWaiting())
+            if (!onIdle(window))
+                break;
+    }
+    if (saver)
+        platform::setScreenSaverRunning(false);
+}
+
+} // namespace showsaver

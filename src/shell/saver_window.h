@@ -1,0 +1,30 @@
+// The saver window: its class, the full-screen or preview window, the message loop that gives the
+// show its idle time, and the closing rules of a screen saver.
+//
+// In the Saver run mode a key, a mouse button, a movement beyond the threshold or the window going
+// to the background asks the window to close; once the password delay has passed the close goes
+// through the system's password check. In Preview nothing closes the window but its host.
+#pragma once
+
+#include "platform/window.h"
+#include "shell/saver_session.h"
+
+namespace showsaver {
+
+// The run's session, owned by the program entry; the window procedure works on it.
+extern SaverSession* saverSession;
+
+// Creates the window for the run mode, starts the show and runs the message loop until the
+// window is gone. Returns at once when the window cannot be created.
+void runSaverWindow(platform::WindowHandle parent);
+
+std::intptr_t saverWindowProc(platform::WindowHandle window, std::uint32_t message,
+                              std::uintptr_t wParam, std::intptr_t lParam);
+
+// Posts WM_CLOSE to the saver window once; later requests post nothing until a password check
+// has turned the close down.
+void requestClose();
+void enterPasswordDialog();
+void leavePasswordDialog();
+
+} // namespace showsaver
