@@ -11,4 +11,7 @@ std::uint32_t tickCount();
 // Gives up the processor for about `milliseconds`.
 void sleepMs(std::uint32_t milliseconds);
 
+// The millisecond part (0 to 999) of the current local time of day.
+std::uint32_t timeOfDayMilliseconds();
+
 } // namespace showsaver::platform

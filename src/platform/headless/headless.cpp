@@ -23,6 +23,7 @@ struct HeadlessSystem {
     std::uint32_t clock = 0;
     headless::ClockObserver clockObserver = nullptr;
     std::uint32_t tickReadQuantum = 1;
+    std::uint32_t timeOfDayMs = 0;
     std::uint64_t tickReads = 0;
 };
 
@@ -76,6 +77,10 @@ void headless::setTickReadQuantum(std::uint32_t milliseconds) {
     state().tickReadQuantum = milliseconds;
 }
 std::uint64_t headless::tickReads() { return state().tickReads; }
+void headless::setTimeOfDayMilliseconds(std::uint32_t milliseconds) {
+    state().timeOfDayMs = milliseconds % 1000;
+}
+std::uint32_t platform::timeOfDayMilliseconds() { return state().timeOfDayMs; }
 
 std::uint32_t platform::tickCount() {
     HeadlessSystem& s = state();

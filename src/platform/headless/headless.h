@@ -44,6 +44,8 @@ std::uint32_t now();
 void setClock(std::uint32_t milliseconds);
 void advanceClock(std::uint32_t milliseconds);
 void setTickReadQuantum(std::uint32_t milliseconds);
+// What timeOfDayMilliseconds answers; 0 after reset().
+void setTimeOfDayMilliseconds(std::uint32_t milliseconds);
 // Called whenever the virtual clock is about to move from `from` to `to`, before anything drawn
 // after the move; showrender takes its screenshots here. Kept across reset().
 using ClockObserver = void (*)(std::uint32_t from, std::uint32_t to);

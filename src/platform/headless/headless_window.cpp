@@ -50,7 +50,10 @@ struct WindowSystem {
     std::optional<std::uint32_t> runEnd;
     bool runEnded = false;
     std::vector<WindowMessage> delivered;
+    std::uint32_t lastSync = 0;
 };
+
+headless::QueueSync queueSync = nullptr;
 
 WindowSystem& sys() {
     static WindowSystem s;
@@ -75,6 +78,11 @@ WindowHandle firstLiveSaver() {
 void pump() {
     WindowSystem& s = sys();
     const std::uint32_t now = headless::now();
+    if (queueSync != nullptr && now != s.lastSync) {
+        const std::uint32_t from = s.lastSync;
+        s.lastSync = now;
+        queueSync(from, now);
+    }
     for (Timer& t : s.timers)
         if (!t.waiting && std::int32_t(now - t.due) >= 0) {
             t.waiting = true;
@@ -95,8 +103,12 @@ void pump() {
             s.queue.push_back({target, msg::LeftButtonDown, 1, 0});
             break;
         case headless::InputKind::MouseMove:
-            if (!pending.keepsCursor)
+            if (!pending.keepsCursor) {
                 s.cursor = {s.startCursor.x + in.dx, s.startCursor.y + in.dy};
+                // As the system does when the cursor moves over a window: it asks the window
+                // for its cursor first.
+                platform::sendMessage(target, msg::SetCursor, target, 0);
+            }
             s.queue.push_back({target, msg::MouseMove, 0, 0});
             break;
         case headless::InputKind::Deactivate:
@@ -180,6 +192,7 @@ const std::vector<platform::WindowMessage>& headless::deliveredMessages() {
 }
 
 void headless::resetWindows() { sys() = WindowSystem{}; }
+void headless::setQueueSync(QueueSync sync) { queueSync = sync; }
 
 void platform::registerSaverClass(WindowProcedure procedure) {
     sys().procedure = procedure;
@@ -196,6 +209,8 @@ platform::WindowHandle platform::createSaverWindow(SaverWindowKind kind, Rect ar
     const WindowHandle handle = FirstSaverHandle + s.windows.size();
     s.windows.push_back({handle, kind, area, parent, true});
     sendMessage(handle, message::Create, 0, 0);
+    // The new window lies under the cursor, which it is asked for.
+    sendMessage(handle, message::SetCursor, handle, 0);
     return handle;
 }
 

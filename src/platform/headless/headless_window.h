@@ -64,6 +64,12 @@ struct SaverWindowRecord {
 // Messages handed to window procedures (dispatched or sent), in order.
 [[nodiscard]] const std::vector<platform::WindowMessage>& deliveredMessages();
 
+// Called whenever the queue is looked at and the virtual clock has moved since the last call,
+// with the time of that call and now; showrender and the tests let the simulated sound devices
+// catch up here (see tools/common/virtual_sound.h). Kept across reset().
+using QueueSync = void (*)(std::uint32_t from, std::uint32_t to);
+void setQueueSync(QueueSync sync);
+
 void resetWindows();
 
 } // namespace showsaver::headless

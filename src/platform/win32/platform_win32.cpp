@@ -27,4 +27,10 @@ std::uint32_t platform::tickCount() { return GetTickCount(); }
 
 void platform::sleepMs(std::uint32_t milliseconds) { Sleep(milliseconds); }
 
+std::uint32_t platform::timeOfDayMilliseconds() {
+    SYSTEMTIME now;
+    GetLocalTime(&now);
+    return now.wMilliseconds;
+}
+
 } // namespace showsaver

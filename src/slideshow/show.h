@@ -1,0 +1,44 @@
+// The running show: its start and stop, the one-second show timer, and the picture cycle that
+// brings each picture onto the screen.
+//
+// The road of one picture: timer tick -> the window's canvas -> client size and target size ->
+// the picture's entry in the archive -> decode -> fit -> off-screen frame (palette selected in
+// palette mode) -> background -> placement -> drawing for the display -> transition choice ->
+// the picture's sound -> the transition onto the screen -> frame released -> next index.
+#pragma once
+
+#include "platform/canvas.h"
+#include "platform/platform.h"
+
+#include <cstdint>
+
+namespace showsaver {
+
+inline constexpr std::uintptr_t ShowTimerId = 200;
+inline constexpr std::uint32_t ShowTimerPeriodMs = 1000;
+
+// Once, right after the saver window is created: seeds the generator, prepares the display,
+// opens the archive, loads the settings, reads the tables, picks the first picture and starts
+// the show timer, whose handler it calls once at once.
+void startSlideshow(platform::WindowHandle window);
+
+// When the window is destroyed: stops the timer and the sound, clears the picture, closes the
+// archive and deletes the palette.
+void stopSlideshow(platform::WindowHandle window);
+
+// Each tick of a timer of the window: counts seconds against the delay, restarts the show's
+// single sound when it has ended, holds a change back while a sound plays where the show wants
+// that, and shows the next picture when one is due.
+void onShowTimer(platform::WindowHandle window, std::uintptr_t timerId);
+
+// Whenever the message queue is empty: the first frame as soon as possible, and in the floating
+// mode one floating step. True when it wants to be called again while the queue stays empty.
+[[nodiscard]] bool onIdle(platform::WindowHandle window);
+
+// Composes one frame off-screen and brings it onto `screen` (the window's canvas).
+void showNextPicture(platform::WindowHandle window, platform::CanvasHandle screen);
+
+// The target size from the size setting and the client size.
+void computeTargetSize();
+
+} // namespace showsaver

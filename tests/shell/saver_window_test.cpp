@@ -1,0 +1,166 @@
+// The saver window's closing rules and the program's run modes, on whole runs of a small show.
+#include "platform/headless/headless_password.h"
+#include "platform/headless/headless_window.h"
+#include "shell/command_line.h"
+#include "support/show_run.h"
+
+#include <gtest/gtest.h>
+
+namespace showsaver {
+namespace {
+
+using headless::InputKind;
+using test::ShowRun;
+
+std::size_t deliveredCount(std::uint32_t message) {
+    std::size_t n = 0;
+    for (const auto& m : headless::deliveredMessages())
+        n += m.message == message;
+    return n;
+}
+
+TEST(SaverWindow, MovementBeyondTheThresholdCloses) {
+    struct Case {
+        std::int32_t dx, dy;
+        bool closes;
+    };
+    for (const Case c : {Case{50, 0, false}, Case{51, 0, true}, Case{40, 40, false},
+                         Case{0, -51, true}, Case{-50, 50, false}, Case{0, 0, false}}) {
+        ShowRun run;
+        run.makeShow(2);
+        run.input({1000, InputKind::MouseMove, c.dx, c.dy});
+        run.run("/s", 3000);
+        EXPECT_EQ(run.count(ShowEventKind::Close), c.closes ? 1u : 0u) << c.dx << "," << c.dy;
+    }
+}
+
+TEST(SaverWindow, KeysClicksAndDeactivationClose) {
+    for (InputKind kind : {InputKind::Key, InputKind::Click, InputKind::Deactivate}) {
+        ShowRun run;
+        run.makeShow(2);
+        run.input({1500, kind});
+        run.run("/s", 5000);
+        const auto closes = run.eventsOf(ShowEventKind::Close);
+        ASSERT_EQ(closes.size(), 1u) << int(kind);
+        EXPECT_GE(closes[0].time, 1500u);
+        EXPECT_LT(closes[0].time, 1600u);
+        EXPECT_FALSE(headless::saverWindows().at(0).alive);
+        EXPECT_FALSE(headless::screenSaverRunning());
+    }
+}
+
+TEST(SaverWindow, TwoKeysInQuickSuccessionPostOneClose) {
+    ShowRun run;
+    run.makeShow(2);
+    run.input({1000, InputKind::Key});
+    run.input({1000, InputKind::Key});
+    run.run("/s", 3000);
+    EXPECT_EQ(deliveredCount(platform::message::KeyDown), 2u);
+    EXPECT_EQ(deliveredCount(platform::message::Close), 1u);
+}
+
+TEST(SaverWindow, PasswordIsCheckedOnlyAfterTheDelay) {
+    struct Case {
+        std::uint32_t keyAt;
+        std::int32_t passwordDelay; // < 0: not set, the default of 15 s holds
+        bool checked;
+    };
+    for (const Case c : {Case{10000, -1, false}, Case{20000, -1, true}, Case{500, 0, true},
+                         Case{4000, 5, false}, Case{6000, 5, true}}) {
+        ShowRun run;
+        run.makeShow(2);
+        if (c.passwordDelay >= 0)
+            run.systemOption("Password Delay", c.passwordDelay);
+        run.input({c.keyAt, InputKind::Key});
+        run.run("/s", 30000);
+        EXPECT_EQ(run.count(ShowEventKind::PasswordCheck), c.checked ? 1u : 0u) << c.keyAt;
+        EXPECT_EQ(run.count(ShowEventKind::Close), 1u) << c.keyAt; // no password is set
+    }
+}
+
+TEST(SaverWindow, AFailedCheckKeepsTheSaverAndMeasuresFromTheNewPosition) {
+    ShowRun run;
+    run.makeShow(2);
+    headless::installSystemLibrary("PASSWORD.CPL", {"VerifyScreenSavePwd"});
+    headless::setVerifyScreenSavePwdResult(0);
+    run.systemOption("Password Delay", 1);
+    run.input({2000, InputKind::MouseMove, 60, 0});  // beyond: the check runs and fails
+    run.input({3000, InputKind::MouseMove, 100, 0}); // 40 from where the check ended: stays
+    run.input({4000, InputKind::MouseMove, 111, 0}); // 51 from there: asks again
+    run.run("/s", 6000);
+    const auto checks = run.eventsOf(ShowEventKind::PasswordCheck);
+    ASSERT_EQ(checks.size(), 2u);
+    EXPECT_FALSE(checks[0].event.allowed);
+    EXPECT_GE(checks[0].time, 2000u);
+    EXPECT_LT(checks[0].time, 2100u);
+    EXPECT_GE(checks[1].time, 4000u);
+    EXPECT_EQ(run.count(ShowEventKind::Close), 0u);
+    EXPECT_EQ(headless::cursorShape(), platform::CursorShape::Hidden);
+}
+
+TEST(SaverWindow, PreviewClosesOnNothingButItsHost) {
+    ShowRun run;
+    run.makeShow(2);
+    const platform::WindowHandle host = headless::createHostWindow({80, 60});
+    run.input({1000, InputKind::Key});
+    run.input({1100, InputKind::Click});
+    run.input({1200, InputKind::MouseMove, 300, 300});
+    run.input({1300, InputKind::Deactivate});
+    run.run("/p " + std::to_string(host), 4000);
+    EXPECT_EQ(run.count(ShowEventKind::Close), 0u);
+    ASSERT_EQ(headless::saverWindows().size(), 1u);
+    EXPECT_EQ(headless::saverWindows()[0].kind, platform::SaverWindowKind::PreviewChild);
+    EXPECT_EQ(headless::saverWindows()[0].parent, host);
+    EXPECT_EQ(headless::saverWindows()[0].area, (platform::Rect{0, 0, 80, 60}));
+    EXPECT_EQ(headless::cursorShape(), platform::CursorShape::Arrow);
+    EXPECT_FALSE(headless::screenSaverRunning());
+    EXPECT_GE(run.count(ShowEventKind::Frame), 2u);
+}
+
+TEST(SaverWindow, PreviewWithoutAHostStartsNoShow) {
+    ShowRun run;
+    run.makeShow(2);
+    run.run("/p 0", 4000);
+    EXPECT_TRUE(headless::saverWindows().empty());
+    EXPECT_EQ(run.count(ShowEventKind::Frame), 0u);
+}
+
+TEST(SaverWindow, SystemMenuAndForeignClosesHaveNoEffect) {
+    ShowRun run;
+    run.makeShow(2);
+    run.run("/x", 0); // sets nothing up but the run mode
+    runMode = RunMode::Saver;
+    platform::registerSaverClass(saverWindowProc);
+    const platform::WindowHandle window =
+        platform::createSaverWindow(platform::SaverWindowKind::FullScreen, {0, 0, 200, 150}, 0);
+    ASSERT_NE(window, 0u);
+    EXPECT_EQ(saverWindowProc(window, platform::message::SysCommand, platform::SysCommandScreenSave, 0), 0);
+    EXPECT_EQ(saverWindowProc(window, platform::message::SysCommand, platform::SysCommandClose, 0), 0);
+    EXPECT_EQ(saverWindowProc(window, platform::message::Close, 0, 0), 0); // not asked for
+    EXPECT_TRUE(headless::saverWindows().at(0).alive);
+    platform::destroyWindow(window);
+}
+
+TEST(ProgramEntry, NoModeShowsNothingAndReturnsZero) {
+    ShowRun run;
+    run.makeShow(1);
+    run.systemOption("Mouse Threshold", 7);
+    run.run("/x", 1000);
+    EXPECT_EQ(runMode, RunMode::NoMode);
+    EXPECT_TRUE(headless::saverWindows().empty());
+    EXPECT_FALSE(headless::saverClassRegistered());
+}
+
+TEST(ProgramEntry, SaverModeCoversTheScreenAndTellsTheSystem) {
+    ShowRun run;
+    run.makeShow(1);
+    run.run("/s", 2500);
+    ASSERT_EQ(headless::saverWindows().size(), 1u);
+    EXPECT_EQ(headless::saverWindows()[0].kind, platform::SaverWindowKind::FullScreen);
+    EXPECT_EQ(headless::saverWindows()[0].area, (platform::Rect{0, 0, 200, 150}));
+    EXPECT_FALSE(headless::screenSaverRunning()); // switched off again at the end
+    EXPECT_EQ(headless::cursorShape(), platform::CursorShape::Hidden);
+}
+
+} // namespace
+} // namespace showsaver

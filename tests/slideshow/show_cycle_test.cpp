@@ -1,0 +1,140 @@
+// When pictures change and sounds play in a running show, on whole runs of small shows with
+// plain copies (the slide show mode), so that virtual time is the timer's alone.
+#include "support/show_run.h"
+
+#include <gtest/gtest.h>
+
+namespace showsaver {
+namespace {
+
+using test::ShowRun;
+using test::TimedEvent;
+
+std::vector<std::uint32_t> frameTimes(const ShowRun& run) {
+    std::vector<std::uint32_t> times;
+    for (const TimedEvent& e : run.eventsOf(ShowEventKind::Frame))
+        times.push_back(e.time);
+    return times;
+}
+
+// Frame k is expected at `expected[k]` seconds after the start, give or take the few virtual ms
+// that window creation and copies take.
+void expectFramesAt(const ShowRun& run, const std::vector<std::uint32_t>& expectedSeconds) {
+    const std::vector<std::uint32_t> times = frameTimes(run);
+    ASSERT_EQ(times.size(), expectedSeconds.size());
+    for (std::size_t k = 0; k < times.size(); ++k) {
+        EXPECT_GE(times[k], expectedSeconds[k] * 1000) << "frame " << k;
+        EXPECT_LT(times[k], expectedSeconds[k] * 1000 + 100) << "frame " << k;
+    }
+}
+
+TEST(ShowCycle, DelayCountsTicksFromTheStart) {
+    struct Case {
+        std::int32_t delay;
+        std::uint32_t runMs;
+        std::vector<std::uint32_t> frames; // seconds
+    };
+    const Case cases[] = {
+        {10, 25000, {0, 10, 20}},
+        {3, 7500, {0, 3, 6}},
+        {1, 3500, {0, 1, 2, 3}},
+        {0, 3500, {0, 1, 2, 3}},
+        {-5, 2500, {0, 1, 2}},
+    };
+    for (const Case& c : cases) {
+        ShowRun run;
+        run.makeShow(3);
+        run.setting("delay", c.delay);
+        run.run("/s", c.runMs);
+        SCOPED_TRACE(c.delay);
+        expectFramesAt(run, c.frames);
+        const auto frames = run.eventsOf(ShowEventKind::Frame);
+        for (std::size_t k = 0; k < frames.size(); ++k)
+            EXPECT_EQ(frames[k].event.index, std::int32_t(k % 3));
+    }
+}
+
+TEST(ShowCycle, AChangeWaitsForTheSoundWhereTheShowAsks) {
+    ShowRun run;
+    run.makeShow(2, {run.wavFile(12000), ""});
+    run.contents().trailer.waitForSoundFlag = 1;
+    run.setting("delay", 5);
+    run.run("/s", 20000);
+    const std::vector<std::uint32_t> times = frameTimes(run);
+    ASSERT_GE(times.size(), 2u);
+    // Not after 5 ticks, but at the first tick after the 12 seconds of sound.
+    EXPECT_GE(times[1], 12000u);
+    EXPECT_LT(times[1], 13100u);
+    if (times.size() > 2)
+        EXPECT_GE(times[2], times[1] + 4900);
+}
+
+TEST(ShowCycle, TheSingleSoundStartsWithTheShowAndAgainWhenItHasEnded) {
+    ShowRun run;
+    const std::string first = run.wavFile(1500), other = run.wavFile(700);
+    run.makeShow(3, {first, other, other});
+    run.contents().trailer.singleSoundFlag = 1;
+    run.setting("delay", 4);
+    run.run("/s", 6500);
+    const auto sounds = run.eventsOf(ShowEventKind::Sound);
+    ASSERT_GE(sounds.size(), 3u);
+    for (const TimedEvent& s : sounds)
+        EXPECT_EQ(s.event.length, sounds[0].event.length) << "only sound entry 0 is ever played";
+    EXPECT_LT(sounds[0].time, 100u);
+    // 1.5 s of sound: restarted at the ticks of 2 s, 4 s and 6 s.
+    EXPECT_GE(sounds[1].time, 2000u);
+    EXPECT_LT(sounds[1].time, 2100u);
+}
+
+TEST(ShowCycle, MuteStartsNoSound) {
+    for (bool single : {false, true}) {
+        ShowRun run;
+        const std::string wav = run.wavFile(500);
+        run.makeShow(2, {wav, wav});
+        run.contents().trailer.singleSoundFlag = single;
+        run.setting("mute", 1);
+        run.run("/s", 5000);
+        EXPECT_EQ(run.count(ShowEventKind::Sound), 0u) << single;
+    }
+}
+
+TEST(ShowCycle, APictureWithoutSoundLetsTheLastSoundPlayOn) {
+    ShowRun run;
+    run.makeShow(2, {run.wavFile(8000), ""});
+    run.run("/s", 5000);
+    EXPECT_EQ(run.count(ShowEventKind::Sound), 1u);
+    const auto stops = run.eventsOf(ShowEventKind::SoundStop);
+    ASSERT_EQ(stops.size(), 1u); // only the show's own stop at the end
+    EXPECT_GE(stops[0].time, 5000u);
+}
+
+TEST(ShowCycle, AFailedPictureIsSkippedButItsSoundStarts) {
+    ShowRun run;
+    run.makeShow(3, {"", run.wavFile(300), ""}, /*brokenSecond=*/true);
+    run.run("/s", 4500);
+    const auto frames = run.eventsOf(ShowEventKind::Frame);
+    ASSERT_EQ(frames.size(), 3u);
+    EXPECT_FALSE(frames[0].event.failed);
+    EXPECT_TRUE(frames[1].event.failed);
+    EXPECT_EQ(frames[2].event.index, 2);
+    EXPECT_FALSE(frames[2].event.failed);
+    const auto sounds = run.eventsOf(ShowEventKind::Sound);
+    ASSERT_EQ(sounds.size(), 1u);
+    EXPECT_GE(sounds[0].time, 2000u);
+}
+
+TEST(ShowCycle, AMidiSoundEndsWithTheSequencersNotice) {
+    ShowRun run;
+    run.makeShow(1, {run.midiFile()});
+    run.contents().trailer.waitForSoundFlag = 1;
+    run.setting("delay", 1);
+    run.run("/s", 6000);
+    // The tune lasts 3 s (the simulated sequencer's duration): the picture waits for it.
+    const std::vector<std::uint32_t> times = frameTimes(run);
+    ASSERT_GE(times.size(), 2u);
+    EXPECT_GE(times[1], 3000u);
+    EXPECT_LT(times[1], 4100u);
+}
+
+} // namespace
+} // namespace showsaver

@@ -1,0 +1,316 @@
+#include "showrender/showrender.h"
+
+#include "archive/show_archive.h"
+#include "common/atomic_file.h"
+#include "common/png_write.h"
+#include "common/show_events.h"
+#include "common/virtual_sound.h"
+#include "platform/headless/headless_sound.h"
+#include "platform/headless/headless.h"
+#include "platform/headless/headless_canvas.h"
+#include "platform/headless/headless_registry.h"
+#include "platform/headless/headless_window.h"
+#include "shell/entry.h"
+#include "showrender/contact_sheet.h"
+#include "showrender/render_inputs.h"
+
+#include <algorithm>
+#include <charconv>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <ostream>
+#include <set>
+#include <sstream>
+
+namespace showsaver {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::uint32_t MidiSeconds = 5;
+
+const char* const usage =
+    "usage: showrender SHOW -o DIR [--size WxH] [--depth 8|15|16|24|32] [--seconds S]\n"
+    "                  [--shot-at MS,MS,...] [--shot-every MS] [--time-of-day-ms N]\n"
+    "                  [--registry FILE] [--input FILE] [--preview]\n";
+
+struct Options {
+    std::string show;
+    std::string outDir;
+    platform::Size size{1024, 768};
+    int depth = 32;
+    std::uint32_t seconds = 30;
+    std::set<std::uint32_t> shotTimes;
+    std::optional<std::uint32_t> shotEvery;
+    std::uint32_t timeOfDayMs = 0;
+    std::string registryFile;
+    std::string inputFile;
+    bool preview = false;
+};
+
+template <typename T>
+bool parseNumber(const std::string& text, T& value) {
+    const auto [p, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return ec == std::errc() && p == text.data() + text.size() && !text.empty();
+}
+
+std::optional<std::string> parseOptions(const std::vector<std::string>& args, Options& o) {
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        const bool takesValue = a == "-o" || a == "--size" || a == "--depth" || a == "--seconds" ||
+                                a == "--shot-at" || a == "--shot-every" || a == "--time-of-day-ms" ||
+                                a == "--registry" || a == "--input";
+        if (takesValue && i + 1 >= args.size())
+            return a + ": missing value";
+        const std::string v = takesValue ? args[++i] : "";
+        if (a == "-o") {
+            o.outDir = v;
+        } else if (a == "--size") {
+            const std::size_t x = v.find('x');
+            if (x == std::string::npos || !parseNumber(v.substr(0, x), o.size.width) ||
+                !parseNumber(v.substr(x + 1), o.size.height) || o.size.width < 1 || o.size.height < 1 ||
+                o.size.width > 8192 || o.size.height > 8192)
+                return "--size " + v + ": expected WxH, each from 1 to 8192";
+        } else if (a == "--depth") {
+            if (!parseNumber(v, o.depth) || (o.depth != 8 && o.depth != 15 && o.depth != 16 &&
+                                             o.depth != 24 && o.depth != 32))
+                return "--depth " + v + ": expected 8, 15, 16, 24 or 32";
+        } else if (a == "--seconds") {
+            if (!parseNumber(v, o.seconds) || o.seconds > 24 * 3600)
+                return "--seconds " + v + ": expected a whole number of seconds up to a day";
+        } else if (a == "--shot-at") {
+            std::stringstream list(v);
+            std::string item;
+            while (std::getline(list, item, ',')) {
+                std::uint32_t t = 0;
+                if (!parseNumber(item, t))
+                    return "--shot-at " + v + ": expected milliseconds separated by commas";
+                o.shotTimes.insert(t);
+            }
+        } else if (a == "--shot-every") {
+            std::uint32_t every = 0;
+            if (!parseNumber(v, every) || every == 0)
+                return "--shot-every " + v + ": expected a positive number of milliseconds";
+            o.shotEvery = every;
+        } else if (a == "--time-of-day-ms") {
+            if (!parseNumber(v, o.timeOfDayMs) || o.timeOfDayMs > 999)
+                return "--time-of-day-ms " + v + ": expected 0 to 999";
+        } else if (a == "--registry") {
+            o.registryFile = v;
+        } else if (a == "--input") {
+            o.inputFile = v;
+        } else if (a == "--preview") {
+            o.preview = true;
+        } else if (a.size() > 1 && a[0] == '-') {
+            return a + ": unknown option";
+        } else if (o.show.empty()) {
+            o.show = a;
+        } else {
+            return "unexpected argument '" + a + "'";
+        }
+    }
+    if (o.show.empty() || o.outDir.empty())
+        return std::string("expected SHOW -o DIR\n") + usage;
+    if (o.shotEvery)
+        for (std::uint64_t t = 0; t < std::uint64_t(o.seconds) * 1000; t += *o.shotEvery)
+            o.shotTimes.insert(static_cast<std::uint32_t>(t));
+    if (o.shotTimes.size() > 2000)
+        return "too many shots (at most 2000)";
+    return std::nullopt;
+}
+
+std::optional<std::string> readText(const std::string& path, std::string& text) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return path + ": cannot read the file";
+    std::ostringstream all;
+    all << in.rdbuf();
+    text = all.str();
+    return std::nullopt;
+}
+
+// The run's recorder: the clock observer and the event sink have no context of their own, so the
+// one run in progress is reachable from here.
+struct Recorder {
+    std::set<std::uint32_t> pending;
+    std::vector<render::Shot> shots;
+    std::ostringstream events;
+
+    void takeShot(std::uint32_t time) {
+        render::Shot shot;
+        shot.time = time;
+        const platform::Size size = headless::canvasSize(headless::screenCanvas());
+        shot.width = size.width;
+        shot.height = size.height;
+        shot.pixels = headless::snapshot(headless::screenCanvas());
+        shots.push_back(std::move(shot));
+    }
+};
+
+Recorder* recorder = nullptr;
+
+// The screen at virtual time T is what was drawn before the clock moved past T.
+void observeClock(std::uint32_t from, std::uint32_t to) {
+    if (recorder == nullptr)
+        return;
+    while (!recorder->pending.empty() && *recorder->pending.begin() >= from &&
+           *recorder->pending.begin() < to) {
+        recorder->takeShot(*recorder->pending.begin());
+        recorder->pending.erase(recorder->pending.begin());
+    }
+}
+
+const char* jsonBool(bool b) { return b ? "true" : "false"; }
+
+void recordEvent(const ShowEvent& e) {
+    if (recorder == nullptr)
+        return;
+    std::ostream& out = recorder->events;
+    out << "{\"t\":" << headless::now() << ",\"event\":";
+    switch (e.kind) {
+    case ShowEventKind::Frame:
+        out << "\"frame\",\"index\":" << e.index << ",\"failed\":" << jsonBool(e.failed)
+            << ",\"transition\":" << e.transition << ",\"x\":" << e.x << ",\"y\":" << e.y
+            << ",\"width\":" << e.width << ",\"height\":" << e.height;
+        break;
+    case ShowEventKind::TransitionEnd:
+        out << "\"transitionEnd\",\"stoppedByMouse\":" << jsonBool(e.stoppedByMouse);
+        break;
+    case ShowEventKind::Sound:
+        out << "\"sound\",\"offset\":" << e.offset << ",\"length\":" << e.length
+            << ",\"midi\":" << jsonBool(e.midi);
+        break;
+    case ShowEventKind::SoundStop:
+        out << "\"soundStop\"";
+        break;
+    case ShowEventKind::PasswordCheck:
+        out << "\"passwordCheck\",\"allowed\":" << jsonBool(e.allowed);
+        break;
+    case ShowEventKind::Close:
+        out << "\"close\"";
+        break;
+    }
+    out << "}\n";
+}
+
+std::vector<std::uint8_t> bytesOf(const std::string& s) { return {s.begin(), s.end()}; }
+
+} // namespace
+
+int runShowrender(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    const auto fail = [&](const std::string& line) {
+        err << "showrender: " << line << '\n';
+        return ShowrenderBadInput;
+    };
+    if (args.empty() || args[0] == "--help" || args[0] == "-h") {
+        (args.empty() ? err : out) << usage;
+        return args.empty() ? ShowrenderBadInput : ShowrenderOk;
+    }
+    Options o;
+    if (auto problem = parseOptions(args, o))
+        return fail(*problem);
+
+    {
+        ShowArchive probe;
+        std::error_code ec;
+        if (!fs::is_regular_file(o.show, ec))
+            return fail(o.show + ": cannot read the file");
+        probe.open(o.show);
+        if (probe.stream() == nullptr)
+            return fail(o.show + ": cannot read the file");
+        if (probe.pictureCount() == 0)
+            return fail(o.show + ": holds no show (no pictures behind the program)");
+    }
+
+    std::vector<render::RegistryValue> registry;
+    if (!o.registryFile.empty()) {
+        std::string text, error;
+        if (auto problem = readText(o.registryFile, text))
+            return fail(*problem);
+        auto parsed = render::parseRegistryJson(text, error);
+        if (!parsed)
+            return fail(o.registryFile + ": " + error);
+        registry = std::move(*parsed);
+    }
+    std::vector<headless::ScriptedInput> inputs;
+    if (!o.inputFile.empty()) {
+        std::string text, error;
+        if (auto problem = readText(o.inputFile, text))
+            return fail(*problem);
+        auto parsed = render::parseInputScript(text, error);
+        if (!parsed)
+            return fail(o.inputFile + ": " + error);
+        inputs = std::move(*parsed);
+    }
+    std::error_code ec;
+    fs::create_directories(o.outDir, ec);
+    if (!fs::is_directory(o.outDir, ec))
+        return fail(o.outDir + ": cannot create the folder");
+
+    // The simulated machine.
+    headless::reset();
+    followVirtualTimeWithSound();
+    // The simulated sequencer cannot read how long a MIDI file plays; every tune lasts this long.
+    headless::setSequenceDuration(MidiSeconds * 1000);
+    headless::setModulePath(fs::absolute(o.show).string());
+    headless::setScreen(o.size, o.depth);
+    headless::setScreenSize(o.size);
+    headless::setCursorPosition({o.size.width / 2, o.size.height / 2});
+    headless::setTimeOfDayMilliseconds(o.timeOfDayMs);
+    for (const auto& v : registry) {
+        if (const auto* n = std::get_if<std::int32_t>(&v.data))
+            headless::putRegistryDword(v.key, v.name, *n);
+        else {
+            const std::string& s = std::get<std::string>(v.data);
+            std::vector<std::uint8_t> bytes(s.begin(), s.end());
+            bytes.push_back(0);
+            headless::putRegistryValue(v.key, v.name, platform::RegistryType::Sz, bytes);
+        }
+    }
+    for (const auto& in : inputs)
+        headless::scriptInput(in);
+    std::string commandLine = "\"" + o.show + "\" /s";
+    if (o.preview) {
+        const platform::WindowHandle host = headless::createHostWindow(o.size);
+        commandLine = "\"" + o.show + "\" /p " + std::to_string(host);
+    }
+    headless::setCommandLine(commandLine);
+    const std::uint32_t end = o.seconds * 1000;
+    headless::setRunEnd(end);
+
+    Recorder rec;
+    for (std::uint32_t t : o.shotTimes)
+        if (t <= end)
+            rec.pending.insert(t);
+    recorder = &rec;
+    headless::setClockObserver(observeClock);
+    setShowEventSink(recordEvent);
+    runShowsaver();
+    // Shots due at or after the moment the run ended show the screen as it was left.
+    for (std::uint32_t t : rec.pending)
+        rec.takeShot(t);
+    rec.pending.clear();
+    setShowEventSink(nullptr);
+    headless::setClockObserver(nullptr);
+    stopFollowingVirtualTime();
+    recorder = nullptr;
+
+    for (const render::Shot& shot : rec.shots) {
+        const std::string path = (fs::path(o.outDir) / ("shot-" + std::to_string(shot.time) + ".png")).string();
+        if (std::string e = writeAtomically(path, encodePng(render::shotImage(shot))); !e.empty())
+            return fail(e);
+    }
+    const std::string sheet = (fs::path(o.outDir) / "sheet.png").string();
+    if (std::string e = writeAtomically(sheet, encodePng(render::contactSheet(rec.shots))); !e.empty())
+        return fail(e);
+    const std::string events = (fs::path(o.outDir) / "events.jsonl").string();
+    if (std::string e = writeAtomically(events, bytesOf(rec.events.str())); !e.empty())
+        return fail(e);
+    out << "showrender: " << rec.shots.size() << " shots, sheet " << sheet << ", events " << events
+        << '\n';
+    return ShowrenderOk;
+}
+
+} // namespace showsaver
