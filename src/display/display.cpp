@@ -52,8 +52,8 @@ void classifyDisplay(std::int32_t bitsPerPixel) {
 
 void setupDisplay() {
     classifyDisplay(platform::desktopBitsPerPixel());
-    displayState.palette = platform::createPalette(
-        std::span(displayState.paletteEntries).first(PaletteSize));
+    displayState.palette =
+        platform::createPalette(std::span(displayState.paletteEntries).first(PaletteSize));
 }
 
 void releaseDisplayPalette() {

@@ -53,7 +53,9 @@ class DisplayDrawing : public testing::Test {
     // What a 15- or 16-bit display shows of a colour after the ordered dither at (x, y).
     static Rgb dithered(Rgb c, std::int32_t x, std::int32_t y, Rgb keptBits) {
         const int k = (y % 16) * 16 + x % 16;
-        const auto add = [](Rgb v, std::int32_t offset) { return Rgb(std::clamp(int(v) + offset, 0, 255)); };
+        const auto add = [](Rgb v, std::int32_t offset) {
+            return Rgb(std::clamp(int(v) + offset, 0, 255));
+        };
         const Rgb r = add(c >> 16 & 0xFF, displayState.ditherRed[k]);
         const Rgb g = add(c >> 8 & 0xFF, displayState.ditherGreen[k]);
         const Rgb b = add(c & 0xFF, displayState.ditherBlue[k]);
@@ -81,15 +83,16 @@ TEST_F(DisplayDrawing, EachDepthClassShowsThePictureAsItsDeviceCan) {
         ASSERT_NE(displayState.palette, platform::PaletteHandle::None) << c.bits;
         std::array<platform::PaletteEntry, 256> entries{};
         EXPECT_EQ(platform::paletteEntries(displayState.palette, 0, entries), 236u) << c.bits;
-        EXPECT_EQ(entries[215], (platform::PaletteEntry{255, 255, 255, platform::PaletteNoCollapse}));
+        EXPECT_EQ(entries[215],
+                  (platform::PaletteEntry{255, 255, 255, platform::PaletteNoCollapse}));
 
         Picture picture;
         makePicture(picture, 12, 6, cubeColour);
         draw(picture, 3, 1);
         for (int y = 0; y < 6; ++y)
             for (int x = 0; x < 12; ++x) {
-                const Rgb want =
-                    c.keptBits == 0 ? cubeColour(x, y) : dithered(cubeColour(x, y), x, y, c.keptBits);
+                const Rgb want = c.keptBits == 0 ? cubeColour(x, y)
+                                                 : dithered(cubeColour(x, y), x, y, c.keptBits);
                 ASSERT_EQ(headless::pixel(headless::screen(), {3 + x, 1 + y}), want)
                     << c.bits << " bits at " << x << "," << y;
             }
@@ -112,13 +115,15 @@ TEST_F(DisplayDrawing, APaletteThatCannotBeMadeLeavesNone) {
 TEST_F(DisplayDrawing, AWidePictureInPaletteModeUsesRowsRoundedToFourBytes) {
     setUpDepth(8);
     Picture picture;
-    makePicture(picture, 101, 3, [](int x, int y) { return Rgb(x * 2) << 16 | Rgb(y * 70) << 8 | 33; });
+    makePicture(picture, 101, 3,
+                [](int x, int y) { return Rgb(x * 2) << 16 | Rgb(y * 70) << 8 | 33; });
     draw(picture, 2, 1);
     ASSERT_NE(picture.indexedPixels, nullptr);
     for (int y = 0; y < 3; ++y)
         for (int x = 0; x < 101; ++x) {
             const std::uint8_t index = picture.indexedPixels[std::size_t(y) * 104 + std::size_t(x)];
-            ASSERT_EQ(headless::storedValue(headless::screen(), {2 + x, 1 + y}), index) << x << "," << y;
+            ASSERT_EQ(headless::storedValue(headless::screen(), {2 + x, 1 + y}), index)
+                << x << "," << y;
             const platform::PaletteEntry e = displayState.paletteEntries[index];
             ASSERT_EQ(headless::pixel(headless::screen(), {2 + x, 1 + y}),
                       Rgb(e.red) << 16 | Rgb(e.green) << 8 | e.blue);
@@ -186,7 +191,8 @@ TEST_F(DisplayDrawing, TheColourTableComesFromTheCanvasesCurrentPalette) {
 TEST_F(DisplayDrawing, AResampledPictureGetsANewIndexedCopy) {
     setUpDepth(8);
     Picture picture;
-    makePicture(picture, 40, 20, [](int x, int y) { return Rgb(x * 6) << 16 | Rgb(y * 12) << 8 | 200; });
+    makePicture(picture, 40, 20,
+                [](int x, int y) { return Rgb(x * 6) << 16 | Rgb(y * 12) << 8 | 200; });
     draw(picture, 0, 0);
     ASSERT_NE(picture.indexedPixels, nullptr);
     picture.resample(10, 5);
@@ -200,8 +206,10 @@ TEST_F(DisplayDrawing, AResampledPictureGetsANewIndexedCopy) {
     buildIndexedCopy(picture); // the same quantization of the new pixels
     for (int y = 0; y < 5; ++y)
         for (int x = 0; x < 10; ++x) {
-            ASSERT_EQ(picture.indexedPixels[std::size_t(y) * 12 + x], expected[std::size_t(y) * 12 + x]);
-            ASSERT_EQ(headless::storedValue(headless::screen(), {x, y}), expected[std::size_t(y) * 12 + x]);
+            ASSERT_EQ(picture.indexedPixels[std::size_t(y) * 12 + x],
+                      expected[std::size_t(y) * 12 + x]);
+            ASSERT_EQ(headless::storedValue(headless::screen(), {x, y}),
+                      expected[std::size_t(y) * 12 + x]);
         }
     EXPECT_EQ(headless::storedValue(headless::screen(), {10, 0}), 0u);
 }

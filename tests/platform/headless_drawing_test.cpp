@@ -29,9 +29,8 @@ class HeadlessDrawing : public testing::Test {
     void SetUp() override { headless::reset(); }
 
     static void fill(CanvasHandle canvas, Rect rect, Rgb colour) {
-        const platform::SolidBrush brush(
-            platform::colourRef(std::uint8_t(colour >> 16), std::uint8_t(colour >> 8),
-                                std::uint8_t(colour)));
+        const platform::SolidBrush brush(platform::colourRef(
+            std::uint8_t(colour >> 16), std::uint8_t(colour >> 8), std::uint8_t(colour)));
         platform::fillRect(canvas, rect, brush.get());
     }
 };
@@ -172,7 +171,9 @@ class HeadlessRows : public HeadlessDrawing, public testing::WithParamInterface<
 TEST_P(HeadlessRows, DrawTheirPixelsClipped) {
     const RowsCase& c = GetParam();
     constexpr std::int32_t W = 3, H = 2;
-    const auto code = [](std::int32_t x, std::int32_t y) { return Rgb(0x100000 * (x + 1) + y + 1); };
+    const auto code = [](std::int32_t x, std::int32_t y) {
+        return Rgb(0x100000 * (x + 1) + y + 1);
+    };
     // 24-bit rows are padded to 12 bytes; 8-bit ones to 4.
     std::vector<std::uint8_t> rows24(12 * H, 0xEE), rows8(4 * H, 0xEE);
     IndexedBitmapInfo header8{};

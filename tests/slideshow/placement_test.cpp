@@ -60,8 +60,9 @@ TEST_F(Placement, CentredPicturesStandInTheMiddleTruncated) {
         std::int32_t clientW, clientH, w, h;
         platform::Point expected;
     };
-    for (const Case c : {Case{1024, 768, 640, 480, {192, 144}}, Case{1024, 768, 641, 480, {191, 144}},
-                         Case{100, 100, 131, 103, {-15, -1}}, Case{0, 0, 0, 0, {0, 0}}}) {
+    for (const Case c :
+         {Case{1024, 768, 640, 480, {192, 144}}, Case{1024, 768, 641, 480, {191, 144}},
+          Case{100, 100, 131, 103, {-15, -1}}, Case{0, 0, 0, 0, {0, 0}}}) {
         client(c.clientW, c.clientH);
         Picture picture;
         settings.position = PositionCentered;
@@ -147,7 +148,8 @@ TEST_F(Placement, FloatingDirectionsComeVerticalFirstAndCoverAllFourDiagonals) {
         EXPECT_EQ(floatingState.floatDirX, v[3] <= 16383 ? -1 : 1) << seed;
         seen.insert({floatingState.floatDirX, floatingState.floatDirY});
     }
-    EXPECT_EQ(seen, (std::set<std::pair<std::int32_t, std::int32_t>>{{-1, -1}, {-1, 1}, {1, -1}, {1, 1}}));
+    EXPECT_EQ(seen, (std::set<std::pair<std::int32_t, std::int32_t>>{
+                        {-1, -1}, {-1, 1}, {1, -1}, {1, 1}}));
 }
 
 TEST_F(Placement, EachAxisMovesWhenItsCounterHasPassedItsDelay) {
@@ -156,11 +158,8 @@ TEST_F(Placement, EachAxisMovesWhenItsCounterHasPassedItsDelay) {
         std::vector<std::int32_t> moves; // 1 where a call moves the picture
     };
     const Case cases[] = {
-        {0, {0, 1, 0, 1, 0, 1}},
-        {1, {0, 0, 1, 0, 0, 1}},
-        {3, {0, 0, 0, 0, 1, 0}},
-        {-1, {1, 1, 1, 1, 1, 1}},
-        {-2, {1, 1, 1, 1, 1, 1}},
+        {0, {0, 1, 0, 1, 0, 1}},  {1, {0, 0, 1, 0, 0, 1}},  {3, {0, 0, 0, 0, 1, 0}},
+        {-1, {1, 1, 1, 1, 1, 1}}, {-2, {1, 1, 1, 1, 1, 1}},
     };
     client(200, 200);
     Picture picture;
@@ -337,9 +336,15 @@ TEST_F(Placement, AFloatingStepRestoresWhatItSelectedAndDrawsThePictureLast) {
     floatStep(Window, canvas.get(), picture, 40, 30);
     // The line is two pixels wide: one pixel outside the picture and the one beyond it on the
     // left and top; on the right and bottom the second pixel lies under the picture.
-    for (const auto& [p, black] : std::vector<std::pair<platform::Point, bool>>{
-             {{7, 12}, false}, {{8, 12}, true}, {{9, 12}, true}, {{18, 12}, true}, {{19, 12}, false},
-             {{12, 7}, false}, {{12, 8}, true}, {{12, 16}, true}, {{12, 17}, false}})
+    for (const auto& [p, black] : std::vector<std::pair<platform::Point, bool>>{{{7, 12}, false},
+                                                                                {{8, 12}, true},
+                                                                                {{9, 12}, true},
+                                                                                {{18, 12}, true},
+                                                                                {{19, 12}, false},
+                                                                                {{12, 7}, false},
+                                                                                {{12, 8}, true},
+                                                                                {{12, 16}, true},
+                                                                                {{12, 17}, false}})
         EXPECT_EQ(headless::pixel(headless::screen(), p) == 0, black) << p.x << "," << p.y;
     EXPECT_EQ(platform::currentPalette(canvas.get()), headless::defaultPalette());
     EXPECT_EQ(headless::selectedPen(canvas.get()), headless::defaultPen());

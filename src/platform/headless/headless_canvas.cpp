@@ -355,8 +355,8 @@ void drawRows(CanvasHandle handle, Point at, Size size, const std::uint8_t* bits
         // The source rectangle starts at the rows' origin: their top-left pixel for top-down rows,
         // their bottom-left one for bottom-up rows.
         const std::int64_t drawnHeight = std::min<std::int64_t>(size.height, rowsHeight);
-        op.drawn = clipCopy(op.rect, s, rowsWidth, drawnHeight, -std::int64_t(at.x),
-                            -std::int64_t(at.y));
+        op.drawn =
+            clipCopy(op.rect, s, rowsWidth, drawnHeight, -std::int64_t(at.x), -std::int64_t(at.y));
         if (!op.drawn.isEmpty()) {
             const std::size_t rowBytes = std::size_t((rowsWidth * bitsPerPixel + 31) / 32 * 4);
             const bool topDown = header.biHeight < 0;
@@ -364,8 +364,8 @@ void drawRows(CanvasHandle handle, Point at, Size size, const std::uint8_t* bits
             std::array<std::uint32_t, 256> table{};
             if (bitsPerPixel == 8)
                 for (std::size_t i = 0; i < 256; ++i)
-                    table[i] = encode(Rgb(colours[i].rgbRed) << 16 |
-                                      Rgb(colours[i].rgbGreen) << 8 | colours[i].rgbBlue);
+                    table[i] = encode(Rgb(colours[i].rgbRed) << 16 | Rgb(colours[i].rgbGreen) << 8 |
+                                      colours[i].rgbBlue);
             const Rect& d = op.drawn;
             for (std::int32_t y = d.y; y < d.y + d.height; ++y) {
                 const std::int64_t j = std::int64_t(y) - at.y;
@@ -375,20 +375,38 @@ void drawRows(CanvasHandle handle, Point at, Size size, const std::uint8_t* bits
                 const std::uint8_t* from = bits + std::size_t(row) * rowBytes;
                 std::uint8_t* q = s.at(d.x, y);
                 const std::int64_t first = std::int64_t(d.x) - at.x;
+                // The formats a screen has get loops of their own: the floating mode redraws the
+                // whole picture on every step.
                 if (bitsPerPixel == 8) {
                     from += first;
-                    for (std::int32_t x = 0; x < d.width; ++x, q += s.bytesPerPixel)
-                        s.store(q, table[from[x]]);
+                    if (s.format == PixelFormat::Indexed8)
+                        for (std::int32_t x = 0; x < d.width; ++x)
+                            q[x] = std::uint8_t(table[from[x]]);
+                    else
+                        for (std::int32_t x = 0; x < d.width; ++x, q += s.bytesPerPixel)
+                            s.store(q, table[from[x]]);
                 } else if (s.format == PixelFormat::Bgrx32) {
                     from += 3 * first;
                     for (std::int32_t x = 0; x < d.width; ++x, q += 4, from += 3) {
-                        q[0] = from[0];
-                        q[1] = from[1];
-                        q[2] = from[2];
-                        q[3] = 0;
+                        const std::uint32_t v = std::uint32_t(from[0]) |
+                                                std::uint32_t(from[1]) << 8 |
+                                                std::uint32_t(from[2]) << 16;
+                        std::memcpy(q, &v, 4); // little-endian, as the surface's layout is
                     }
                 } else if (s.format == PixelFormat::Bgr24) {
                     std::memcpy(q, from + 3 * first, 3 * std::size_t(d.width));
+                } else if (s.format == PixelFormat::Rgb555 || s.format == PixelFormat::Rgb565) {
+                    from += 3 * first;
+                    const bool green6 = s.format == PixelFormat::Rgb565;
+                    for (std::int32_t x = 0; x < d.width; ++x, q += 2, from += 3) {
+                        const std::uint32_t v =
+                            green6 ? (std::uint32_t(from[2]) >> 3) << 11 |
+                                         (std::uint32_t(from[1]) >> 2) << 5 | from[0] >> 3
+                                   : (std::uint32_t(from[2]) >> 3) << 10 |
+                                         (std::uint32_t(from[1]) >> 3) << 5 | from[0] >> 3;
+                        q[0] = std::uint8_t(v);
+                        q[1] = std::uint8_t(v >> 8);
+                    }
                 } else {
                     from += 3 * first;
                     for (std::int32_t x = 0; x < d.width; ++x, q += s.bytesPerPixel, from += 3)

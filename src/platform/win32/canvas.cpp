@@ -23,9 +23,9 @@ using win32::fromGdi;
 using win32::toDc;
 using win32::toGdi;
 
-template <typename Info> void drawRows(platform::CanvasHandle canvas, platform::Point at,
-                                       platform::Size size, const std::uint8_t* bits,
-                                       const Info& header) {
+template <typename Info>
+void drawRows(platform::CanvasHandle canvas, platform::Point at, platform::Size size,
+              const std::uint8_t* bits, const Info& header) {
     static_assert(offsetof(Info, bmiColors) == sizeof(BITMAPINFOHEADER));
     (void)SetDIBitsToDevice(toDc(canvas), at.x, at.y, DWORD(std::max(size.width, 0)),
                             DWORD(std::max(size.height, 0)), 0, 0, 0,
@@ -44,8 +44,8 @@ void platform::copyRect(CanvasHandle destination, Rect destinationRect, CanvasHa
         return;
     // The result is not looked at: a copy that fails leaves the screen as it was.
     (void)BitBlt(win32::toDc(destination), destinationRect.x, destinationRect.y,
-                 destinationRect.width, destinationRect.height, win32::toDc(source),
-                 sourceOrigin.x, sourceOrigin.y, SRCCOPY);
+                 destinationRect.width, destinationRect.height, win32::toDc(source), sourceOrigin.x,
+                 sourceOrigin.y, SRCCOPY);
 }
 
 std::int32_t platform::desktopBitsPerPixel() {
