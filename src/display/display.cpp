@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <memory>
 #include <new>
+#include <span>
 
 namespace showsaver {
 
@@ -47,6 +48,57 @@ void classifyDisplay(std::int32_t bitsPerPixel) {
     displayState.paletteMode = bitsPerPixel <= 8;
     displayState.paletteEntries = quantizerPalette();
     displayState.paletteBuilt = true;
+}
+
+void setupDisplay() {
+    classifyDisplay(platform::desktopBitsPerPixel());
+    displayState.palette =
+        platform::createPalette(std::span(displayState.paletteEntries).first(PaletteSize));
+}
+
+void releaseDisplayPalette() {
+    if (displayState.palette != platform::PaletteHandle::None)
+        platform::deletePalette(displayState.palette);
+    displayState.palette = platform::PaletteHandle::None;
+}
+
+void resetDisplayState() {
+    releaseDisplayPalette();
+    displayState = DisplayState{};
+}
+
+void drawPicture(Picture& picture, platform::CanvasHandle canvas, std::int32_t x, std::int32_t y) {
+    if (!picture.loaded || !picture.pixels || picture.failed)
+        return;
+    const platform::Point at{x, y};
+    const platform::Size size{picture.width, picture.height};
+    if (displayState.paletteMode) {
+        // The colour table repeats the canvas's own palette, so that every index lands on its own
+        // entry; the entries past the palette are never referred to.
+        IndexedBitmapInfo header{};
+        header.bmiHeader.biSize = sizeof(BitmapInfoHeader);
+        header.bmiHeader.biWidth = picture.width;
+        header.bmiHeader.biHeight = -picture.height;
+        header.bmiHeader.biPlanes = 1;
+        header.bmiHeader.biBitCount = 8;
+        header.bmiHeader.biXPelsPerMeter = 1000;
+        header.bmiHeader.biYPelsPerMeter = 1000;
+        std::array<platform::PaletteEntry, PaletteSize> entries{};
+        (void)platform::paletteEntries(platform::currentPalette(canvas), 0, entries);
+        for (int i = 0; i < PaletteSize; ++i)
+            header.bmiColors[i] = {entries[i].blue, entries[i].green, entries[i].red, 0};
+        if (!picture.indexedPixels)
+            buildIndexedCopy(picture);
+        if (picture.failed)
+            return;
+        platform::drawPixelRows(canvas, at, size, picture.indexedPixels.get(), header);
+        return;
+    }
+    if (displayState.ditherMode && !picture.dithered)
+        applyOrderedDither(picture);
+    // A picture whose header was never built (or could not be) has nothing to describe its rows.
+    if (picture.dibHeader)
+        platform::drawPixelRows(canvas, at, size, picture.pixels.get(), *picture.dibHeader);
 }
 
 void buildIndexedCopy(Picture& picture) {

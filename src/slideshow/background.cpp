@@ -1,11 +1,48 @@
 #include "slideshow/background.h"
 
+#include "common/random.h"
 #include "picture/picture.h"
+#include "transitions/transition_engine.h"
 
 #include <cstdint>
 #include <vector>
 
 namespace showsaver {
+
+void fillBackground(platform::WindowHandle window, platform::CanvasHandle frame, Picture& picture,
+                    std::int32_t mode, std::int32_t background, platform::ColourRef colour) {
+    // r = RandomMax scales to 256 itself, which the modulo folds back to 0.
+    const auto channel = [] { return std::uint8_t((nextRandom() * 256 / RandomMax) % 256); };
+    const std::uint8_t red = channel();
+    const std::uint8_t green = channel();
+    const std::uint8_t blue = channel();
+    const platform::Rect client = platform::clientRect(window);
+
+    platform::ColourRef chosen = platform::colourRef(0, 0, 0);
+    if (mode == ModeTransition) {
+        switch (background) {
+        case BackgroundBlack:
+            break;
+        case BackgroundDark:
+            chosen = platform::colourRef(red & 0x3F, green & 0x3F, blue & 0x3F);
+            break;
+        case BackgroundBright:
+            chosen = platform::colourRef(red | 0x80, green | 0x80, blue | 0x80);
+            break;
+        case BackgroundMatch:
+            computeDominantColour(picture);
+            chosen = platform::colourRef(std::uint8_t(picture.dominantRed),
+                                         std::uint8_t(picture.dominantGreen),
+                                         std::uint8_t(picture.dominantBlue));
+            break;
+        default:
+            chosen = colour;
+            break;
+        }
+    }
+    const platform::SolidBrush brush(chosen);
+    platform::fillRect(frame, client, brush.get());
+}
 
 void computeDominantColour(Picture& picture) {
     picture.dominantRed = picture.dominantGreen = picture.dominantBlue = 0;

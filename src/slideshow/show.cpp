@@ -103,7 +103,7 @@ void showNextPicture(platform::WindowHandle window, platform::CanvasHandle scree
             platform::realizePalette(screen);
         }
         fillBackground(window, frameCanvas, currentPicture, settings.mode, settings.background, 0);
-        placePicture();
+        placePicture(currentPicture, settings);
         drawPicture(currentPicture, frameCanvas, s.pictureX, s.pictureY);
     }
 
@@ -198,8 +198,9 @@ void stopSlideshow(platform::WindowHandle window) {
     stopSound();
     currentPicture.clear();
     showArchive.close();
-    if (displayState.paletteMode)
-        releaseDisplayPalette();
+    // The palette is made in every depth class, so it is deleted in every one; deleting it in
+    // palette mode only would leave one palette behind each run on deeper displays.
+    releaseDisplayPalette();
 }
 
 } // namespace showsaver

@@ -1,9 +1,14 @@
-// The Win32 canvas copies and the mouse peek, against real device contexts and a real queue.
+// The Win32 canvas (copies, display depth, window canvases, frames, palettes, pixel rows, fills
+// and pen lines) and the mouse peek, against real device contexts and a real queue.
 #include "platform/canvas.h"
 #include "platform/mouse_peek.h"
 #include "platform/win32/handles.h"
 
 #include <gtest/gtest.h>
+
+#include <array>
+#include <string>
+#include <vector>
 
 namespace showsaver {
 namespace {
@@ -61,6 +66,193 @@ TEST(Win32Canvas, CopiesClipAsTheHeadlessCanvasDoes) {
     platform::copyRect(source.handle(), {1, 0, 7, 1}, source.handle(), {0, 0});
     EXPECT_EQ(source.at(1, 0), RGB(0, 0, 200));
     EXPECT_EQ(source.at(7, 0), RGB(180, 0, 200));
+}
+
+TEST(Win32Display, ReportsTheDesktopsDepth) {
+    const std::int32_t bits = platform::desktopBitsPerPixel();
+    EXPECT_TRUE(bits == 8 || bits == 15 || bits == 16 || bits == 24 || bits == 32) << bits;
+}
+
+TEST(Win32Canvas, WindowCanvasesAndClientRectangles) {
+    HWND window = CreateWindowExA(0, "STATIC", "canvas", WS_POPUP, 0, 0, 30, 20, nullptr, nullptr,
+                                  GetModuleHandleA(nullptr), nullptr);
+    ASSERT_NE(window, nullptr);
+    const auto handle = reinterpret_cast<platform::WindowHandle>(window);
+    EXPECT_EQ(platform::clientRect(handle), (platform::Rect{0, 0, 30, 20}));
+    {
+        const platform::WindowCanvas canvas(handle);
+        EXPECT_NE(canvas.get(), platform::CanvasHandle::None);
+        EXPECT_EQ(GetObjectType(win32::toDc(canvas.get())), DWORD(OBJ_DC));
+    }
+    DestroyWindow(window);
+    EXPECT_EQ(platform::clientRect(handle), platform::Rect{});
+}
+
+TEST(Win32Canvas, FramesTakeTheFormatOfTheirScreenAndAreGivenBack) {
+    MemoryCanvas screen(8, 8);
+    platform::CompatibleFrame made;
+    {
+        const platform::OffscreenFrame frame(screen.handle(), {8, 8});
+        HDC dc = win32::toDc(frame.canvas());
+        ASSERT_NE(dc, nullptr);
+        EXPECT_EQ(GetDeviceCaps(dc, BITSPIXEL),
+                  GetDeviceCaps(win32::toDc(screen.handle()), BITSPIXEL));
+        const platform::SolidBrush brush(platform::colourRef(10, 200, 30));
+        platform::fillRect(frame.canvas(), {0, 0, 8, 8}, brush.get());
+        platform::copyRect(screen.handle(), {2, 2, 3, 3}, frame.canvas(), {0, 0});
+        made = platform::createCompatibleFrame(screen.handle(), {4, 4});
+        EXPECT_NE(made.bitmap, platform::BitmapHandle::None);
+    }
+    EXPECT_EQ(screen.at(3, 3), RGB(10, 200, 30));
+    EXPECT_EQ(screen.at(5, 5), 0u);
+    platform::releaseCompatibleFrame(made);
+    EXPECT_EQ(GetObjectType(win32::toDc(made.canvas)), 0u); // deleted
+    EXPECT_EQ(GetObjectType(reinterpret_cast<HGDIOBJ>(made.bitmap)), 0u);
+}
+
+TEST(Win32Canvas, PalettesHoldTheirEntriesAndSelectAsBackgroundPalettes) {
+    std::vector<platform::PaletteEntry> entries(236);
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        entries[i] = {std::uint8_t(i), std::uint8_t(255 - i), std::uint8_t(i / 2),
+                      platform::PaletteNoCollapse};
+    const platform::PaletteHandle palette = platform::createPalette(entries);
+    ASSERT_NE(palette, platform::PaletteHandle::None);
+    std::array<platform::PaletteEntry, 256> read{};
+    EXPECT_EQ(platform::paletteEntries(palette, 0, read), 236u);
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        ASSERT_EQ(read[i], entries[i]) << i;
+    EXPECT_EQ(read[236], platform::PaletteEntry{});
+
+    MemoryCanvas canvas(4, 4);
+    const platform::PaletteHandle stock = platform::currentPalette(canvas.handle());
+    EXPECT_EQ(reinterpret_cast<HGDIOBJ>(stock), GetStockObject(DEFAULT_PALETTE));
+    {
+        const platform::PaletteSelection selected(canvas.handle(), palette);
+        EXPECT_EQ(platform::currentPalette(canvas.handle()), palette);
+        platform::realizePalette(canvas.handle());
+    }
+    EXPECT_EQ(platform::currentPalette(canvas.handle()), stock);
+    platform::deletePalette(palette);
+    EXPECT_EQ(GetObjectType(reinterpret_cast<HGDIOBJ>(palette)), 0u);
+}
+
+TEST(Win32Canvas, PixelRowsAreDrawnTopDownAndClipped) {
+    // 3 x 2 pixels; rows of 9 bytes padded to 12.
+    std::vector<std::uint8_t> rows(24, 0xEE);
+    BitmapInfo header{};
+    header.bmiHeader = {40, 3, -2, 1, 24, 0, 0, 1000, 1000, 0, 0};
+    IndexedBitmapInfo indexed{};
+    indexed.bmiHeader = {40, 3, -2, 1, 8, 0, 0, 1000, 1000, 0, 0};
+    std::vector<std::uint8_t> indices(8, 0);
+    const auto colour = [](int x, int y) { return RGB(40 * (x + 1), 100 * y + 10, 7); };
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 3; ++x) {
+            const COLORREF c = colour(x, y);
+            std::uint8_t* p = &rows[std::size_t(y) * 12 + 3 * std::size_t(x)];
+            p[0] = GetBValue(c);
+            p[1] = GetGValue(c);
+            p[2] = GetRValue(c);
+            const int index = 3 + y * 3 + x;
+            indices[std::size_t(y) * 4 + std::size_t(x)] = std::uint8_t(index);
+            indexed.bmiColors[index] = {GetBValue(c), GetGValue(c), GetRValue(c), 0};
+        }
+    for (int bits : {24, 8}) {
+        MemoryCanvas canvas(5, 4);
+        if (bits == 24) {
+            platform::drawPixelRows(canvas.handle(), {1, 1}, {3, 2}, rows.data(), header);
+            platform::drawPixelRows(canvas.handle(), {-2, 3}, {3, 2}, rows.data(), header);
+        } else {
+            platform::drawPixelRows(canvas.handle(), {1, 1}, {3, 2}, indices.data(), indexed);
+            platform::drawPixelRows(canvas.handle(), {-2, 3}, {3, 2}, indices.data(), indexed);
+        }
+        for (int y = 0; y < 2; ++y)
+            for (int x = 0; x < 3; ++x)
+                EXPECT_EQ(canvas.at(1 + x, 1 + y), colour(x, y)) << bits << ": " << x << "," << y;
+        EXPECT_EQ(canvas.at(0, 3), colour(2, 0)) << bits;
+        EXPECT_EQ(canvas.at(4, 1), 0u) << bits;
+        EXPECT_EQ(canvas.at(1, 3), 0u) << bits;
+    }
+}
+
+TEST(Win32Canvas, FillsClipToTheCanvas) {
+    MemoryCanvas canvas(4, 4);
+    const platform::SolidBrush brush(platform::colourRef(0, 255, 0));
+    platform::fillRect(canvas.handle(), {-2, 3, 10, 5}, brush.get());
+    platform::fillRect(canvas.handle(), {1, 1, 0, 2}, brush.get());
+    for (int x = 0; x < 4; ++x) {
+        EXPECT_EQ(canvas.at(x, 3), RGB(0, 255, 0)) << x;
+        EXPECT_EQ(canvas.at(x, 2), 0u) << x;
+    }
+    EXPECT_EQ(canvas.at(1, 1), 0u);
+}
+
+// The same path and segments as the headless backend's test, with the same expected pixels.
+TEST(Win32Canvas, WidePenLinesCoverTheirPointsAndTheUpperLeftNeighbours) {
+    MemoryCanvas canvas(16, 12);
+    const auto whiten = [&] {
+        const platform::SolidBrush white(platform::colourRef(255, 255, 255));
+        platform::fillRect(canvas.handle(), {0, 0, 16, 12}, white.get());
+    };
+    const auto picture = [&] {
+        std::string s;
+        for (int y = 0; y < 12; ++y) {
+            for (int x = 0; x < 16; ++x)
+                s += canvas.at(x, y) == 0 ? '#' : '.';
+            s += '\n';
+        }
+        return s;
+    };
+    whiten();
+    const platform::CanvasHandle c = canvas.handle();
+    HGDIOBJ before = GetCurrentObject(win32::toDc(c), OBJ_PEN);
+    {
+        const platform::SolidPen pen(2, platform::colourRef(0, 0, 0));
+        const platform::PenSelection selected(c, pen.get());
+        platform::moveTo(c, {3, 2});
+        platform::lineTo(c, {10, 2});
+        platform::lineTo(c, {10, 8});
+        platform::lineTo(c, {3, 8});
+        platform::lineTo(c, {3, 2});
+    }
+    EXPECT_EQ(GetCurrentObject(win32::toDc(c), OBJ_PEN), before);
+    EXPECT_EQ(picture(), "................\n"
+                         "..#########.....\n"
+                         "..#########.....\n"
+                         "..##.....##.....\n"
+                         "..##.....##.....\n"
+                         "..##.....##.....\n"
+                         "..##.....##.....\n"
+                         "..#########.....\n"
+                         "..#########.....\n"
+                         "................\n"
+                         "................\n"
+                         "................\n");
+    whiten();
+    {
+        const platform::SolidPen pen(2, platform::colourRef(0, 0, 0));
+        const platform::PenSelection selected(c, pen.get());
+        platform::moveTo(c, {3, 5});
+        platform::lineTo(c, {10, 5});
+        platform::moveTo(c, {13, 2});
+        platform::lineTo(c, {13, 9});
+    }
+    EXPECT_EQ(picture(), "................\n"
+                         "............##..\n"
+                         "............##..\n"
+                         "............##..\n"
+                         "..#########.##..\n"
+                         "..#########.##..\n"
+                         "............##..\n"
+                         "............##..\n"
+                         "............##..\n"
+                         "............##..\n"
+                         "................\n"
+                         "................\n");
+    // The stock pen is one pixel wide and leaves out the last point.
+    whiten();
+    platform::moveTo(c, {2, 1});
+    platform::lineTo(c, {6, 1});
+    EXPECT_EQ(picture().substr(17, 16), "..####..........");
 }
 
 TEST(Win32MousePeek, SeesPendingMovementAndLeavesItQueued) {

@@ -2,6 +2,7 @@
 #include "platform/headless/headless_password.h"
 #include "platform/headless/headless_window.h"
 #include "shell/command_line.h"
+#include "shell/saver_window.h"
 #include "support/show_run.h"
 
 #include <gtest/gtest.h>

@@ -101,11 +101,12 @@ TEST(ShowCycle, MuteStartsNoSound) {
 TEST(ShowCycle, APictureWithoutSoundLetsTheLastSoundPlayOn) {
     ShowRun run;
     run.makeShow(2, {run.wavFile(8000), ""});
-    run.run("/s", 5000);
+    run.run("/s", 3500); // pictures 0 and 1
+    EXPECT_EQ(run.count(ShowEventKind::Frame), 2u);
     EXPECT_EQ(run.count(ShowEventKind::Sound), 1u);
     const auto stops = run.eventsOf(ShowEventKind::SoundStop);
     ASSERT_EQ(stops.size(), 1u); // only the show's own stop at the end
-    EXPECT_GE(stops[0].time, 5000u);
+    EXPECT_GE(stops[0].time, 3500u);
 }
 
 TEST(ShowCycle, AFailedPictureIsSkippedButItsSoundStarts) {

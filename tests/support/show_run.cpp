@@ -6,6 +6,8 @@
 #include "platform/headless/headless_registry.h"
 #include "platform/headless/headless_sound.h"
 #include "archive/show_archive.h"
+#include "display/display.h"
+#include "slideshow/placement.h"
 #include "picture/picture.h"
 #include "settings/settings_store.h"
 #include "shell/entry.h"
@@ -54,6 +56,8 @@ void resetProgram() {
     resetSlideshowState();
     resetTransitionState();
     resetSettingsStore();
+    resetFloatingState();
+    resetDisplayState();
     headless::reset();
 }
 } // namespace
@@ -61,7 +65,6 @@ void resetProgram() {
 ShowRun::ShowRun() {
     resetProgram();
     headless::setScreen({200, 150}, 32);
-    headless::setScreenSize({200, 150});
     headless::setCursorPosition({100, 75});
     followVirtualTimeWithSound();
     headless::setSequenceDuration(3000);

@@ -141,10 +141,10 @@ struct Recorder {
     void takeShot(std::uint32_t time) {
         render::Shot shot;
         shot.time = time;
-        const platform::Size size = headless::canvasSize(headless::screenCanvas());
+        const platform::Size size = headless::canvasSize(headless::screen());
         shot.width = size.width;
         shot.height = size.height;
-        shot.pixels = headless::snapshot(headless::screenCanvas());
+        shot.pixels = headless::snapshot(headless::screen());
         shots.push_back(std::move(shot));
     }
 };
@@ -256,7 +256,6 @@ int runShowrender(const std::vector<std::string>& args, std::ostream& out, std::
     headless::setSequenceDuration(MidiSeconds * 1000);
     headless::setModulePath(fs::absolute(o.show).string());
     headless::setScreen(o.size, o.depth);
-    headless::setScreenSize(o.size);
     headless::setCursorPosition({o.size.width / 2, o.size.height / 2});
     headless::setTimeOfDayMilliseconds(o.timeOfDayMs);
     for (const auto& v : registry) {

@@ -1,6 +1,7 @@
-// The headless backend's log of operations: every drawing call, queue peek and sleep that the
-// core makes, in order, with the virtual time at which it was made. Tests read it to count and
-// check what the show asked of the system; benchmarks turn it off.
+// The headless backend's log of operations: every drawing call, palette selection and
+// realization, window canvas taken or given back, queue peek and sleep that the core makes, in
+// order, with the virtual time at which it was made. Tests read it to count and check what the
+// show asked of the system; benchmarks turn it off.
 //
 // Each entry keeps what the call asked for (the requested rectangle) as well as what the device
 // did with it (the part drawn after clipping), so a test can tell a copy that was made but drew
@@ -21,6 +22,13 @@ enum class OperationKind {
     Copy,      // copyRect
     MouseTest, // peekMouseMove
     Sleep,     // sleepMs
+    Fill,      // fillRect
+    Rows,      // drawPixelRows
+    Line,      // lineTo
+    SelectPalette,
+    RealizePalette,
+    GetWindowCanvas,
+    ReleaseWindowCanvas,
 };
 
 struct Operation {
@@ -29,6 +37,8 @@ struct Operation {
 
     // Copy: destination and source canvases, the requested destination rectangle, the source
     // point, and the destination pixels actually written (empty when nothing was drawn).
+    // Fill and Rows: the canvas, the requested rectangle and the pixels written; Line: the canvas
+    // and its two end points (`from`, `to`). Palette operations and window canvases: the canvas.
     platform::CanvasHandle canvas = platform::CanvasHandle::None;
     platform::CanvasHandle source = platform::CanvasHandle::None;
     platform::Rect rect;
@@ -41,6 +51,13 @@ struct Operation {
 
     // Sleep: its length in milliseconds.
     std::uint32_t milliseconds = 0;
+
+    // Fill and Line: the brush's or pen's colour. Rows: 24 or 8, the bits per pixel drawn.
+    platform::ColourRef colour = 0;
+    std::int32_t bitsPerPixel = 0;
+    platform::Point to;
+    // SelectPalette: the palette selected.
+    platform::PaletteHandle palette = platform::PaletteHandle::None;
 };
 
 enum class Logging { On, Off };

@@ -1,6 +1,7 @@
 #include "platform/headless/headless_window.h"
 
 #include "platform/headless/headless.h"
+#include "platform/headless/headless_canvas.h"
 #include "platform/headless/headless_input.h"
 #include "platform/headless/headless_log.h"
 #include "platform/mouse_peek.h"
@@ -18,6 +19,7 @@ using platform::WindowMessage;
 namespace msg = platform::message;
 
 constexpr std::uintptr_t WaInactive = 0;
+constexpr std::uint32_t PaintMessage = 0x000F; // WM_PAINT
 constexpr WindowHandle FirstSaverHandle = 0x70000000;
 constexpr WindowHandle FirstHostHandle = 0x60000000;
 
@@ -37,7 +39,6 @@ struct PendingInput {
 struct WindowSystem {
     platform::WindowProcedure procedure = nullptr;
     bool classRegistered = false;
-    platform::Size screen{1024, 768};
     platform::Point startCursor;
     platform::Point cursor;
     platform::CursorShape cursorShape = platform::CursorShape::Arrow;
@@ -170,7 +171,6 @@ void headless::scriptMouseMove(platform::WindowHandle window, std::uint32_t time
 
 void headless::resetInput() { sys().inputs.clear(); }
 
-void headless::setScreenSize(platform::Size size) { sys().screen = size; }
 void headless::setCursorPosition(platform::Point position) {
     sys().startCursor = sys().cursor = position;
 }
@@ -208,13 +208,16 @@ platform::WindowHandle platform::createSaverWindow(SaverWindowKind kind, Rect ar
         return 0; // a child window needs its parent
     const WindowHandle handle = FirstSaverHandle + s.windows.size();
     s.windows.push_back({handle, kind, area, parent, true});
+    headless::setWindowClientSize(handle, area.size());
     sendMessage(handle, message::Create, 0, 0);
-    // The new window lies under the cursor, which it is asked for.
+    // The new window lies under the cursor, which it is asked for, and its client area waits to
+    // be painted, as with any new visible window: the queue is not empty when the loop starts.
     sendMessage(handle, message::SetCursor, handle, 0);
+    postMessage(handle, PaintMessage, 0, 0);
     return handle;
 }
 
-platform::Size platform::screenSize() { return sys().screen; }
+platform::Size platform::screenSize() { return headless::canvasSize(headless::screen()); }
 
 platform::Size platform::windowSize(WindowHandle window) {
     for (const auto& [handle, size] : sys().hosts)
@@ -231,6 +234,7 @@ void platform::destroyWindow(WindowHandle window) {
     sendMessage(window, message::Destroy, 0, 0);
     if (auto* w = findSaver(window))
         w->alive = false;
+    headless::forgetWindow(window);
     auto& timers = sys().timers;
     timers.erase(std::remove_if(timers.begin(), timers.end(),
                                 [&](const Timer& t) { return t.window == window; }),

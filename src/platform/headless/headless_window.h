@@ -38,8 +38,7 @@ struct ScriptedInput {
 
 void scriptInput(const ScriptedInput& input);
 
-// The screen the saver windows cover; 1024 x 768 after reset.
-void setScreenSize(platform::Size size);
+// The screen the saver windows cover is the simulated display of headless_canvas.h (setScreen).
 // Where the cursor rests when the run starts.
 void setCursorPosition(platform::Point position);
 // A host window for previews, with the size of its window rectangle.

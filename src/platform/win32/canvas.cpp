@@ -1,11 +1,39 @@
 // Canvases on Win32: device contexts, drawn on with GDI.
 //
-// Implements: copyRect (BitBlt with SRCCOPY).
+// Implements: copyRect (BitBlt with SRCCOPY), the desktop's depth (GetDesktopWindow, GetDC,
+// GetDeviceCaps with BITSPIXEL, ReleaseDC), window canvases (GetDC, ReleaseDC, GetClientRect),
+// off-screen frames (CreateCompatibleBitmap, CreateCompatibleDC, SelectObject; SelectObject,
+// DeleteDC, DeleteObject), palettes (CreatePalette, SelectPalette, RealizePalette,
+// GetCurrentObject with OBJ_PAL, GetPaletteEntries, DeleteObject), pixel rows
+// (SetDIBitsToDevice), brushes (CreateSolidBrush, FillRect, DeleteObject) and pens (CreatePen,
+// SelectObject, MoveToEx, LineTo, DeleteObject).
 #include "platform/canvas.h"
 
 #include "platform/win32/handles.h"
 
+#include <algorithm>
+#include <cstddef>
+#include <new>
+#include <vector>
+
 namespace showsaver {
+namespace {
+
+using win32::fromGdi;
+using win32::toDc;
+using win32::toGdi;
+
+template <typename Info>
+void drawRows(platform::CanvasHandle canvas, platform::Point at, platform::Size size,
+              const std::uint8_t* bits, const Info& header) {
+    static_assert(offsetof(Info, bmiColors) == sizeof(BITMAPINFOHEADER));
+    (void)SetDIBitsToDevice(toDc(canvas), at.x, at.y, DWORD(std::max(size.width, 0)),
+                            DWORD(std::max(size.height, 0)), 0, 0, 0,
+                            UINT(std::max(size.height, 0)), bits,
+                            reinterpret_cast<const BITMAPINFO*>(&header), DIB_RGB_COLORS);
+}
+
+} // namespace
 
 void platform::copyRect(CanvasHandle destination, Rect destinationRect, CanvasHandle source,
                         Point sourceOrigin) {
@@ -16,8 +44,141 @@ void platform::copyRect(CanvasHandle destination, Rect destinationRect, CanvasHa
         return;
     // The result is not looked at: a copy that fails leaves the screen as it was.
     (void)BitBlt(win32::toDc(destination), destinationRect.x, destinationRect.y,
-                 destinationRect.width, destinationRect.height, win32::toDc(source),
-                 sourceOrigin.x, sourceOrigin.y, SRCCOPY);
+                 destinationRect.width, destinationRect.height, win32::toDc(source), sourceOrigin.x,
+                 sourceOrigin.y, SRCCOPY);
+}
+
+std::int32_t platform::desktopBitsPerPixel() {
+    HWND desktop = GetDesktopWindow();
+    HDC dc = GetDC(desktop);
+    const int bits = GetDeviceCaps(dc, BITSPIXEL);
+    ReleaseDC(desktop, dc);
+    return bits;
+}
+
+platform::CanvasHandle platform::getWindowCanvas(WindowHandle window) {
+    return win32::toCanvas(GetDC(win32::toHwnd(window)));
+}
+
+void platform::releaseWindowCanvas(WindowHandle window, CanvasHandle canvas) {
+    (void)ReleaseDC(win32::toHwnd(window), toDc(canvas));
+}
+
+platform::Rect platform::clientRect(WindowHandle window) {
+    RECT r{};
+    if (!GetClientRect(win32::toHwnd(window), &r))
+        return {};
+    return {r.left, r.top, r.right - r.left, r.bottom - r.top};
+}
+
+platform::CompatibleFrame platform::createCompatibleFrame(CanvasHandle screen, Size size) {
+    HDC screenDc = toDc(screen);
+    HBITMAP bitmap = CreateCompatibleBitmap(screenDc, size.width, size.height);
+    HDC frameDc = CreateCompatibleDC(screenDc);
+    CompatibleFrame frame;
+    frame.canvas = win32::toCanvas(frameDc);
+    frame.bitmap = fromGdi<BitmapHandle>(bitmap);
+    if (frameDc != nullptr && bitmap != nullptr)
+        frame.previous = fromGdi<BitmapHandle>(SelectObject(frameDc, bitmap));
+    return frame;
+}
+
+void platform::releaseCompatibleFrame(const CompatibleFrame& frame) {
+    HDC frameDc = toDc(frame.canvas);
+    if (frameDc != nullptr && frame.previous != BitmapHandle::None)
+        SelectObject(frameDc, toGdi<HGDIOBJ>(frame.previous));
+    if (frameDc != nullptr)
+        DeleteDC(frameDc);
+    if (frame.bitmap != BitmapHandle::None)
+        DeleteObject(toGdi<HGDIOBJ>(frame.bitmap));
+}
+
+platform::PaletteHandle platform::createPalette(std::span<const PaletteEntry> entries) {
+    if (entries.empty() || entries.size() > 256)
+        return PaletteHandle::None;
+    // LOGPALETTE declares one entry; the others follow it in the same block.
+    std::vector<std::byte> block(sizeof(LOGPALETTE) + (entries.size() - 1) * sizeof(PALETTEENTRY));
+    auto* logical = reinterpret_cast<LOGPALETTE*>(block.data());
+    logical->palVersion = 0x300;
+    logical->palNumEntries = WORD(entries.size());
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        logical->palPalEntry[i] = {entries[i].red, entries[i].green, entries[i].blue,
+                                   entries[i].flags};
+    return fromGdi<PaletteHandle>(CreatePalette(logical));
+}
+
+platform::PaletteHandle platform::selectBackgroundPalette(CanvasHandle canvas,
+                                                          PaletteHandle palette) {
+    return fromGdi<PaletteHandle>(SelectPalette(toDc(canvas), toGdi<HPALETTE>(palette), TRUE));
+}
+
+void platform::realizePalette(CanvasHandle canvas) {
+    (void)RealizePalette(toDc(canvas));
+}
+
+platform::PaletteHandle platform::currentPalette(CanvasHandle canvas) {
+    return fromGdi<PaletteHandle>(GetCurrentObject(toDc(canvas), OBJ_PAL));
+}
+
+std::uint32_t platform::paletteEntries(PaletteHandle palette, std::uint32_t first,
+                                       std::span<PaletteEntry> entries) {
+    if (entries.empty())
+        return 0;
+    std::vector<PALETTEENTRY> read(entries.size());
+    const UINT n =
+        GetPaletteEntries(toGdi<HPALETTE>(palette), first, UINT(entries.size()), read.data());
+    for (UINT i = 0; i < n && i < entries.size(); ++i)
+        entries[i] = {read[i].peRed, read[i].peGreen, read[i].peBlue, read[i].peFlags};
+    return n;
+}
+
+void platform::deletePalette(PaletteHandle palette) {
+    (void)DeleteObject(toGdi<HGDIOBJ>(palette));
+}
+
+void platform::drawPixelRows(CanvasHandle canvas, Point at, Size size, const std::uint8_t* bits,
+                             const BitmapInfo& header) {
+    drawRows(canvas, at, size, bits, header);
+}
+
+void platform::drawPixelRows(CanvasHandle canvas, Point at, Size size, const std::uint8_t* bits,
+                             const IndexedBitmapInfo& header) {
+    drawRows(canvas, at, size, bits, header);
+}
+
+platform::BrushHandle platform::createSolidBrush(ColourRef colour) {
+    return fromGdi<BrushHandle>(CreateSolidBrush(colour));
+}
+
+void platform::fillRect(CanvasHandle canvas, Rect rect, BrushHandle brush) {
+    if (rect.isEmpty())
+        return;
+    const RECT r{rect.x, rect.y, LONG(rect.right()), LONG(rect.bottom())};
+    (void)FillRect(toDc(canvas), &r, toGdi<HBRUSH>(brush));
+}
+
+void platform::deleteBrush(BrushHandle brush) {
+    (void)DeleteObject(toGdi<HGDIOBJ>(brush));
+}
+
+platform::PenHandle platform::createSolidPen(std::int32_t width, ColourRef colour) {
+    return fromGdi<PenHandle>(CreatePen(PS_SOLID, width, colour));
+}
+
+platform::PenHandle platform::selectPen(CanvasHandle canvas, PenHandle pen) {
+    return fromGdi<PenHandle>(SelectObject(toDc(canvas), toGdi<HGDIOBJ>(pen)));
+}
+
+void platform::moveTo(CanvasHandle canvas, Point to) {
+    (void)MoveToEx(toDc(canvas), to.x, to.y, nullptr);
+}
+
+void platform::lineTo(CanvasHandle canvas, Point to) {
+    (void)LineTo(toDc(canvas), to.x, to.y);
+}
+
+void platform::deletePen(PenHandle pen) {
+    (void)DeleteObject(toGdi<HGDIOBJ>(pen));
 }
 
 } // namespace showsaver

@@ -17,4 +17,12 @@ inline platform::CanvasHandle toCanvas(HDC dc) {
 }
 inline HWND toHwnd(platform::WindowHandle window) { return reinterpret_cast<HWND>(window); }
 
+// GDI objects: the seam's handle types carry the object handle's value.
+template <typename Handle, typename Seam> Handle toGdi(Seam handle) {
+    return reinterpret_cast<Handle>(static_cast<std::uintptr_t>(handle));
+}
+template <typename Seam, typename Handle> Seam fromGdi(Handle handle) {
+    return Seam(reinterpret_cast<std::uintptr_t>(handle));
+}
+
 } // namespace showsaver::win32

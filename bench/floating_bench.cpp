@@ -1,0 +1,117 @@
+// One floating step at 1920 x 1080 with a 1440 x 1080 picture on the headless screen, in steps
+// per second: the floating picture moves one step per idle call, so this is its speed. The
+// baseline is one plain copy of the picture's bytes, the least any redraw of it costs. Each step
+// redraws the whole picture; in palette and dither mode the picture's 8-bit copy and its dither
+// are made by the first step, before timing starts.
+#include "ratio_main.h"
+
+#include "common/random.h"
+#include "display/display.h"
+#include "picture/picture.h"
+#include "platform/canvas.h"
+#include "platform/headless/headless.h"
+#include "platform/headless/headless_canvas.h"
+#include "platform/headless/headless_log.h"
+#include "slideshow/placement.h"
+#include "slideshow/sequencing.h"
+#include "transitions/transition_engine.h"
+
+#include <cstring>
+#include <vector>
+
+namespace {
+
+using namespace showsaver;
+
+constexpr std::int32_t ScreenWidth = 1920, ScreenHeight = 1080;
+constexpr std::int32_t PictureWidth = 1440, PictureHeight = 1080;
+constexpr platform::WindowHandle Window = 1;
+
+void makePhoto(Picture& picture) {
+    picture.clear();
+    picture.loaded = 1;
+    picture.width = PictureWidth;
+    picture.height = PictureHeight;
+    picture.stride = Picture::strideFor(PictureWidth);
+    picture.pixels = allocatePixelBlock(std::uint64_t(picture.stride) * PictureHeight);
+    std::uint32_t noise = 7;
+    for (std::int32_t y = 0; y < PictureHeight; ++y) {
+        std::uint8_t* p = picture.row(y);
+        for (std::int32_t x = 0; x < PictureWidth; ++x) {
+            noise = noise * 1103515245 + 12345;
+            const int n = (noise >> 16) & 15;
+            *p++ = std::uint8_t(x * 255 / PictureWidth + n);
+            *p++ = std::uint8_t(y * 255 / PictureHeight + n);
+            *p++ = std::uint8_t((x ^ y) + n);
+        }
+    }
+    picture.buildHeader();
+}
+
+void setSteps(benchmark::State& state) {
+    state.counters["steps/s"] =
+        benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+void PlainCopy(benchmark::State& state) {
+    Picture picture;
+    makePhoto(picture);
+    const std::size_t bytes = std::size_t(picture.stride) * PictureHeight;
+    std::vector<std::uint8_t> target(bytes);
+    for (auto _ : state) {
+        std::memcpy(target.data(), picture.pixels.get(), bytes);
+        benchmark::DoNotOptimize(target.data());
+        benchmark::ClobberMemory();
+    }
+    setSteps(state);
+}
+
+void FloatStep(benchmark::State& state, std::int32_t bitsPerPixel) {
+    headless::reset();
+    headless::setLogging(headless::Logging::Off);
+    headless::setScreen({ScreenWidth, ScreenHeight}, bitsPerPixel);
+    headless::setWindowClientSize(Window, {ScreenWidth, ScreenHeight});
+    resetDisplayState();
+    setupDisplay();
+    resetSlideshowState();
+    resetFloatingState();
+    seedRandom(1);
+    slideshowState.clientWidth = ScreenWidth;
+    slideshowState.clientHeight = ScreenHeight;
+    slideshowState.firstFrame = true;
+    ShowSettings settings;
+    settings.mode = ModeFloating;
+    Picture picture;
+    makePhoto(picture);
+    placePicture(picture, settings);
+    const auto step = [&] {
+        const platform::WindowCanvas canvas(Window);
+        floatStep(Window, canvas.get(), picture, ScreenWidth, ScreenHeight);
+    };
+    step(); // the picture's one-time conversions
+    for (auto _ : state)
+        step();
+    setSteps(state);
+    resetDisplayState();
+}
+
+void FloatStep32(benchmark::State& state) {
+    FloatStep(state, 32);
+}
+void FloatStep16(benchmark::State& state) {
+    FloatStep(state, 16);
+}
+void FloatStep8(benchmark::State& state) {
+    FloatStep(state, 8);
+}
+
+} // namespace
+
+BENCHMARK(PlainCopy)->Unit(benchmark::kMillisecond);
+BENCHMARK(FloatStep32)->Unit(benchmark::kMillisecond);
+BENCHMARK(FloatStep16)->Unit(benchmark::kMillisecond);
+BENCHMARK(FloatStep8)->Unit(benchmark::kMillisecond);
+static const bool paired = bench::ratioAgainst("FloatStep32", "PlainCopy") &&
+                           bench::ratioAgainst("FloatStep16", "PlainCopy") &&
+                           bench::ratioAgainst("FloatStep8", "PlainCopy");
+RATIO_BENCHMARK_MAIN()

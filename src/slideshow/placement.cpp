@@ -1,0 +1,116 @@
+#include "slideshow/placement.h"
+
+#include "common/random.h"
+#include "display/display.h"
+#include "slideshow/sequencing.h"
+#include "transitions/transition_engine.h"
+
+namespace showsaver {
+
+FloatingState floatingState;
+
+void resetFloatingState() {
+    floatingState = FloatingState{};
+}
+
+namespace {
+
+// -1 for the lower half of the generator's range, +1 for the upper half.
+std::int32_t randomDirection() {
+    return nextRandom() <= RandomMax / 2 ? -1 : 1;
+}
+
+// A delay of 0 to 2 (3 only for the top value): the picture moves every 2nd to 4th call.
+std::int32_t randomDelay() {
+    return scaleRandom(nextRandom(), 3);
+}
+
+// After the right or bottom edge the factor is negative: 0 to -3, so the picture travels back
+// on every call in most cases.
+std::int32_t randomReturnDelay() {
+    return -(nextRandom() * 3) / RandomMax;
+}
+
+// Moves one axis when its turn has come.
+void pace(std::int32_t& count, std::int32_t delay, std::int32_t& position, std::int32_t dir) {
+    const std::int32_t calls = count;
+    count = calls + 1;
+    if (calls > delay) {
+        position += dir;
+        count = 0;
+    }
+}
+
+} // namespace
+
+void placePicture(const Picture& picture, const ShowSettings& settings) {
+    SlideshowState& s = slideshowState;
+    if (settings.mode == ModeFloating) {
+        floatingState.floatDelayX = randomDelay();
+        floatingState.floatDelayY = randomDelay();
+        if (!s.firstFrame)
+            return;
+        floatingState.floatDirY = randomDirection();
+        floatingState.floatDirX = randomDirection();
+    }
+    if (settings.position == PositionCentered) {
+        s.pictureX = (s.clientWidth - picture.width) / 2;
+        s.pictureY = (s.clientHeight - picture.height) / 2;
+    } else {
+        s.pictureX = scaleRandom(nextRandom(), s.clientWidth - picture.width);
+        s.pictureY = scaleRandom(nextRandom(), s.clientHeight - picture.height);
+    }
+}
+
+void floatStep(platform::WindowHandle, platform::CanvasHandle canvas, Picture& picture,
+               std::int32_t width, std::int32_t height) {
+    FloatingState& f = floatingState;
+    std::int32_t& x = slideshowState.pictureX;
+    std::int32_t& y = slideshowState.pictureY;
+    pace(f.floatCountX, f.floatDelayX, x, f.floatDirX);
+    pace(f.floatCountY, f.floatDelayY, y, f.floatDirY);
+    if (x < 0) {
+        x = 0;
+        f.floatDirX = 1;
+        f.floatDelayX = randomDelay();
+    }
+    if (y < 0) {
+        y = 0;
+        f.floatDirY = 1;
+        f.floatDelayY = randomDelay();
+    }
+    // A picture wider than the area meets both edges on every step and ends at the far one.
+    if (const std::int32_t limit = width - picture.width; x > limit) {
+        x = limit;
+        f.floatDirX = -1;
+        f.floatDelayX = randomReturnDelay();
+    }
+    if (const std::int32_t limit = height - picture.height; y > limit) {
+        y = limit;
+        f.floatDirY = -1;
+        f.floatDelayY = randomReturnDelay();
+    }
+
+    // The line runs one pixel outside the picture; being two pixels wide, it also covers the
+    // pixels the picture has just left, on whichever side that was.
+    const platform::SolidPen pen(2, platform::colourRef(0, 0, 0));
+    {
+        const platform::PenSelection selected(canvas, pen.get());
+        const std::int32_t left = x - 1, top = y - 1;
+        const std::int32_t right = x + picture.width, bottom = y + picture.height;
+        platform::moveTo(canvas, {left, top});
+        platform::lineTo(canvas, {right, top});
+        platform::lineTo(canvas, {right, bottom});
+        platform::lineTo(canvas, {left, bottom});
+        platform::lineTo(canvas, {left, top});
+    }
+    if (displayState.paletteMode) {
+        const platform::PaletteSelection selected(canvas, displayState.palette);
+        platform::realizePalette(canvas);
+        drawPicture(picture, canvas, x, y);
+    } else {
+        drawPicture(picture, canvas, x, y);
+    }
+}
+
+} // namespace showsaver

@@ -1,0 +1,48 @@
+// Where the picture stands in each frame, and the floating mode, which moves it across the screen
+// one pixel at a time between picture changes and bounces it off the edges.
+#pragma once
+
+#include "picture/picture.h"
+#include "platform/canvas.h"
+#include "platform/platform.h"
+#include "settings/show_settings.h"
+
+#include <cstdint>
+
+namespace showsaver {
+
+// The position setting's values.
+inline constexpr std::int32_t PositionCentered = 0;
+inline constexpr std::int32_t PositionScattered = 1;
+
+// The motion of the floating picture, one instance for the run. An axis moves on the call on which
+// its counter's previous value is greater than its delay: every (delay + 2)-th call for a delay of
+// 0 or more, every call for a negative one.
+struct FloatingState {
+    std::int32_t floatDirX = 0; // -1 left, +1 right; 0 until the first floating frame
+    std::int32_t floatDirY = 0; // -1 up, +1 down
+    std::int32_t floatDelayX = 0;
+    std::int32_t floatDelayY = 0;
+    std::int32_t floatCountX = 0; // calls since the last move along the axis
+    std::int32_t floatCountY = 0;
+};
+
+extern FloatingState floatingState;
+
+// Puts floatingState back to its program-start values.
+void resetFloatingState();
+
+// Sets slideshowState.pictureX and pictureY for a new frame of `picture`, centred or scattered
+// over the client area by the position setting. In the floating mode it also draws fresh delays,
+// and keeps the previous position except for the show's first frame, which also gets random
+// directions.
+void placePicture(const Picture& picture, const ShowSettings& settings);
+
+// One step of the floating mode on the window's canvas: moves the picture by at most one pixel
+// along each axis, keeps it inside width x height (a picture larger than that along an axis is
+// held at the far-edge limit, which is negative), then draws a 2-pixel black frame line just
+// outside it, which covers the pixels it has just left, and the picture itself.
+void floatStep(platform::WindowHandle window, platform::CanvasHandle canvas, Picture& picture,
+               std::int32_t width, std::int32_t height);
+
+} // namespace showsaver

@@ -1,0 +1,329 @@
+// The headless screen and its drawing objects: depth classes, window canvases and frames,
+// palettes, pixel rows, fills and pen lines.
+#include "platform/canvas.h"
+#include "platform/headless/headless.h"
+#include "platform/headless/headless_canvas.h"
+#include "platform/headless/headless_log.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace showsaver {
+namespace {
+
+using headless::Rgb;
+using platform::CanvasHandle;
+using platform::PaletteEntry;
+using platform::Point;
+using platform::Rect;
+using platform::Size;
+
+constexpr platform::WindowHandle Window = 7;
+
+class HeadlessDrawing : public testing::Test {
+  protected:
+    void SetUp() override { headless::reset(); }
+
+    static void fill(CanvasHandle canvas, Rect rect, Rgb colour) {
+        const platform::SolidBrush brush(platform::colourRef(
+            std::uint8_t(colour >> 16), std::uint8_t(colour >> 8), std::uint8_t(colour)));
+        platform::fillRect(canvas, rect, brush.get());
+    }
+};
+
+TEST_F(HeadlessDrawing, EachDepthClassKeepsWhatItsDeviceKeeps) {
+    struct Case {
+        std::int32_t bits;
+        std::uint32_t stored; // what the surface holds for 0x8B4D27
+        Rgb shown;            // what the display shows of it
+    };
+    // Red 0x8B, green 0x4D, blue 0x27. Without a realized palette an 8-bit display shows the
+    // default palette, whose nearest colour is olive (0x80, 0x80, 0) at index 3.
+    const Case cases[] = {
+        {8, 3, 0x808000},
+        {15, (0x8B >> 3) << 10 | (0x4D >> 3) << 5 | (0x27 >> 3), 0x884820},
+        {16, (0x8B >> 3) << 11 | (0x4D >> 2) << 5 | (0x27 >> 3), 0x884C20},
+        {24, 0x8B4D27, 0x8B4D27},
+        {32, 0x8B4D27, 0x8B4D27},
+    };
+    for (const Case& c : cases) {
+        headless::setScreen({6, 4}, c.bits);
+        EXPECT_EQ(platform::desktopBitsPerPixel(), c.bits);
+        const platform::WindowCanvas canvas(Window);
+        fill(canvas.get(), {1, 1, 2, 2}, 0x8B4D27);
+        EXPECT_EQ(headless::storedValue(headless::screen(), {2, 2}), c.stored) << c.bits;
+        EXPECT_EQ(headless::pixel(headless::screen(), {2, 2}), c.shown) << c.bits;
+        EXPECT_EQ(headless::pixel(headless::screen(), {3, 2}), 0u) << c.bits;
+
+        // A frame made for the screen keeps the screen's format, so a copy moves stored values.
+        const platform::OffscreenFrame frame(canvas.get(), {6, 4});
+        fill(frame.canvas(), {0, 0, 6, 4}, 0x8B4D27);
+        platform::copyRect(canvas.get(), {4, 0, 2, 1}, frame.canvas(), {0, 0});
+        EXPECT_EQ(headless::storedValue(headless::screen(), {5, 0}), c.stored) << c.bits;
+    }
+    EXPECT_EQ(headless::liveObjects(), headless::LiveObjects{});
+}
+
+TEST_F(HeadlessDrawing, WindowCanvasesAllDrawOnTheScreen) {
+    headless::setScreen({8, 8}, 32);
+    headless::setWindowClientSize(Window, {8, 6});
+    EXPECT_EQ(platform::clientRect(Window), (Rect{0, 0, 8, 6}));
+    EXPECT_EQ(platform::clientRect(Window + 1), Rect{});
+    {
+        const platform::WindowCanvas first(Window), second(Window + 1);
+        EXPECT_NE(first.get(), second.get());
+        EXPECT_EQ(headless::liveObjects().windowCanvases, 2);
+        fill(first.get(), {0, 0, 1, 1}, 0x123456);
+        EXPECT_EQ(headless::pixel(second.get(), {0, 0}), 0x123456u);
+        EXPECT_EQ(headless::pixel(headless::screen(), {0, 0}), 0x123456u);
+    }
+    EXPECT_EQ(headless::liveObjects().windowCanvases, 0);
+    EXPECT_EQ(headless::countOperations(headless::OperationKind::GetWindowCanvas), 2u);
+    EXPECT_EQ(headless::countOperations(headless::OperationKind::ReleaseWindowCanvas), 2u);
+    headless::forgetWindow(Window);
+    EXPECT_EQ(platform::clientRect(Window), Rect{});
+}
+
+TEST_F(HeadlessDrawing, FillsClipToTheCanvasAndLogWhatTheyDrew) {
+    headless::ScopedCanvas canvas({4, 4});
+    fill(canvas, {-2, 3, 10, 5}, 0x00FF00);
+    fill(canvas, {1, 1, 0, 2}, 0xFF0000); // empty
+    const auto& log = headless::operationLog();
+    ASSERT_EQ(log.size(), 2u);
+    EXPECT_EQ(log[0].kind, headless::OperationKind::Fill);
+    EXPECT_EQ(log[0].rect, (Rect{-2, 3, 10, 5}));
+    EXPECT_EQ(log[0].drawn, (Rect{0, 3, 4, 1}));
+    EXPECT_EQ(log[0].colour, platform::colourRef(0, 255, 0));
+    EXPECT_TRUE(log[1].drawn.isEmpty());
+    for (std::int32_t x = 0; x < 4; ++x) {
+        EXPECT_EQ(headless::pixel(canvas, {x, 3}), 0x00FF00u);
+        EXPECT_EQ(headless::pixel(canvas, {x, 2}), 0u);
+    }
+    EXPECT_EQ(headless::liveObjects().brushes, 0);
+}
+
+TEST_F(HeadlessDrawing, PalettesSelectRealizeAndReadBack) {
+    std::vector<PaletteEntry> entries(236);
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        entries[i] = {std::uint8_t(i), std::uint8_t(255 - i), 7, platform::PaletteNoCollapse};
+    const platform::PaletteHandle palette = platform::createPalette(entries);
+    ASSERT_NE(palette, platform::PaletteHandle::None);
+
+    std::array<PaletteEntry, 240> read{};
+    EXPECT_EQ(platform::paletteEntries(palette, 0, read), 236u);
+    EXPECT_EQ(read[235], entries[235]);
+    EXPECT_EQ(read[236], PaletteEntry{}); // past the palette: left alone
+    EXPECT_EQ(platform::paletteEntries(palette, 230, read), 6u);
+    EXPECT_EQ(read[0], entries[230]);
+
+    headless::setScreen({4, 1}, 8);
+    const CanvasHandle screen = headless::screen();
+    EXPECT_EQ(platform::currentPalette(screen), headless::defaultPalette());
+    const platform::PaletteHandle previous = platform::selectBackgroundPalette(screen, palette);
+    EXPECT_EQ(previous, headless::defaultPalette());
+    EXPECT_EQ(platform::currentPalette(screen), palette);
+
+    // Colours are matched to the selected palette; what they look like depends on the realized one.
+    fill(screen, {0, 0, 1, 1}, 0x05FA07); // nearest entry 5
+    EXPECT_EQ(headless::storedValue(screen, {0, 0}), 5u);
+    EXPECT_EQ(headless::pixel(screen, {0, 0}), 0x800080u); // the default palette's entry 5
+    platform::realizePalette(screen);
+    EXPECT_EQ(headless::pixel(screen, {0, 0}), 0x05FA07u);
+    EXPECT_EQ(headless::systemPalette()[235], entries[235]);
+
+    // A 32-bit canvas takes the palette but has no system palette to realize it into.
+    headless::ScopedCanvas deep({1, 1});
+    (void)platform::selectBackgroundPalette(deep, headless::defaultPalette());
+    platform::realizePalette(deep);
+    EXPECT_EQ(headless::systemPalette()[5], entries[5]);
+
+    EXPECT_EQ(headless::countOperations(headless::OperationKind::SelectPalette), 2u);
+    EXPECT_EQ(headless::countOperations(headless::OperationKind::RealizePalette), 2u);
+    (void)platform::selectBackgroundPalette(screen, previous);
+    platform::deletePalette(palette);
+    platform::deletePalette(headless::defaultPalette()); // stock objects stay
+    EXPECT_EQ(headless::liveObjects().palettes, 0);
+    EXPECT_EQ(platform::paletteEntries(palette, 0, read), 0u);
+    EXPECT_EQ(platform::paletteEntries(headless::defaultPalette(), 0, read), 20u);
+
+    headless::failNextPalette();
+    EXPECT_EQ(platform::createPalette(entries), platform::PaletteHandle::None);
+    const platform::PaletteHandle again = platform::createPalette(entries);
+    EXPECT_NE(again, platform::PaletteHandle::None);
+    platform::deletePalette(again);
+}
+
+// Rows of 3 x 2 pixels, each naming its place, in a bottom-up and a top-down layout.
+struct RowsCase {
+    const char* name;
+    std::int32_t biHeight;
+    Point at;
+    Size size;
+    Rect drawn;
+};
+
+class HeadlessRows : public HeadlessDrawing, public testing::WithParamInterface<RowsCase> {};
+
+TEST_P(HeadlessRows, DrawTheirPixelsClipped) {
+    const RowsCase& c = GetParam();
+    constexpr std::int32_t W = 3, H = 2;
+    const auto code = [](std::int32_t x, std::int32_t y) {
+        return Rgb(0x100000 * (x + 1) + y + 1);
+    };
+    // 24-bit rows are padded to 12 bytes; 8-bit ones to 4.
+    std::vector<std::uint8_t> rows24(12 * H, 0xEE), rows8(4 * H, 0xEE);
+    IndexedBitmapInfo header8{};
+    for (std::int32_t y = 0; y < H; ++y) {
+        const std::int32_t stored = c.biHeight < 0 ? y : H - 1 - y;
+        for (std::int32_t x = 0; x < W; ++x) {
+            const Rgb colour = code(x, y);
+            std::uint8_t* p = &rows24[std::size_t(stored) * 12 + 3 * std::size_t(x)];
+            p[0] = std::uint8_t(colour);
+            p[1] = std::uint8_t(colour >> 8);
+            p[2] = std::uint8_t(colour >> 16);
+            const std::uint8_t index = std::uint8_t(10 + y * W + x);
+            rows8[std::size_t(stored) * 4 + std::size_t(x)] = index;
+            header8.bmiColors[index] = {std::uint8_t(colour), std::uint8_t(colour >> 8),
+                                        std::uint8_t(colour >> 16), 0};
+        }
+    }
+    BitmapInfo header24{};
+    for (BitmapInfoHeader* h : {&header24.bmiHeader, &header8.bmiHeader}) {
+        h->biSize = 40;
+        h->biWidth = W;
+        h->biHeight = c.biHeight;
+        h->biPlanes = 1;
+    }
+    header24.bmiHeader.biBitCount = 24;
+    header8.bmiHeader.biBitCount = 8;
+
+    for (int bits : {24, 8}) {
+        headless::reset();
+        headless::ScopedCanvas canvas({5, 4});
+        if (bits == 24)
+            platform::drawPixelRows(canvas, c.at, c.size, rows24.data(), header24);
+        else
+            platform::drawPixelRows(canvas, c.at, c.size, rows8.data(), header8);
+        for (std::int32_t y = 0; y < 4; ++y)
+            for (std::int32_t x = 0; x < 5; ++x) {
+                const Rgb expected = c.drawn.contains({x, y}) ? code(x - c.at.x, y - c.at.y) : 0;
+                ASSERT_EQ(headless::pixel(canvas, {x, y}), expected)
+                    << bits << " bits at " << x << "," << y;
+            }
+        ASSERT_EQ(headless::operationLog().size(), 1u);
+        EXPECT_EQ(headless::operationLog()[0].drawn, c.drawn);
+        EXPECT_EQ(headless::operationLog()[0].bitsPerPixel, bits);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Layouts, HeadlessRows,
+    testing::Values(RowsCase{"topDown", -2, {1, 1}, {3, 2}, {1, 1, 3, 2}},
+                    RowsCase{"bottomUp", 2, {1, 1}, {3, 2}, {1, 1, 3, 2}},
+                    RowsCase{"leftAndTopCut", -2, {-1, -1}, {3, 2}, {0, 0, 2, 1}},
+                    RowsCase{"rightCut", -2, {3, 2}, {3, 2}, {3, 2, 2, 2}},
+                    RowsCase{"sizeBeyondRows", -2, {0, 0}, {9, 9}, {0, 0, 3, 2}},
+                    RowsCase{"emptySize", -2, {0, 0}, {0, 2}, {}}),
+    [](const testing::TestParamInfo<RowsCase>& info) { return std::string(info.param.name); });
+
+TEST_F(HeadlessDrawing, IndexedRowsOnAPaletteDeviceTakeTheNearestSelectedEntry) {
+    headless::setScreen({2, 1}, 8);
+    const CanvasHandle screen = headless::screen();
+    std::vector<PaletteEntry> entries = {{0, 0, 0, 0}, {200, 0, 0, 0}, {0, 0, 200, 0}};
+    const platform::PaletteHandle palette = platform::createPalette(entries);
+    const platform::PaletteSelection selected(screen, palette);
+    platform::realizePalette(screen);
+    IndexedBitmapInfo header{};
+    header.bmiHeader = {40, 2, -1, 1, 8, 0, 0, 0, 0, 0, 0};
+    header.bmiColors[0] = {250, 0, 10, 0}; // blue 250, red 10: entry 2
+    header.bmiColors[1] = {0, 0, 180, 0};  // red 180: entry 1
+    const std::uint8_t rows[4] = {0, 1, 0, 0};
+    platform::drawPixelRows(screen, {0, 0}, {2, 1}, rows, header);
+    EXPECT_EQ(headless::storedValue(screen, {0, 0}), 2u);
+    EXPECT_EQ(headless::storedValue(screen, {1, 0}), 1u);
+    EXPECT_EQ(headless::pixel(screen, {1, 0}), 0xC80000u);
+    platform::deletePalette(palette);
+}
+
+// A closed path of width 2 around (4, 3) .. (9, 7), the way the floating picture's frame line is
+// drawn, and two open segments; '#' marks the pen's pixels. Under Wine, GDI draws the same.
+TEST_F(HeadlessDrawing, WidePenLinesCoverTheirPointsAndTheUpperLeftNeighbours) {
+    headless::ScopedCanvas canvas({16, 12});
+    fill(canvas, {0, 0, 16, 12}, 0xFFFFFF);
+    const auto picture = [&] {
+        std::string s;
+        for (std::int32_t y = 0; y < 12; ++y) {
+            for (std::int32_t x = 0; x < 16; ++x)
+                s += headless::pixel(canvas, {x, y}) == 0 ? '#' : '.';
+            s += '\n';
+        }
+        return s;
+    };
+    {
+        const platform::SolidPen pen(2, platform::colourRef(0, 0, 0));
+        const platform::PenSelection selected(canvas, pen.get());
+        EXPECT_EQ(headless::selectedPen(canvas), pen.get());
+        platform::moveTo(canvas, {3, 2});
+        platform::lineTo(canvas, {10, 2});
+        platform::lineTo(canvas, {10, 8});
+        platform::lineTo(canvas, {3, 8});
+        platform::lineTo(canvas, {3, 2});
+    }
+    EXPECT_EQ(headless::selectedPen(canvas), headless::defaultPen());
+    EXPECT_EQ(headless::liveObjects().pens, 0);
+    EXPECT_EQ(picture(), "................\n"
+                         "..#########.....\n"
+                         "..#########.....\n"
+                         "..##.....##.....\n"
+                         "..##.....##.....\n"
+                         "..##.....##.....\n"
+                         "..##.....##.....\n"
+                         "..#########.....\n"
+                         "..#########.....\n"
+                         "................\n"
+                         "................\n"
+                         "................\n");
+    ASSERT_EQ(headless::countOperations(headless::OperationKind::Line), 4u);
+    EXPECT_EQ(headless::operationLog()[1].from, (Point{3, 2}));
+    EXPECT_EQ(headless::operationLog()[1].to, (Point{10, 2}));
+
+    fill(canvas, {0, 0, 16, 12}, 0xFFFFFF);
+    {
+        const platform::SolidPen pen(2, platform::colourRef(0, 0, 0));
+        const platform::PenSelection selected(canvas, pen.get());
+        platform::moveTo(canvas, {3, 5});
+        platform::lineTo(canvas, {10, 5});
+        platform::moveTo(canvas, {13, 2});
+        platform::lineTo(canvas, {13, 9});
+        // A diagonal and lines far outside the canvas draw only what falls on it.
+        platform::moveTo(canvas, {0, 11});
+        platform::lineTo(canvas, {2, 9});
+        platform::moveTo(canvas, {-2000000000, -5});
+        platform::lineTo(canvas, {2000000000, -5});
+    }
+    EXPECT_EQ(picture(), "................\n"
+                         "............##..\n"
+                         "............##..\n"
+                         "............##..\n"
+                         "..#########.##..\n"
+                         "..#########.##..\n"
+                         "............##..\n"
+                         "............##..\n"
+                         ".##.........##..\n"
+                         "###.........##..\n"
+                         "##..............\n"
+                         "#...............\n");
+
+    // The stock pen is one pixel wide and leaves out the last point.
+    fill(canvas, {0, 0, 16, 12}, 0xFFFFFF);
+    platform::moveTo(canvas, {2, 1});
+    platform::lineTo(canvas, {6, 1});
+    EXPECT_EQ(picture().substr(17, 16), "..####..........");
+}
+
+} // namespace
+} // namespace showsaver

@@ -1,0 +1,41 @@
+// Pictures made in memory for tests: loaded, with their header built, each pixel from a function.
+#pragma once
+
+#include "picture/picture.h"
+
+#include <cstdint>
+
+namespace showsaver::test {
+
+// 0x00RRGGBB, as the headless canvas reports colours.
+using Colour = std::uint32_t;
+
+// A Ready picture of width x height whose pixel (x, y) is colour(x, y); the fill bytes at the end
+// of each row are 0xEE, so that anything reading them shows.
+template <typename F> void makePicture(Picture& picture, int width, int height, F colour) {
+    picture.clear();
+    picture.loaded = 1;
+    picture.width = width;
+    picture.height = height;
+    picture.stride = Picture::strideFor(width);
+    picture.pixels = allocatePixelBlock(std::uint64_t(picture.stride) * std::uint64_t(height));
+    for (int y = 0; y < height; ++y) {
+        std::uint8_t* row = picture.row(y);
+        for (int i = 3 * width; i < picture.stride; ++i)
+            row[i] = 0xEE;
+        for (int x = 0; x < width; ++x) {
+            const Colour c = colour(x, y);
+            row[3 * x] = std::uint8_t(c);
+            row[3 * x + 1] = std::uint8_t(c >> 8);
+            row[3 * x + 2] = std::uint8_t(c >> 16);
+        }
+    }
+    picture.buildHeader();
+}
+
+// A picture of one colour.
+inline void makePicture(Picture& picture, int width, int height, Colour colour) {
+    makePicture(picture, width, height, [colour](int, int) { return colour; });
+}
+
+} // namespace showsaver::test
