@@ -1,19 +1,11 @@
 #include "support/show_run.h"
 
-#include "common/virtual_sound.h"
+#include "common/headless_run.h"
 #include "platform/headless/headless.h"
 #include "platform/headless/headless_canvas.h"
 #include "platform/headless/headless_registry.h"
 #include "platform/headless/headless_sound.h"
-#include "archive/show_archive.h"
-#include "display/display.h"
-#include "slideshow/placement.h"
-#include "picture/picture.h"
-#include "settings/settings_store.h"
 #include "shell/entry.h"
-#include "slideshow/sequencing.h"
-#include "sound/sound_player.h"
-#include "transitions/transition_choice.h"
 
 #include <gtest/gtest.h>
 
@@ -47,23 +39,9 @@ PngImage solid(int width, int height, std::uint8_t r, std::uint8_t g, std::uint8
 
 } // namespace
 
-namespace {
-// Puts every program-wide record of a running show back to its start.
-void resetProgram() {
-    soundPlayer().reset();
-    showArchive.close();
-    currentPicture.clear();
-    resetSlideshowState();
-    resetTransitionState();
-    resetSettingsStore();
-    resetFloatingState();
-    resetDisplayState();
-    headless::reset();
-}
-} // namespace
 
 ShowRun::ShowRun() {
-    resetProgram();
+    resetRunningShow();
     headless::setScreen({200, 150}, 32);
     headless::setCursorPosition({100, 75});
     followVirtualTimeWithSound();
@@ -81,7 +59,7 @@ ShowRun::~ShowRun() {
     setShowEventSink(nullptr);
     recording = nullptr;
     stopFollowingVirtualTime();
-    resetProgram();
+    resetRunningShow();
 }
 
 std::string ShowRun::wavFile(std::uint32_t milliseconds) {

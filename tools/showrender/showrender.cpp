@@ -4,7 +4,7 @@
 #include "common/atomic_file.h"
 #include "common/png_write.h"
 #include "common/show_events.h"
-#include "common/virtual_sound.h"
+#include "common/headless_run.h"
 #include "platform/headless/headless_sound.h"
 #include "platform/headless/headless.h"
 #include "platform/headless/headless_canvas.h"
@@ -112,7 +112,7 @@ std::optional<std::string> parseOptions(const std::vector<std::string>& args, Op
         }
     }
     if (o.show.empty() || o.outDir.empty())
-        return std::string("expected SHOW -o DIR\n") + usage;
+        return "expected SHOW -o DIR (showrender --help tells the options)";
     if (o.shotEvery)
         for (std::uint64_t t = 0; t < std::uint64_t(o.seconds) * 1000; t += *o.shotEvery)
             o.shotTimes.insert(static_cast<std::uint32_t>(t));
@@ -250,7 +250,7 @@ int runShowrender(const std::vector<std::string>& args, std::ostream& out, std::
         return fail(o.outDir + ": cannot create the folder");
 
     // The simulated machine.
-    headless::reset();
+    resetRunningShow();
     followVirtualTimeWithSound();
     // The simulated sequencer cannot read how long a MIDI file plays; every tune lasts this long.
     headless::setSequenceDuration(MidiSeconds * 1000);

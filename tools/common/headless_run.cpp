@@ -1,4 +1,13 @@
-#include "common/virtual_sound.h"
+#include "common/headless_run.h"
+
+#include "archive/show_archive.h"
+#include "display/display.h"
+#include "picture/picture.h"
+#include "platform/headless/headless.h"
+#include "settings/settings_store.h"
+#include "slideshow/placement.h"
+#include "slideshow/sequencing.h"
+#include "transitions/transition_choice.h"
 
 #include "platform/headless/headless_sound.h"
 #include "platform/headless/headless_window.h"
@@ -29,6 +38,18 @@ void catchUp(std::uint32_t from, std::uint32_t to) {
 }
 
 } // namespace
+
+void resetRunningShow() {
+    soundPlayer().reset();
+    showArchive.close();
+    currentPicture.clear();
+    resetSlideshowState();
+    resetTransitionState();
+    resetSettingsStore();
+    resetFloatingState();
+    resetDisplayState();
+    headless::reset();
+}
 
 void followVirtualTimeWithSound() { headless::setQueueSync(catchUp); }
 void stopFollowingVirtualTime() { headless::setQueueSync(nullptr); }
