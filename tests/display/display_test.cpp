@@ -2,6 +2,7 @@
 #include "display/quantizer.h"
 #include "picture/picture.h"
 #include "support/fixtures.h"
+#include "support/picture_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -10,29 +11,16 @@
 namespace showsaver {
 namespace {
 
-// A picture of the given size whose pixels come from f(x, y) -> {b, g, r}; the padding bytes are
-// set to a marker so that tests can see they are left alone.
-template <typename F> void fillPicture(Picture& picture, int width, int height, F f) {
-    picture.clear();
-    picture.loaded = 1;
-    picture.width = width;
-    picture.height = height;
-    picture.stride = Picture::strideFor(width);
-    picture.pixels = allocatePixelBlock(std::uint64_t(picture.stride) * height);
-    for (int y = 0; y < height; ++y) {
-        std::uint8_t* row = picture.row(y);
-        for (int i = 3 * width; i < picture.stride; ++i)
-            row[i] = 0xEE;
-        for (int x = 0; x < width; ++x) {
-            const auto [b, g, r] = f(x, y);
-            row[3 * x] = b;
-            row[3 * x + 1] = g;
-            row[3 * x + 2] = r;
-        }
-    }
-}
-
 using Bgr = std::array<std::uint8_t, 3>;
+
+// A picture whose pixel (x, y) is f(x, y) as B, G, R; fill bytes are 0xEE.
+template <typename F>
+void fillPicture(Picture& picture, int width, int height, F f) {
+    test::makePicture(picture, width, height, [&](int x, int y) {
+        const Bgr p = f(x, y);
+        return test::Colour(p[2]) << 16 | test::Colour(p[1]) << 8 | p[0];
+    });
+}
 
 TEST(DisplayClasses, DepthDecidesPaletteAndDither) {
     struct Case {
