@@ -1,5 +1,6 @@
 // When pictures change and sounds play in a running show, on whole runs of small shows with
 // plain copies (the slide show mode), so that virtual time is the timer's alone.
+#include "platform/headless/headless_canvas.h"
 #include "support/show_run.h"
 
 #include <gtest/gtest.h>
@@ -135,6 +136,44 @@ TEST(ShowCycle, AMidiSoundEndsWithTheSequencersNotice) {
     ASSERT_GE(times.size(), 2u);
     EXPECT_GE(times[1], 3000u);
     EXPECT_LT(times[1], 4100u);
+}
+
+} // namespace
+} // namespace showsaver
+
+namespace showsaver {
+namespace {
+
+// Floating: the picture drifts in idle time, leaves no trail, and stays put in a preview.
+TEST(ShowCycle, FloatingMovesThePictureInIdleTimeOnly) {
+    for (bool preview : {false, true}) {
+        test::ShowRun run;
+        run.makeShow(1);
+        run.setting("mode", 3);
+        run.setting("size", 3);
+        run.setting("delay", 100);
+        const platform::WindowHandle host = headless::createHostWindow({200, 150});
+        run.run(preview ? "/p " + std::to_string(host) : "/s", 3000);
+        const auto frames = run.eventsOf(ShowEventKind::Frame);
+        ASSERT_EQ(frames.size(), 1u);
+        const ShowEvent& f = frames[0].event;
+        // Where the picture stands now: the bounding box of what is not black.
+        int left = 1 << 30, top = 1 << 30, right = -1, bottom = -1, lit = 0;
+        for (int y = 0; y < 150; ++y)
+            for (int x = 0; x < 200; ++x)
+                if (headless::pixel(headless::screen(), {x, y}) != 0) {
+                    ++lit;
+                    left = std::min(left, x), top = std::min(top, y);
+                    right = std::max(right, x), bottom = std::max(bottom, y);
+                }
+        EXPECT_EQ(lit, f.width * f.height) << "only the picture, no trail";
+        EXPECT_EQ(right - left + 1, f.width);
+        EXPECT_EQ(bottom - top + 1, f.height);
+        if (preview)
+            EXPECT_EQ((platform::Point{left, top}), (platform::Point{f.x, f.y}));
+        else
+            EXPECT_NE((platform::Point{left, top}), (platform::Point{f.x, f.y}));
+    }
 }
 
 } // namespace

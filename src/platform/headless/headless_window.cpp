@@ -75,7 +75,11 @@ WindowHandle firstLiveSaver() {
     return 0;
 }
 
-// Moves everything that has come due by now into the queue: timers first, then input.
+void endRun();
+
+// Moves everything that has come due by now into the queue: timers first, then input. Once the
+// clock has reached the end of the run (idle work in the floating mode moves it without the
+// queue ever running dry), the session ends.
 void pump() {
     WindowSystem& s = sys();
     const std::uint32_t now = headless::now();
@@ -83,6 +87,10 @@ void pump() {
         const std::uint32_t from = s.lastSync;
         s.lastSync = now;
         queueSync(from, now);
+    }
+    if (s.runEnd && !s.runEnded && std::int32_t(now - *s.runEnd) >= 0) {
+        endRun();
+        return;
     }
     for (Timer& t : s.timers)
         if (!t.waiting && std::int32_t(now - t.due) >= 0) {
