@@ -84,7 +84,13 @@ void PictureLoadPng(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(LibpngWholeImageRead)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(PictureLoadPng)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(LibpngWholeImageRead)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(PictureLoadPng)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 static const bool paired = bench::ratioAgainst("PictureLoadPng", "LibpngWholeImageRead");
 RATIO_BENCHMARK_MAIN()

@@ -24,7 +24,7 @@ inline bool ratioAgainst(std::string measured, std::string baseline) {
 
 // Keeps the median real time of every benchmark (or its only run) by name.
 class RatioReporter : public benchmark::ConsoleReporter {
-public:
+  public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
@@ -39,11 +39,12 @@ public:
             const auto m = times_.find(measured), b = times_.find(baseline);
             if (m == times_.end() || b == times_.end() || b->second <= 0)
                 continue;
-            std::printf("ratio %s / %s = %.3f\n", measured.c_str(), baseline.c_str(), m->second / b->second);
+            std::printf("ratio %s / %s = %.3f\n", measured.c_str(), baseline.c_str(),
+                        m->second / b->second);
         }
     }
 
-private:
+  private:
     std::map<std::string, double> times_;
 };
 
@@ -58,5 +59,7 @@ inline int ratioMain(int argc, char** argv) {
 
 } // namespace bench
 
-#define RATIO_BENCHMARK_MAIN()                                                                    \
-    int main(int argc, char** argv) { return bench::ratioMain(argc, argv); }
+#define RATIO_BENCHMARK_MAIN()                                                                     \
+    int main(int argc, char** argv) {                                                              \
+        return bench::ratioMain(argc, argv);                                                       \
+    }

@@ -27,13 +27,11 @@ constexpr std::size_t AboutLine2At = 0x164;
 constexpr std::size_t AboutLine3At = 0x1C8;
 constexpr std::size_t Reserved3At = 0x22C;
 
-template <std::size_t N>
-void copyOut(std::array<char, N>& field, const std::uint8_t* from) {
+template <std::size_t N> void copyOut(std::array<char, N>& field, const std::uint8_t* from) {
     std::memcpy(field.data(), from, N);
 }
 
-template <typename T, std::size_t N>
-void copyIn(std::uint8_t* to, const std::array<T, N>& field) {
+template <typename T, std::size_t N> void copyIn(std::uint8_t* to, const std::array<T, N>& field) {
     std::memcpy(to, field.data(), N);
 }
 
@@ -87,7 +85,9 @@ std::string fieldText(const TextField& field) {
     return std::string(field.begin(), end);
 }
 
-void ShowArchive::open() { open(platform::modulePath()); }
+void ShowArchive::open() {
+    open(platform::modulePath());
+}
 
 void ShowArchive::open(const std::string& path) {
     close();

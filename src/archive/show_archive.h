@@ -76,7 +76,7 @@ struct SoundRef {
 };
 
 class ShowArchive {
-public:
+  public:
     ShowArchive() = default;
     ~ShowArchive() { close(); }
     ShowArchive(const ShowArchive&) = delete;
@@ -107,7 +107,7 @@ public:
     std::uint32_t pictureEntry(std::int32_t index) const;
     std::uint32_t soundEntry(std::int32_t index) const;
 
-private:
+  private:
     bool seekAndRead(long offsetFromStart, void* buffer, std::size_t size);
 
     std::string modulePath_;

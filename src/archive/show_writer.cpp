@@ -25,11 +25,16 @@ FileKind detectFileKind(std::span<const std::uint8_t> h) {
 
 const char* fileKindName(FileKind kind) {
     switch (kind) {
-    case FileKind::Png: return "png";
-    case FileKind::Jpeg: return "jpeg";
-    case FileKind::Wav: return "wav";
-    case FileKind::Midi: return "midi";
-    case FileKind::Unknown: break;
+    case FileKind::Png:
+        return "png";
+    case FileKind::Jpeg:
+        return "jpeg";
+    case FileKind::Wav:
+        return "wav";
+    case FileKind::Midi:
+        return "midi";
+    case FileKind::Unknown:
+        break;
     }
     return "unknown";
 }
@@ -37,7 +42,7 @@ const char* fileKindName(FileKind kind) {
 namespace {
 
 class ShowOutput {
-public:
+  public:
     explicit ShowOutput(std::FILE* out) : out_(out) {}
 
     std::uint64_t position() const { return position_; }
@@ -83,7 +88,7 @@ public:
         return error;
     }
 
-private:
+  private:
     std::FILE* out_;
     std::uint64_t position_ = 0;
 };

@@ -6,7 +6,9 @@ namespace {
 ShowEventSink currentSink = nullptr;
 }
 
-void setShowEventSink(ShowEventSink sink) { currentSink = sink; }
+void setShowEventSink(ShowEventSink sink) {
+    currentSink = sink;
+}
 
 void reportShowEvent(const ShowEvent& event) {
     if (currentSink != nullptr)

@@ -15,7 +15,7 @@
 namespace showsaver {
 
 class Picture {
-public:
+  public:
     Picture() = default;
     ~Picture() = default;
     Picture(const Picture&) = delete;
@@ -53,7 +53,9 @@ public:
     static constexpr std::int32_t strideFor(std::int32_t width) { return (3 * width + 3) & ~3; }
 
     // Row y of the pixel block.
-    std::uint8_t* row(std::int32_t y) { return pixels.get() + std::size_t(y) * std::size_t(stride); }
+    std::uint8_t* row(std::int32_t y) {
+        return pixels.get() + std::size_t(y) * std::size_t(stride);
+    }
     const std::uint8_t* row(std::int32_t y) const {
         return pixels.get() + std::size_t(y) * std::size_t(stride);
     }
@@ -73,7 +75,6 @@ public:
     std::unique_ptr<std::uint8_t[]> pixels;
     std::unique_ptr<std::uint8_t[]> indexedPixels;
     std::unique_ptr<BitmapInfo> dibHeader;
-
 };
 
 // The program's one picture, with static lifetime: the picture cycle decodes into it, the floating

@@ -60,7 +60,8 @@ bool decode(PngLoad& load) {
     png_init_io(load.png, load.stream);
     png_read_info(load.png, load.info);
 
-    pic.sourceWidth = pic.width = static_cast<std::int32_t>(png_get_image_width(load.png, load.info));
+    pic.sourceWidth = pic.width =
+        static_cast<std::int32_t>(png_get_image_width(load.png, load.info));
     pic.sourceHeight = pic.height =
         static_cast<std::int32_t>(png_get_image_height(load.png, load.info));
     pic.channels = 3;
@@ -110,8 +111,8 @@ bool decode(PngLoad& load) {
             return false;
     }
     for (std::size_t y = 0; y < height; ++y)
-        load.rowPointers[y] =
-            direct ? pic.row(static_cast<std::int32_t>(y)) : load.temporary + y * width * load.bytesPerPixel;
+        load.rowPointers[y] = direct ? pic.row(static_cast<std::int32_t>(y))
+                                     : load.temporary + y * width * load.bytesPerPixel;
 
     png_read_image(load.png, load.rowPointers);
     png_read_end(load.png, nullptr);

@@ -1,22 +1,24 @@
 #include "settings/show_settings.h"
 
-
 namespace showsaver {
 
 namespace {
 // Members in record order; the stored form and the registry names follow the same order.
 constexpr std::array<std::int32_t ShowSettings::*, ShowSettings::FieldCount> members = {
-    &ShowSettings::delay,   &ShowSettings::position,  &ShowSettings::mode,
-    &ShowSettings::size,    &ShowSettings::order,     &ShowSettings::background,
-    &ShowSettings::mute,    &ShowSettings::slide,     &ShowSettings::fingers,
-    &ShowSettings::tfingers, &ShowSettings::weave,    &ShowSettings::zoom,
-    &ShowSettings::wiper,   &ShowSettings::speckle,   &ShowSettings::blocks,
-    &ShowSettings::grid,    &ShowSettings::shutter,   &ShowSettings::randomize,
+    &ShowSettings::delay,   &ShowSettings::position,   &ShowSettings::mode,   &ShowSettings::size,
+    &ShowSettings::order,   &ShowSettings::background, &ShowSettings::mute,   &ShowSettings::slide,
+    &ShowSettings::fingers, &ShowSettings::tfingers,   &ShowSettings::weave,  &ShowSettings::zoom,
+    &ShowSettings::wiper,   &ShowSettings::speckle,    &ShowSettings::blocks, &ShowSettings::grid,
+    &ShowSettings::shutter, &ShowSettings::randomize,
 };
 } // namespace
 
-std::int32_t& ShowSettings::field(std::size_t index) { return this->*members.at(index); }
-std::int32_t ShowSettings::field(std::size_t index) const { return this->*members.at(index); }
+std::int32_t& ShowSettings::field(std::size_t index) {
+    return this->*members.at(index);
+}
+std::int32_t ShowSettings::field(std::size_t index) const {
+    return this->*members.at(index);
+}
 
 ShowSettings ShowSettings::fromStored(std::span<const std::uint8_t, StoredSize> bytes) {
     ShowSettings settings;

@@ -50,8 +50,9 @@ static_assert(sizeof(ShowSettings) == ShowSettings::StoredSize, "the record is i
 
 // Registry value names in record order.
 inline constexpr std::array<std::string_view, ShowSettings::FieldCount> settingNames = {
-    "delay", "position", "mode",   "size",    "order",  "background", "mute",  "slide",   "fingers",
-    "tfingers", "weave", "zoom",   "wiper",   "speckle", "blocks",    "grid",  "shutter", "randomize",
+    "delay", "position", "mode",    "size",     "order",   "background",
+    "mute",  "slide",    "fingers", "tfingers", "weave",   "zoom",
+    "wiper", "speckle",  "blocks",  "grid",     "shutter", "randomize",
 };
 
 // Index of a setting by its registry name.

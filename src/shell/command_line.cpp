@@ -12,7 +12,7 @@ platform::WindowHandle parentWindow = 0;
 namespace {
 
 class Cursor {
-public:
+  public:
     explicit Cursor(std::string_view text) : text_(text) {}
 
     bool atEnd() const { return pos_ >= text_.size(); }
@@ -54,13 +54,17 @@ public:
         return static_cast<platform::WindowHandle>(static_cast<std::uint32_t>(value));
     }
 
-private:
+  private:
     std::string_view text_;
     std::size_t pos_ = 0;
 };
 
-bool isSpace(char c) { return c == ' '; }
-bool isSpaceOrColon(char c) { return c == ' ' || c == ':'; }
+bool isSpace(char c) {
+    return c == ' ';
+}
+bool isSpaceOrColon(char c) {
+    return c == ' ' || c == ':';
+}
 
 } // namespace
 

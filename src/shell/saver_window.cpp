@@ -23,12 +23,18 @@ SaverSession& session() {
     return saverSession != nullptr ? *saverSession : fallback;
 }
 
-bool inSaverMode() { return runMode == RunMode::Saver; }
+bool inSaverMode() {
+    return runMode == RunMode::Saver;
+}
 
 // The closing rules hold in Saver mode while no password check runs.
-bool closingRulesOn() { return inSaverMode() && !session().inPasswordDialog; }
+bool closingRulesOn() {
+    return inSaverMode() && !session().inPasswordDialog;
+}
 
-std::uint32_t lowWord(std::uintptr_t value) { return static_cast<std::uint32_t>(value & 0xFFFF); }
+std::uint32_t lowWord(std::uintptr_t value) {
+    return static_cast<std::uint32_t>(value & 0xFFFF);
+}
 
 ScreenPoint cursor() {
     const platform::Point p = platform::cursorPosition();

@@ -22,7 +22,9 @@ namespace showsaver {
 
 namespace {
 
-bool previewRun() { return runMode == RunMode::Preview; }
+bool previewRun() {
+    return runMode == RunMode::Preview;
+}
 
 // Stops the sound that plays, and says so to whoever watches.
 void stopSound() {
@@ -62,11 +64,24 @@ void computeTargetSize() {
     SlideshowState& s = slideshowState;
     const std::int32_t w = s.clientWidth, h = s.clientHeight;
     switch (showSettings.size) {
-    case 0: s.targetWidth = w; s.targetHeight = h; break;
-    case 1: s.targetWidth = (3 * w) / 4; s.targetHeight = (3 * h) / 4; break;
-    case 2: s.targetWidth = w / 2; s.targetHeight = h / 2; break;
-    case 3: s.targetWidth = (3 * w) / 8; s.targetHeight = (3 * h) / 8; break;
-    default: break; // left as it was
+    case 0:
+        s.targetWidth = w;
+        s.targetHeight = h;
+        break;
+    case 1:
+        s.targetWidth = (3 * w) / 4;
+        s.targetHeight = (3 * h) / 4;
+        break;
+    case 2:
+        s.targetWidth = w / 2;
+        s.targetHeight = h / 2;
+        break;
+    case 3:
+        s.targetWidth = (3 * w) / 8;
+        s.targetHeight = (3 * h) / 8;
+        break;
+    default:
+        break; // left as it was
     }
 }
 
@@ -120,7 +135,8 @@ void showNextPicture(platform::WindowHandle window, platform::CanvasHandle scree
 
     if (settings.mute == 0 && (s.firstFrame || trailer.singleSoundFlag == 0)) {
         const std::int32_t entry = trailer.singleSoundFlag != 0 ? 0 : s.currentIndex;
-        s.currentSound = showArchive.pictureCount() > 0 ? showArchive.locateSound(entry) : SoundRef{};
+        s.currentSound =
+            showArchive.pictureCount() > 0 ? showArchive.locateSound(entry) : SoundRef{};
         if (s.currentSound.present()) {
             stopSound();
             playSound(window, s.currentSound);

@@ -179,9 +179,10 @@ bool mouseMovePending(platform::WindowHandle window) {
 }
 
 TransitionOutcome runTransition(platform::WindowHandle window, platform::CanvasHandle screen,
-                   platform::CanvasHandle frame, const Picture& picture, std::int32_t pictureX,
-                   std::int32_t pictureY, std::int32_t width, std::int32_t height,
-                   std::int32_t mode, TransitionId id, Preview preview, FirstFrame firstFrame) {
+                                platform::CanvasHandle frame, const Picture& picture,
+                                std::int32_t pictureX, std::int32_t pictureY, std::int32_t width,
+                                std::int32_t height, std::int32_t mode, TransitionId id,
+                                Preview preview, FirstFrame firstFrame) {
     const EffectRun run{window, screen, frame, width, height, width / 50, height / 50, firstFrame};
     if (mode == ModeSlideShow || mode == ModeFloating || preview == Preview::Yes) {
         run.copyWhole();

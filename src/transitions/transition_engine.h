@@ -38,9 +38,10 @@ inline constexpr std::int32_t ModeFloating = 3;
 enum class TransitionOutcome { Finished, StoppedByMouse };
 
 TransitionOutcome runTransition(platform::WindowHandle window, platform::CanvasHandle screen,
-                   platform::CanvasHandle frame, const Picture& picture, std::int32_t pictureX,
-                   std::int32_t pictureY, std::int32_t width, std::int32_t height,
-                   std::int32_t mode, TransitionId id, Preview preview, FirstFrame firstFrame);
+                                platform::CanvasHandle frame, const Picture& picture,
+                                std::int32_t pictureX, std::int32_t pictureY, std::int32_t width,
+                                std::int32_t height, std::int32_t mode, TransitionId id,
+                                Preview preview, FirstFrame firstFrame);
 
 // True when a mouse movement for `window` waits in its queue; the message stays there.
 [[nodiscard]] bool mouseMovePending(platform::WindowHandle window);

@@ -25,7 +25,7 @@ struct RawFile {
 };
 
 class ShowArchiveTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { headless::reset(); }
 
     ShowArchive& openRaw(const RawFile& raw) {
@@ -114,9 +114,9 @@ TEST_F(ShowArchiveTest, ReadsWhatTheWriterStored) {
 TEST_F(ShowArchiveTest, CountAboveTheMaximumIsCappedAndLocatesTablesForIt) {
     RawFile raw(20000);
     raw.setCount(1500);
-    raw.put32(raw.size() - 5292, 0x80000010);      // picture entry 0
-    raw.put32(raw.size() - 9292, 0x10000100);      // sound entry 0
-    raw.put32(0x100, 8);                           // its record: 8 bytes
+    raw.put32(raw.size() - 5292, 0x80000010); // picture entry 0
+    raw.put32(raw.size() - 9292, 0x10000100); // sound entry 0
+    raw.put32(0x100, 8);                      // its record: 8 bytes
     openRaw(raw).readTables();
     EXPECT_EQ(archive.storedPictureCount(), 1500);
     EXPECT_EQ(archive.pictureCount(), 1000);

@@ -14,8 +14,7 @@ namespace {
 using Bgr = std::array<std::uint8_t, 3>;
 
 // A picture whose pixel (x, y) is f(x, y) as B, G, R; fill bytes are 0xEE.
-template <typename F>
-void fillPicture(Picture& picture, int width, int height, F f) {
+template <typename F> void fillPicture(Picture& picture, int width, int height, F f) {
     test::makePicture(picture, width, height, [&](int x, int y) {
         const Bgr p = f(x, y);
         return test::Colour(p[2]) << 16 | test::Colour(p[1]) << 8 | p[0];

@@ -5,8 +5,8 @@
 
 #include <array>
 #include <cctype>
-#include <cstring>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 
 namespace showsaver {
@@ -16,7 +16,8 @@ using Bgr = std::array<std::uint8_t, 3>;
 
 // Writes `prefix` junk bytes and then `data` to a temporary stream and decodes from the offset,
 // as the player does inside its own program file.
-void loadFromStream(Picture& picture, const std::vector<std::uint8_t>& data, std::size_t prefix = 37) {
+void loadFromStream(Picture& picture, const std::vector<std::uint8_t>& data,
+                    std::size_t prefix = 37) {
     std::FILE* stream = std::tmpfile();
     ASSERT_NE(stream, nullptr);
     const std::vector<std::uint8_t> junk(prefix + 1, 0xAB);
@@ -75,19 +76,34 @@ TEST_P(PngDecode, YieldsBgrPixels) {
 INSTANTIATE_TEST_SUITE_P(
     ColourTypes, PngDecode,
     ::testing::Values(
-        Case{"rgb", [] { return image(2, 1, 2, 8, {10, 20, 30, 40, 50, 60}); },
+        Case{"rgb",
+             [] {
+                 return image(2, 1, 2, 8, {10, 20, 30, 40, 50, 60});
+             },
              {{30, 20, 10}, {60, 50, 40}}},
         Case{"rgb16 keeps the high bytes",
-             [] { return image(1, 1, 2, 16, {0x12, 0xFF, 0x34, 0x00, 0x56, 0x80}); },
+             [] {
+                 return image(1, 1, 2, 16, {0x12, 0xFF, 0x34, 0x00, 0x56, 0x80});
+             },
              {{0x56, 0x34, 0x12}}},
         Case{"rgba drops alpha",
-             [] { return image(2, 1, 6, 8, {1, 2, 3, 0, 4, 5, 6, 255}); },
+             [] {
+                 return image(2, 1, 6, 8, {1, 2, 3, 0, 4, 5, 6, 255});
+             },
              {{3, 2, 1}, {6, 5, 4}}},
-        Case{"grey1 scales to 0 and 255", [] { return image(3, 1, 0, 1, {0b10100000}); },
+        Case{"grey1 scales to 0 and 255",
+             [] { return image(3, 1, 0, 1, {0b10100000}); },
              {{255, 255, 255}, {0, 0, 0}, {255, 255, 255}}},
         Case{"grey4", [] { return image(2, 1, 0, 4, {0x1F}); }, {{17, 17, 17}, {255, 255, 255}}},
-        Case{"grey16", [] { return image(1, 1, 0, 16, {0xC8, 0x01}); }, {{200, 200, 200}}},
-        Case{"grey with alpha ignores alpha", [] { return image(2, 1, 4, 8, {90, 0, 90, 255}); },
+        Case{"grey16",
+             [] {
+                 return image(1, 1, 0, 16, {0xC8, 0x01});
+             },
+             {{200, 200, 200}}},
+        Case{"grey with alpha ignores alpha",
+             [] {
+                 return image(2, 1, 4, 8, {90, 0, 90, 255});
+             },
              {{90, 90, 90}, {90, 90, 90}}},
         Case{"grey with a transparent colour",
              [] {
@@ -137,14 +153,16 @@ TEST(PngLoader, StrideRoundsRowsUpToFourBytes) {
         Picture picture;
         loadFromStream(picture, encodePng(test::rgbGradient(width, 2)));
         EXPECT_EQ(picture.stride, stride) << width;
-        EXPECT_EQ(pixelAt(picture, width - 1, 1), (Bgr{static_cast<std::uint8_t>(200 - (width - 1)),
-                                                      101, static_cast<std::uint8_t>((width - 1) * 16 + 1)}));
+        EXPECT_EQ(pixelAt(picture, width - 1, 1),
+                  (Bgr{static_cast<std::uint8_t>(200 - (width - 1)), 101,
+                       static_cast<std::uint8_t>((width - 1) * 16 + 1)}));
     }
 }
 
 TEST(PngLoader, DataThatIsNotAPngFailsWithoutBuffers) {
     for (const std::vector<std::uint8_t>& data :
-         {std::vector<std::uint8_t>{0xFF, 0xD8, 0xFF, 0xE0, 0, 0, 0, 0, 0}, std::vector<std::uint8_t>{137, 80, 78}}) {
+         {std::vector<std::uint8_t>{0xFF, 0xD8, 0xFF, 0xE0, 0, 0, 0, 0, 0},
+          std::vector<std::uint8_t>{137, 80, 78}}) {
         Picture picture;
         loadFromStream(picture, data, 0);
         EXPECT_EQ(picture.loaded, 1);
@@ -155,7 +173,8 @@ TEST(PngLoader, DataThatIsNotAPngFailsWithoutBuffers) {
 
 TEST(PngLoader, TruncatedOrCorruptDataFails) {
     const std::vector<std::uint8_t> whole = encodePng(test::rgbGradient(64, 64));
-    std::vector<std::uint8_t> cut(whole.begin(), whole.begin() + static_cast<long>(whole.size() / 2));
+    std::vector<std::uint8_t> cut(whole.begin(),
+                                  whole.begin() + static_cast<long>(whole.size() / 2));
     std::vector<std::uint8_t> corrupt = whole;
     corrupt[corrupt.size() / 2] ^= 0x55; // breaks the image data's checksum
     for (const auto& data : {cut, corrupt}) {

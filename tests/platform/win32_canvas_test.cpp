@@ -15,7 +15,7 @@ namespace {
 
 // A memory device context with a 24-bit bitmap of its own, released when the test ends.
 class MemoryCanvas {
-public:
+  public:
     MemoryCanvas(int width, int height) {
         HDC screen = GetDC(nullptr);
         dc_ = CreateCompatibleDC(screen);
@@ -41,7 +41,7 @@ public:
     COLORREF at(int x, int y) const { return GetPixel(dc_, x, y) & 0xFFFFFF; }
     void set(int x, int y, COLORREF c) { SetPixel(dc_, x, y, c); }
 
-private:
+  private:
     HDC dc_ = nullptr;
     HBITMAP bitmap_ = nullptr;
     HGDIOBJ previous_ = nullptr;

@@ -15,7 +15,7 @@ struct Case {
 };
 
 class CommandLine : public ::testing::TestWithParam<Case> {
-protected:
+  protected:
     void SetUp() override {
         headless::reset();
         headless::setForegroundWindow(Foreground);
@@ -38,8 +38,7 @@ INSTANTIATE_TEST_SUITE_P(
         // The program path alone, quoted or not: setup without an owner.
         Case{"C:\\WINDOWS\\SHOW.SCR", RunMode::Configure, 0},
         Case{"\"C:\\My Shows\\show.scr\"", RunMode::Configure, 0},
-        Case{"show.scr    ", RunMode::Configure, 0},
-        Case{"", RunMode::Configure, 0},
+        Case{"show.scr    ", RunMode::Configure, 0}, Case{"", RunMode::Configure, 0},
         // A quoted path with blanks, then the switch.
         Case{"\"C:\\My Shows\\show.scr\" /s", RunMode::Saver, 0},
         Case{"\"C:\\My Shows\\show.scr\"/s", RunMode::Saver, 0},
@@ -61,11 +60,9 @@ INSTANTIATE_TEST_SUITE_P(
         // A quoted path that never closes swallows the whole line.
         Case{"\"C:\\show.scr /s", RunMode::Configure, 0},
         // Only the first letter matters; nothing is read behind S.
-        Case{"show.scr /save", RunMode::Saver, 0},
-        Case{"show.scr /S 55", RunMode::Saver, 0},
+        Case{"show.scr /save", RunMode::Saver, 0}, Case{"show.scr /S 55", RunMode::Saver, 0},
         // Unknown switches, and a lone prefix.
-        Case{"show.scr /x", RunMode::NoMode, 0},
-        Case{"show.scr /", RunMode::NoMode, 0},
+        Case{"show.scr /x", RunMode::NoMode, 0}, Case{"show.scr /", RunMode::NoMode, 0},
         Case{"show.scr //s", RunMode::NoMode, 0},
         // Tabs are not blanks.
         Case{"show.scr \t/s", RunMode::NoMode, 0},

@@ -135,8 +135,11 @@ TEST(SaverWindow, SystemMenuAndForeignClosesHaveNoEffect) {
     const platform::WindowHandle window =
         platform::createSaverWindow(platform::SaverWindowKind::FullScreen, {0, 0, 200, 150}, 0);
     ASSERT_NE(window, 0u);
-    EXPECT_EQ(saverWindowProc(window, platform::message::SysCommand, platform::SysCommandScreenSave, 0), 0);
-    EXPECT_EQ(saverWindowProc(window, platform::message::SysCommand, platform::SysCommandClose, 0), 0);
+    EXPECT_EQ(
+        saverWindowProc(window, platform::message::SysCommand, platform::SysCommandScreenSave, 0),
+        0);
+    EXPECT_EQ(saverWindowProc(window, platform::message::SysCommand, platform::SysCommandClose, 0),
+              0);
     EXPECT_EQ(saverWindowProc(window, platform::message::Close, 0, 0), 0); // not asked for
     EXPECT_TRUE(headless::saverWindows().at(0).alive);
     platform::destroyWindow(window);

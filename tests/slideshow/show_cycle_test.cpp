@@ -36,11 +36,8 @@ TEST(ShowCycle, DelayCountsTicksFromTheStart) {
         std::vector<std::uint32_t> frames; // seconds
     };
     const Case cases[] = {
-        {10, 25000, {0, 10, 20}},
-        {3, 7500, {0, 3, 6}},
-        {1, 3500, {0, 1, 2, 3}},
-        {0, 3500, {0, 1, 2, 3}},
-        {-5, 2500, {0, 1, 2}},
+        {10, 25000, {0, 10, 20}}, {3, 7500, {0, 3, 6}},  {1, 3500, {0, 1, 2, 3}},
+        {0, 3500, {0, 1, 2, 3}},  {-5, 2500, {0, 1, 2}},
     };
     for (const Case& c : cases) {
         ShowRun run;

@@ -44,7 +44,8 @@ TEST(Win32Sound, WaveSoundPlaysToItsEnd) {
     player.play(0, path, 100, static_cast<std::uint32_t>(wav.size()), SoundKind::Wave);
     ASSERT_TRUE(player.isPlaying()) << "the wave output did not open";
     const auto start = std::chrono::steady_clock::now();
-    while (player.isPlaying() && std::chrono::steady_clock::now() - start < std::chrono::seconds(10))
+    while (player.isPlaying() &&
+           std::chrono::steady_clock::now() - start < std::chrono::seconds(10))
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_FALSE(player.isPlaying());
     player.reset();

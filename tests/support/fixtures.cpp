@@ -27,7 +27,8 @@ TempDir::~TempDir() {
 
 void writeFile(const std::string& path, const std::vector<std::uint8_t>& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
     ASSERT_TRUE(out.good()) << "cannot write " << path;
 }
 
@@ -72,12 +73,12 @@ std::vector<std::uint8_t> tinyWav(std::size_t dataBytes) {
     putText(v, "WAVE");
     putText(v, "fmt ");
     put32(v, 16);
-    put16(v, 1);     // PCM
-    put16(v, 1);     // mono
-    put32(v, 8000);  // samples per second
-    put32(v, 8000);  // bytes per second
-    put16(v, 1);     // block align
-    put16(v, 8);     // bits per sample
+    put16(v, 1);    // PCM
+    put16(v, 1);    // mono
+    put32(v, 8000); // samples per second
+    put32(v, 8000); // bytes per second
+    put16(v, 1);    // block align
+    put16(v, 8);    // bits per sample
     putText(v, "data");
     put32(v, static_cast<std::uint32_t>(dataBytes));
     for (std::size_t i = 0; i < dataBytes; ++i)
@@ -87,9 +88,8 @@ std::vector<std::uint8_t> tinyWav(std::size_t dataBytes) {
 
 std::vector<std::uint8_t> tinyMidi() {
     // Header: format 0, one track, 96 ticks per quarter; one note on and off, end of track.
-    return {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0, 96,
-            'M', 'T', 'r', 'k', 0, 0, 0, 12, 0x00, 0x90, 60, 100, 0x60, 0x80, 60, 0,
-            0x00, 0xFF, 0x2F, 0x00};
+    return {'M', 'T', 'h', 'd', 0,  0,    0,    6,  0,   0,    0,    1,  0, 96,   'M',  'T',  'r',
+            'k', 0,   0,   0,   12, 0x00, 0x90, 60, 100, 0x60, 0x80, 60, 0, 0x00, 0xFF, 0x2F, 0x00};
 }
 
 void writeShowFile(const std::string& path, const ShowContents& contents) {

@@ -39,7 +39,6 @@ PngImage solid(int width, int height, std::uint8_t r, std::uint8_t g, std::uint8
 
 } // namespace
 
-
 ShowRun::ShowRun() {
     resetRunningShow();
     headless::setScreen({200, 150}, 32);
@@ -85,7 +84,8 @@ void ShowRun::makeShow(int pictures, const std::vector<std::string>& sounds, boo
         writeFile(path, bytes);
         ShowPicture picture{path, PictureKind::Png, std::nullopt};
         if (std::size_t(i) < sounds.size() && !sounds[std::size_t(i)].empty())
-            picture.sound = ShowSound{sounds[std::size_t(i)], sounds[std::size_t(i)].ends_with(".mid")};
+            picture.sound =
+                ShowSound{sounds[std::size_t(i)], sounds[std::size_t(i)].ends_with(".mid")};
         contents_.pictures.push_back(picture);
     }
 }
@@ -101,7 +101,8 @@ void ShowRun::setting(const char* name, std::int32_t value) {
 }
 
 void ShowRun::systemOption(const char* name, std::int32_t value) {
-    headless::putRegistryDword("Software\\Microsoft\\Windows\\CurrentVersion\\Screen Savers", name, value);
+    headless::putRegistryDword("Software\\Microsoft\\Windows\\CurrentVersion\\Screen Savers", name,
+                               value);
 }
 
 void ShowRun::run(const std::string& commandSwitch, std::uint32_t endMs) {
@@ -112,7 +113,9 @@ void ShowRun::run(const std::string& commandSwitch, std::uint32_t endMs) {
     EXPECT_EQ(runShowsaver(), 0);
 }
 
-const std::vector<TimedEvent>& ShowRun::events() const { return allEvents(); }
+const std::vector<TimedEvent>& ShowRun::events() const {
+    return allEvents();
+}
 
 std::vector<TimedEvent> ShowRun::eventsOf(ShowEventKind kind) const {
     std::vector<TimedEvent> out;

@@ -18,7 +18,7 @@ struct TimedEvent {
 };
 
 class ShowRun {
-public:
+  public:
     ShowRun();
     ~ShowRun();
     ShowRun(const ShowRun&) = delete;
@@ -26,7 +26,8 @@ public:
 
     // The show: `pictures` solid-colour PNGs of 40 x 30 (index 1 is broken when asked), each with
     // the sound given for it ("" for none), packed under the name "Run show".
-    void makeShow(int pictures, const std::vector<std::string>& sounds = {}, bool brokenSecond = false);
+    void makeShow(int pictures, const std::vector<std::string>& sounds = {},
+                  bool brokenSecond = false);
     ShowContents& contents() { return contents_; }
     void writeShow();
     std::string wavFile(std::uint32_t milliseconds); // a WAV file of that length, 8000 bytes/s
@@ -46,7 +47,7 @@ public:
     TempDir dir;
     std::string showPath;
 
-private:
+  private:
     ShowContents contents_;
     std::vector<std::string> pictureFiles_;
 };

@@ -28,7 +28,7 @@ ToolRun showpack(std::vector<std::string> args) {
 }
 
 class Showpack : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         test::writeFile(png, encodePng(test::rgbGradient(5, 4)));
         test::writeFile(jpeg, {0xFF, 0xD8, 0xFF, 0xE0, 1, 2, 3, 0xFF, 0xD9});
@@ -47,15 +47,38 @@ protected:
 
     test::TempDir dir;
     std::string png = dir.file("one.png"), jpeg = dir.file("two.dat"), wav = dir.file("s.wav"),
-                midi = dir.file("tune.bin"), player = dir.file("player.scr"), show = dir.file("show.scr");
+                midi = dir.file("tune.bin"), player = dir.file("player.scr"),
+                show = dir.file("show.scr");
 };
 
 TEST_F(Showpack, CreateThenListRoundTripsEveryField) {
-    const ToolRun created = showpack({"create", "-o", show, "--player", player, "--name", "Trip",
-                                  "--title", "Our \"trip\"", "--about1", "caf\xc3\xa9", "--about2", "b",
-                                  "--about3", "c", "--preset", "--no-sound", "--single-sound",
-                                  "--wait-for-sound", "--no-enlarge", "--set", "delay=-4",
-                                  "--set", "order=2", png + ":" + wav, jpeg, png + ":" + midi});
+    const ToolRun created = showpack({"create",
+                                      "-o",
+                                      show,
+                                      "--player",
+                                      player,
+                                      "--name",
+                                      "Trip",
+                                      "--title",
+                                      "Our \"trip\"",
+                                      "--about1",
+                                      "caf\xc3\xa9",
+                                      "--about2",
+                                      "b",
+                                      "--about3",
+                                      "c",
+                                      "--preset",
+                                      "--no-sound",
+                                      "--single-sound",
+                                      "--wait-for-sound",
+                                      "--no-enlarge",
+                                      "--set",
+                                      "delay=-4",
+                                      "--set",
+                                      "order=2",
+                                      png + ":" + wav,
+                                      jpeg,
+                                      png + ":" + midi});
     ASSERT_EQ(created.status, 0) << created.err;
 
     const ToolRun listed = showpack({"list", show, "--json"});
@@ -65,32 +88,37 @@ TEST_F(Showpack, CreateThenListRoundTripsEveryField) {
     const std::uint32_t wavAt = 1000 + 2 * pngSize + 9, midiAt = wavAt + 4 + 84;
     const std::uint32_t fileSize = midiAt + 4 + 34 + 72 + 8 * 3 + 4 + 632 + 656;
     std::ostringstream expected;
-    expected << "{\"fileSize\":" << fileSize
-             << ",\"name\":\"Trip\",\"title\":\"Our \\\"trip\\\"\",\"about\":[\"caf\xc3\xa9\",\"b\",\"c\"],"
-                "\"flags\":{\"noEnlarge\":true,\"preset\":true,\"noSound\":true,\"singleSound\":true,"
-                "\"waitForSound\":true},\"settings\":{\"delay\":-4,\"position\":0,\"mode\":0,\"size\":0,"
-                "\"order\":2,\"background\":0,\"mute\":0,\"slide\":1,\"fingers\":1,\"tfingers\":1,"
-                "\"weave\":1,\"zoom\":1,\"wiper\":1,\"speckle\":1,\"blocks\":1,\"grid\":1,\"shutter\":1,"
-                "\"randomize\":1},\"storedPictureCount\":3,\"pictureCount\":3,\"pictures\":["
-             << "{\"index\":0,\"offset\":1000,\"kind\":\"png\",\"sound\":{\"offset\":" << wavAt + 4
-             << ",\"length\":84,\"midi\":false}},"
-             << "{\"index\":1,\"offset\":" << 1000 + pngSize << ",\"kind\":\"jpeg\",\"sound\":null},"
-             << "{\"index\":2,\"offset\":" << 1000 + pngSize + 9
-             << ",\"kind\":\"png\",\"sound\":{\"offset\":" << midiAt + 4 << ",\"length\":34,\"midi\":true}}]}\n";
+    expected
+        << "{\"fileSize\":" << fileSize
+        << ",\"name\":\"Trip\",\"title\":\"Our "
+           "\\\"trip\\\"\",\"about\":[\"caf\xc3\xa9\",\"b\",\"c\"],"
+           "\"flags\":{\"noEnlarge\":true,\"preset\":true,\"noSound\":true,\"singleSound\":true,"
+           "\"waitForSound\":true},\"settings\":{\"delay\":-4,\"position\":0,\"mode\":0,\"size\":0,"
+           "\"order\":2,\"background\":0,\"mute\":0,\"slide\":1,\"fingers\":1,\"tfingers\":1,"
+           "\"weave\":1,\"zoom\":1,\"wiper\":1,\"speckle\":1,\"blocks\":1,\"grid\":1,\"shutter\":1,"
+           "\"randomize\":1},\"storedPictureCount\":3,\"pictureCount\":3,\"pictures\":["
+        << "{\"index\":0,\"offset\":1000,\"kind\":\"png\",\"sound\":{\"offset\":" << wavAt + 4
+        << ",\"length\":84,\"midi\":false}},"
+        << "{\"index\":1,\"offset\":" << 1000 + pngSize << ",\"kind\":\"jpeg\",\"sound\":null},"
+        << "{\"index\":2,\"offset\":" << 1000 + pngSize + 9
+        << ",\"kind\":\"png\",\"sound\":{\"offset\":" << midiAt + 4
+        << ",\"length\":34,\"midi\":true}}]}\n";
     EXPECT_EQ(listed.out, expected.str());
     EXPECT_EQ(fs::file_size(show), fileSize);
 
     const ToolRun text = showpack({"list", show});
     EXPECT_EQ(text.status, 0);
-    EXPECT_NE(text.out.find("1: jpeg at " + std::to_string(1000 + pngSize) + ", no sound"), std::string::npos)
+    EXPECT_NE(text.out.find("1: jpeg at " + std::to_string(1000 + pngSize) + ", no sound"),
+              std::string::npos)
         << text.out;
 }
 
 TEST_F(Showpack, NewShowsGetTheSettingsANewUserWants) {
     ASSERT_EQ(showpack({"create", "-o", show, png}).status, 0);
     const ToolRun listed = showpack({"list", show, "--json"});
-    EXPECT_NE(listed.out.find("\"settings\":{\"delay\":10,\"position\":0,\"mode\":0,\"size\":0,\"order\":0,"
-                              "\"background\":0,\"mute\":0,\"slide\":1,"),
+    EXPECT_NE(listed.out.find(
+                  "\"settings\":{\"delay\":10,\"position\":0,\"mode\":0,\"size\":0,\"order\":0,"
+                  "\"background\":0,\"mute\":0,\"slide\":1,"),
               std::string::npos)
         << listed.out;
     EXPECT_NE(listed.out.find("\"randomize\":1}"), std::string::npos);
@@ -133,7 +161,10 @@ TEST_F(Showpack, BadInputNamesTheFileAndLeavesNothingBehind) {
 }
 
 TEST_F(Showpack, ExtractWritesEveryPictureAndSoundBack) {
-    ASSERT_EQ(showpack({"create", "-o", show, "--player", player, png + ":" + wav, jpeg + ":" + midi, png}).status, 0);
+    ASSERT_EQ(showpack({"create", "-o", show, "--player", player, png + ":" + wav,
+                        jpeg + ":" + midi, png})
+                  .status,
+              0);
     const std::string out = dir.file("out");
     ASSERT_EQ(showpack({"extract", show, out}).status, 0);
     EXPECT_EQ(test::readFile(out + "/picture-000.png"), test::readFile(png));
@@ -250,9 +281,10 @@ TEST_F(Showpack, DecodeRefusesFitsThatLeaveNothingToWrite) {
 }
 
 TEST_F(Showpack, ReadCommandsRejectMissingFiles) {
-    for (const auto& args : {std::vector<std::string>{"list", dir.file("none")},
-                             std::vector<std::string>{"extract", dir.file("none"), dir.file("x")},
-                             std::vector<std::string>{"decode", dir.file("none"), "0", "-o", dir.file("y")}}) {
+    for (const auto& args :
+         {std::vector<std::string>{"list", dir.file("none")},
+          std::vector<std::string>{"extract", dir.file("none"), dir.file("x")},
+          std::vector<std::string>{"decode", dir.file("none"), "0", "-o", dir.file("y")}}) {
         const ToolRun run = showpack(args);
         EXPECT_EQ(run.status, ShowpackBadInput);
         EXPECT_NE(run.err.find("none"), std::string::npos);

@@ -27,7 +27,7 @@ ToolRun showrender(const std::vector<std::string>& args) {
 }
 
 class Showrender : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ShowContents contents;
         std::strcpy(contents.trailer.showName.data(), "Render test");
@@ -52,14 +52,16 @@ protected:
 };
 
 TEST_F(Showrender, WritesShotsASheetAndTheEventLog) {
-    const ToolRun run = showrender({show, "-o", out, "--size", "160x120", "--seconds", "5",
-                                    "--shot-at", "0,100,2500"});
+    const ToolRun run = showrender(
+        {show, "-o", out, "--size", "160x120", "--seconds", "5", "--shot-at", "0,100,2500"});
     ASSERT_EQ(run.status, ShowrenderOk) << run.err;
-    for (const char* name : {"shot-0.png", "shot-100.png", "shot-2500.png", "sheet.png", "events.jsonl"})
+    for (const char* name :
+         {"shot-0.png", "shot-100.png", "shot-2500.png", "sheet.png", "events.jsonl"})
         EXPECT_TRUE(fs::exists(fs::path(out) / name)) << name;
     const std::string events = text(out + "/events.jsonl");
     // Frames at the start and then every two seconds, pictures in order.
-    EXPECT_NE(events.find("\"event\":\"frame\",\"index\":0,\"failed\":false"), std::string::npos) << events;
+    EXPECT_NE(events.find("\"event\":\"frame\",\"index\":0,\"failed\":false"), std::string::npos)
+        << events;
     EXPECT_NE(events.find("\"event\":\"frame\",\"index\":2"), std::string::npos) << events;
     EXPECT_EQ(events.find("\"event\":\"close\""), std::string::npos);
     // Before the first frame the screen is black; after it, the picture is centred on black.
@@ -67,8 +69,9 @@ TEST_F(Showrender, WritesShotsASheetAndTheEventLog) {
 }
 
 TEST_F(Showrender, TheSameArgumentsGiveTheSameRun) {
-    const std::vector<std::string> args = {show, "-o", out, "--size", "96x64", "--seconds", "7",
-                                           "--shot-every", "700", "--time-of-day-ms", "321"};
+    const std::vector<std::string> args = {
+        show, "-o",           out,   "--size",           "96x64", "--seconds",
+        "7",  "--shot-every", "700", "--time-of-day-ms", "321"};
     ASSERT_EQ(showrender(args).status, ShowrenderOk);
     const auto firstEvents = test::readFile(out + "/events.jsonl");
     const auto firstSheet = test::readFile(out + "/sheet.png");
@@ -84,9 +87,11 @@ TEST_F(Showrender, RegistryAndInputShapeTheRun) {
     {
         const std::string json =
             "{\"Software\\\\Screen Savers\\\\Render test\": {\"delay\": 1, \"mode\": 2},\n"
-            " \"Software\\\\Microsoft\\\\Windows\\\\CurrentVersion\\\\Screen Savers\": {\"Mouse Threshold\": 5}}";
+            " \"Software\\\\Microsoft\\\\Windows\\\\CurrentVersion\\\\Screen Savers\": {\"Mouse "
+            "Threshold\": 5}}";
         test::writeFile(registry, {json.begin(), json.end()});
-        const std::string script = "# a small move, then a bigger one\n1500 mousemove 3 3\n3200 mousemove 6 0\n";
+        const std::string script =
+            "# a small move, then a bigger one\n1500 mousemove 3 3\n3200 mousemove 6 0\n";
         test::writeFile(input, {script.begin(), script.end()});
     }
     const ToolRun run = showrender({show, "-o", out, "--size", "80x60", "--seconds", "10",
@@ -106,7 +111,8 @@ TEST_F(Showrender, RegistryAndInputShapeTheRun) {
 
 TEST_F(Showrender, AnEightBitScreenShowsOnlyPaletteColours) {
     ASSERT_EQ(showrender({show, "-o", out, "--size", "64x48", "--depth", "8", "--seconds", "2",
-                          "--shot-at", "500"}).status,
+                          "--shot-at", "500"})
+                  .status,
               ShowrenderOk);
     // Decode the shot and collect its colours: all on the 6-level cube.
     std::FILE* file = std::fopen((out + "/shot-500.png").c_str(), "rb");
@@ -156,7 +162,8 @@ TEST_F(Showrender, BadInputGivesOneLineAndStatusTwo) {
 
 TEST(RenderInputs, ParseTheScriptAndTheRegistryFile) {
     std::string error;
-    const auto inputs = render::parseInputScript("10 key\n\n20 click\n30 mousemove -4 7\n40 deactivate\n", error);
+    const auto inputs =
+        render::parseInputScript("10 key\n\n20 click\n30 mousemove -4 7\n40 deactivate\n", error);
     ASSERT_TRUE(inputs) << error;
     ASSERT_EQ(inputs->size(), 4u);
     EXPECT_EQ((*inputs)[2].kind, headless::InputKind::MouseMove);
@@ -173,7 +180,8 @@ TEST(RenderInputs, ParseTheScriptAndTheRegistryFile) {
     EXPECT_EQ(std::get<std::int32_t>((*values)[0].data), -1);
     EXPECT_EQ(std::get<std::int32_t>((*values)[1].data), -1);
     EXPECT_EQ(std::get<std::string>((*values)[2].data), "t\xe9xt");
-    for (const char* bad : {"", "[]", "{\"a\": 1}", "{\"a\": {\"b\": 4294967296}}", "{\"a\": {}} x"})
+    for (const char* bad :
+         {"", "[]", "{\"a\": 1}", "{\"a\": {\"b\": 4294967296}}", "{\"a\": {}} x"})
         EXPECT_FALSE(render::parseRegistryJson(bad, error)) << bad;
 }
 

@@ -61,10 +61,10 @@ class EffectFixture {
         paint(*frame_, newPixel);
     }
 
-    TransitionOutcome run(TransitionId id, FirstFrame firstFrame, std::int32_t mode = ModeTransition,
-                          Preview preview = Preview::No) {
-        return runTransition(SaverWindow, screen(), frame(), picture_, pictureX, pictureY, size_.width,
-                      size_.height, mode, id, preview, firstFrame);
+    TransitionOutcome run(TransitionId id, FirstFrame firstFrame,
+                          std::int32_t mode = ModeTransition, Preview preview = Preview::No) {
+        return runTransition(SaverWindow, screen(), frame(), picture_, pictureX, pictureY,
+                             size_.width, size_.height, mode, id, preview, firstFrame);
     }
 
     platform::CanvasHandle screen() const { return *screen_; }

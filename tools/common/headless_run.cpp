@@ -25,7 +25,8 @@ void catchUp(std::uint32_t from, std::uint32_t to) {
     std::uint32_t left = to - from;
     while (left > 0) {
         const std::optional<std::uint32_t> untilReturn = headless::msUntilWaveReturn();
-        const std::uint32_t grant = untilReturn ? std::clamp<std::uint32_t>(*untilReturn, 1, left) : left;
+        const std::uint32_t grant =
+            untilReturn ? std::clamp<std::uint32_t>(*untilReturn, 1, left) : left;
         headless::playWave(grant);
         headless::waitWaveIdle();
         soundPlayer().waitUntilRefilled();
@@ -34,7 +35,8 @@ void catchUp(std::uint32_t from, std::uint32_t to) {
             break; // nothing queued: the rest of the time passes in silence
     }
     for (const headless::MciNotification& n : headless::takeMciNotifications())
-        platform::postMessage(n.window, platform::MciNotifyMessage, n.status, std::intptr_t(n.device));
+        platform::postMessage(n.window, platform::MciNotifyMessage, n.status,
+                              std::intptr_t(n.device));
 }
 
 } // namespace
@@ -51,7 +53,11 @@ void resetRunningShow() {
     headless::reset();
 }
 
-void followVirtualTimeWithSound() { headless::setQueueSync(catchUp); }
-void stopFollowingVirtualTime() { headless::setQueueSync(nullptr); }
+void followVirtualTimeWithSound() {
+    headless::setQueueSync(catchUp);
+}
+void stopFollowingVirtualTime() {
+    headless::setQueueSync(nullptr);
+}
 
 } // namespace showsaver

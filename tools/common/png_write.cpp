@@ -11,10 +11,17 @@ namespace showsaver {
 std::size_t PngImage::rowBytes() const {
     int samples = 1;
     switch (colorType) {
-    case PNG_COLOR_TYPE_RGB: samples = 3; break;
-    case PNG_COLOR_TYPE_GRAY_ALPHA: samples = 2; break;
-    case PNG_COLOR_TYPE_RGB_ALPHA: samples = 4; break;
-    default: break;
+    case PNG_COLOR_TYPE_RGB:
+        samples = 3;
+        break;
+    case PNG_COLOR_TYPE_GRAY_ALPHA:
+        samples = 2;
+        break;
+    case PNG_COLOR_TYPE_RGB_ALPHA:
+        samples = 4;
+        break;
+    default:
+        break;
     }
     return (std::size_t(width) * samples * bitDepth + 7) / 8;
 }
@@ -43,8 +50,8 @@ bool encodeInto(png_structp png, png_infop info, const PngImage& image,
     if (!palette.empty())
         png_set_PLTE(png, info, palette.data(), static_cast<int>(palette.size()));
     if (!image.paletteAlpha.empty())
-        png_set_tRNS(png, info, image.paletteAlpha.data(), static_cast<int>(image.paletteAlpha.size()),
-                     nullptr);
+        png_set_tRNS(png, info, image.paletteAlpha.data(),
+                     static_cast<int>(image.paletteAlpha.size()), nullptr);
     if (image.transparentColour) {
         png_color_16 colour{};
         const auto& c = *image.transparentColour;

@@ -20,8 +20,8 @@ struct PngImage {
     bool interlaced = false;
     // Rows as the PNG stores them (samples packed, big-endian 16-bit), each rowBytes() long.
     std::vector<std::uint8_t> data;
-    std::vector<std::array<std::uint8_t, 3>> palette; // RGB entries, colour type 3
-    std::vector<std::uint8_t> paletteAlpha;           // tRNS for a palette image
+    std::vector<std::array<std::uint8_t, 3>> palette;              // RGB entries, colour type 3
+    std::vector<std::uint8_t> paletteAlpha;                        // tRNS for a palette image
     std::optional<std::array<std::uint16_t, 3>> transparentColour; // tRNS for grey (first) or RGB
 
     std::size_t rowBytes() const;

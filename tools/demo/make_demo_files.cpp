@@ -26,7 +26,9 @@ PngImage rgbLandscape(int width, int height) {
             const bool hill = y > height * 0.6 + std::sin(x * 0.02) * height * 0.08;
             const int sky = 255 - y * 128 / height;
             image.data.push_back(static_cast<std::uint8_t>(sun ? 255 : hill ? 40 : sky / 3));
-            image.data.push_back(static_cast<std::uint8_t>(sun ? 220 : hill ? 150 + x % 7 : sky / 2));
+            image.data.push_back(static_cast<std::uint8_t>(sun    ? 220
+                                                           : hill ? 150 + x % 7
+                                                                  : sky / 2));
             image.data.push_back(static_cast<std::uint8_t>(sun ? 60 : hill ? 50 : sky));
         }
     return image;
@@ -38,7 +40,8 @@ PngImage paletteStripes(int width, int height) {
     image.height = height;
     image.colorType = 3;
     for (int i = 0; i < 16; ++i)
-        image.palette.push_back({static_cast<std::uint8_t>(i * 16), static_cast<std::uint8_t>(255 - i * 12),
+        image.palette.push_back({static_cast<std::uint8_t>(i * 16),
+                                 static_cast<std::uint8_t>(255 - i * 12),
                                  static_cast<std::uint8_t>((i * 53) % 256)});
     image.paletteAlpha = {0, 64, 128}; // transparency the player ignores
     for (int y = 0; y < height; ++y)
@@ -101,7 +104,10 @@ std::vector<std::uint8_t> toneWav() {
     v.insert(v.end(), {'d', 'a', 't', 'a'});
     put(v, samples * 2, 4);
     for (std::uint32_t i = 0; i < samples; ++i)
-        put(v, static_cast<std::uint16_t>(static_cast<std::int16_t>(8000 * std::sin(i * 2 * 3.14159265358979 * 440 / rate))), 2);
+        put(v,
+            static_cast<std::uint16_t>(
+                static_cast<std::int16_t>(8000 * std::sin(i * 2 * 3.14159265358979 * 440 / rate))),
+            2);
     return v;
 }
 
@@ -112,7 +118,8 @@ std::vector<std::uint8_t> scaleMidi() {
         track.insert(track.end(), {0x00, 0x90, static_cast<std::uint8_t>(note), 90, 0x60, 0x80,
                                    static_cast<std::uint8_t>(note), 0});
     track.insert(track.end(), {0x00, 0xFF, 0x2F, 0x00});
-    std::vector<std::uint8_t> v = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0, 96, 'M', 'T', 'r', 'k'};
+    std::vector<std::uint8_t> v = {'M', 'T', 'h', 'd', 0,  0,   0,   6,   0,
+                                   0,   0,   1,   0,   96, 'M', 'T', 'r', 'k'};
     const auto n = static_cast<std::uint32_t>(track.size());
     v.insert(v.end(), {static_cast<std::uint8_t>(n >> 24), static_cast<std::uint8_t>(n >> 16),
                        static_cast<std::uint8_t>(n >> 8), static_cast<std::uint8_t>(n)});
@@ -140,7 +147,8 @@ int main(int argc, char** argv) {
     };
     for (const auto& [name, bytes] : files) {
         const std::string path = (dir / name).string();
-        const std::string error = bytes.empty() ? path + ": cannot encode" : showsaver::writeAtomically(path, bytes);
+        const std::string error =
+            bytes.empty() ? path + ": cannot encode" : showsaver::writeAtomically(path, bytes);
         if (!error.empty()) {
             std::fprintf(stderr, "make_demo_files: %s\n", error.c_str());
             return 1;

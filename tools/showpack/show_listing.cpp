@@ -58,16 +58,20 @@ std::string jsonString(std::string_view latin1) {
     return out + "\"";
 }
 
-const char* boolText(bool b) { return b ? "true" : "false"; }
+const char* boolText(bool b) {
+    return b ? "true" : "false";
+}
 
 void printJson(ShowArchive& archive, std::ostream& out) {
     const ShowTrailer& t = archive.trailer();
     const ShowSettings preset = ShowSettings::fromStored(archive.presetBlock());
-    out << "{\"fileSize\":" << archive.fileSize() << ",\"name\":" << jsonString(fieldText(t.showName))
+    out << "{\"fileSize\":" << archive.fileSize()
+        << ",\"name\":" << jsonString(fieldText(t.showName))
         << ",\"title\":" << jsonString(fieldText(t.title)) << ",\"about\":["
         << jsonString(fieldText(t.aboutLine1)) << ',' << jsonString(fieldText(t.aboutLine2)) << ','
-        << jsonString(fieldText(t.aboutLine3)) << "],\"flags\":{\"noEnlarge\":"
-        << boolText(t.noEnlarge()) << ",\"preset\":" << boolText(t.presetFlag != 0)
+        << jsonString(fieldText(t.aboutLine3))
+        << "],\"flags\":{\"noEnlarge\":" << boolText(t.noEnlarge())
+        << ",\"preset\":" << boolText(t.presetFlag != 0)
         << ",\"noSound\":" << boolText(t.noSoundFlag != 0)
         << ",\"singleSound\":" << boolText(t.singleSoundFlag != 0)
         << ",\"waitForSound\":" << boolText(t.waitForSoundFlag != 0) << "},\"settings\":{";

@@ -14,8 +14,8 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
-#include <ostream>
 #include <optional>
+#include <ostream>
 #include <system_error>
 #include <utility>
 
@@ -64,10 +64,12 @@ ShowSettings defaultSettings() {
     return s;
 }
 
-std::optional<Failure> setText(TextField& field, const std::string& option, const std::string& utf8) {
+std::optional<Failure> setText(TextField& field, const std::string& option,
+                               const std::string& utf8) {
     const std::optional<std::string> text = utf8ToLatin1(utf8);
     if (!text)
-        return Failure{option + ": text has characters outside the show's single-byte character set"};
+        return Failure{option +
+                       ": text has characters outside the show's single-byte character set"};
     if (text->size() > TextFieldSize - 1)
         return Failure{option + ": text longer than 99 bytes"};
     field.fill('\0');
@@ -86,7 +88,8 @@ std::optional<std::int32_t> parseInt32(std::string_view text) {
 
 // Where PICTURE:SOUND splits: the last colon that is not a drive letter's (as in C:\x.png).
 std::size_t soundSeparator(const std::string& entry) {
-    for (std::size_t c = entry.rfind(':'); c != std::string::npos && c > 0; c = entry.rfind(':', c - 1)) {
+    for (std::size_t c = entry.rfind(':'); c != std::string::npos && c > 0;
+         c = entry.rfind(':', c - 1)) {
         const bool driveColon = std::isalpha(static_cast<unsigned char>(entry[c - 1])) &&
                                 (c == 1 || entry[c - 2] == ':');
         if (!driveColon)
@@ -271,7 +274,8 @@ std::uint32_t pictureLength(const std::vector<std::uint8_t>& data, PictureKind k
     if (kind == PictureKind::Png) {
         std::size_t at = 8;
         while (at + 12 <= data.size()) {
-            const std::uint32_t length = std::uint32_t(data[at]) << 24 | std::uint32_t(data[at + 1]) << 16 |
+            const std::uint32_t length = std::uint32_t(data[at]) << 24 |
+                                         std::uint32_t(data[at + 1]) << 16 |
                                          std::uint32_t(data[at + 2]) << 8 | data[at + 3];
             const bool end = std::memcmp(data.data() + at + 4, "IEND", 4) == 0;
             if (std::uint64_t(at) + 12 + length > data.size())
@@ -301,8 +305,8 @@ std::optional<Failure> extract(const std::vector<std::string>& args) {
         return Failure{args[1] + ": cannot create the folder"};
 
     // Everything the file holds starts at one of these offsets; the tables come last.
-    const std::uint32_t tablesStart =
-        archive.fileSize() - TablesEndFromFileEnd - 8u * static_cast<std::uint32_t>(archive.pictureCount());
+    const std::uint32_t tablesStart = archive.fileSize() - TablesEndFromFileEnd -
+                                      8u * static_cast<std::uint32_t>(archive.pictureCount());
     std::vector<std::uint32_t> starts = {archive.trailer().settingsOffset, tablesStart};
     for (std::int32_t i = 0; i < archive.pictureCount(); ++i) {
         starts.push_back(archive.pictureEntry(i) & OffsetMask);
@@ -313,21 +317,25 @@ std::optional<Failure> extract(const std::vector<std::string>& args) {
     char name[64];
     for (std::int32_t i = 0; i < archive.pictureCount(); ++i) {
         const std::uint32_t offset = archive.pictureEntry(i) & OffsetMask;
-        const PictureKind kind = (archive.pictureEntry(i) & PngEntryBit) ? PictureKind::Png : PictureKind::Jpeg;
+        const PictureKind kind =
+            (archive.pictureEntry(i) & PngEntryBit) ? PictureKind::Png : PictureKind::Jpeg;
         const auto next = std::upper_bound(starts.begin(), starts.end(), offset);
         const std::uint32_t end = next != starts.end() ? *next : tablesStart;
         if (offset < end) {
             std::vector<std::uint8_t> data = readRange(archive.stream(), offset, end - offset);
             data.resize(pictureLength(data, kind));
-            std::snprintf(name, sizeof name, "picture-%03d.%s", i, kind == PictureKind::Png ? "png" : "jpg");
-            if (std::string e = writeAtomically((fs::path(args[1]) / name).string(), data); !e.empty())
+            std::snprintf(name, sizeof name, "picture-%03d.%s", i,
+                          kind == PictureKind::Png ? "png" : "jpg");
+            if (std::string e = writeAtomically((fs::path(args[1]) / name).string(), data);
+                !e.empty())
                 return Failure{e};
         }
         const SoundRef sound = archive.locateSound(i);
         if (sound.present()) {
             std::snprintf(name, sizeof name, "sound-%03d.%s", i, sound.midi ? "mid" : "wav");
             const auto data = readRange(archive.stream(), sound.offset, sound.length);
-            if (std::string e = writeAtomically((fs::path(args[1]) / name).string(), data); !e.empty())
+            if (std::string e = writeAtomically((fs::path(args[1]) / name).string(), data);
+                !e.empty())
                 return Failure{e};
         }
     }
@@ -406,8 +414,8 @@ std::optional<Failure> decode(const std::vector<std::string>& args) {
 
 } // namespace
 
-int runShowpack(const std::vector<std::string>& args, const std::string& toolPath, std::ostream& out,
-                std::ostream& err) {
+int runShowpack(const std::vector<std::string>& args, const std::string& toolPath,
+                std::ostream& out, std::ostream& err) {
     if (args.empty() || args[0] == "--help" || args[0] == "-h") {
         (args.empty() ? err : out) << usage;
         return args.empty() ? ShowpackBadInput : ShowpackOk;

@@ -14,7 +14,7 @@ inline constexpr int ShowpackDecodeFailed = 3;
 
 // Runs one showpack command; args excludes the program name. `toolPath` is where the tool itself
 // lives, used to find the default player beside it.
-int runShowpack(const std::vector<std::string>& args, const std::string& toolPath, std::ostream& out,
-                std::ostream& err);
+int runShowpack(const std::vector<std::string>& args, const std::string& toolPath,
+                std::ostream& out, std::ostream& err);
 
 } // namespace showsaver

@@ -47,7 +47,8 @@ void drawText(Canvas& canvas, int x, int y, const std::string& text) {
                 if (rows[gy] & (4 >> gx))
                     for (int sy = 0; sy < GlyphScale; ++sy)
                         for (int sx = 0; sx < GlyphScale; ++sx)
-                            canvas.set(x + gx * GlyphScale + sx, y + gy * GlyphScale + sy, 0xFFFFFF);
+                            canvas.set(x + gx * GlyphScale + sx, y + gy * GlyphScale + sy,
+                                       0xFFFFFF);
         x += 4 * GlyphScale;
     }
 }
@@ -72,11 +73,13 @@ PngImage contactSheet(const std::vector<Shot>& shots) {
     int cellHeight = 1;
     for (const Shot& shot : shots)
         if (shot.width > 0)
-            cellHeight = std::max(cellHeight, (shot.height * CellWidth + shot.width - 1) / shot.width);
+            cellHeight =
+                std::max(cellHeight, (shot.height * CellWidth + shot.width - 1) / shot.width);
     const int count = static_cast<int>(std::max<std::size_t>(shots.size(), 1));
     const int columns = std::min(Columns, count);
     const int rows = (count + Columns - 1) / Columns;
-    Canvas canvas{Gap + columns * (CellWidth + Gap), Gap + rows * (cellHeight + LabelHeight + Gap), {}};
+    Canvas canvas{
+        Gap + columns * (CellWidth + Gap), Gap + rows * (cellHeight + LabelHeight + Gap), {}};
     canvas.rgb.assign(std::size_t(canvas.width) * canvas.height * 3, 0x30);
 
     for (std::size_t i = 0; i < shots.size(); ++i) {

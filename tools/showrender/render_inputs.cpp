@@ -12,7 +12,7 @@ namespace {
 // A small reader for the one shape of JSON the registry file has: an object of objects whose
 // values are integers or strings.
 class JsonReader {
-public:
+  public:
     explicit JsonReader(const std::string& text) : text_(text) {}
 
     bool fail(const std::string& what) {
@@ -54,22 +54,34 @@ public:
                     return fail("unfinished escape");
                 const char e = text_[pos_++];
                 switch (e) {
-                case '"': case '\\': case '/': c = e; break;
-                case 'n': c = '\n'; break;
-                case 't': c = '\t'; break;
-                case 'r': c = '\r'; break;
+                case '"':
+                case '\\':
+                case '/':
+                    c = e;
+                    break;
+                case 'n':
+                    c = '\n';
+                    break;
+                case 't':
+                    c = '\t';
+                    break;
+                case 'r':
+                    c = '\r';
+                    break;
                 case 'u': {
                     if (pos_ + 4 > text_.size())
                         return fail("short \\u escape");
                     unsigned code = 0;
-                    const auto [p, ec] = std::from_chars(text_.data() + pos_, text_.data() + pos_ + 4, code, 16);
+                    const auto [p, ec] =
+                        std::from_chars(text_.data() + pos_, text_.data() + pos_ + 4, code, 16);
                     if (ec != std::errc() || p != text_.data() + pos_ + 4 || code > 0xFF)
                         return fail("\\u escape outside the single-byte range");
                     pos_ += 4;
                     c = static_cast<char>(code);
                     break;
                 }
-                default: return fail("unknown escape");
+                default:
+                    return fail("unknown escape");
                 }
             }
             out += c;
@@ -87,14 +99,15 @@ public:
         if (ec != std::errc() || p == begin)
             return fail("expected a number");
         // DWORDs: the file may give them signed or unsigned.
-        if (value < std::numeric_limits<std::int32_t>::min() || value > std::numeric_limits<std::uint32_t>::max())
+        if (value < std::numeric_limits<std::int32_t>::min() ||
+            value > std::numeric_limits<std::uint32_t>::max())
             return fail("number out of the 32-bit range");
         pos_ += static_cast<std::size_t>(p - begin);
         out = static_cast<std::int32_t>(static_cast<std::uint32_t>(value));
         return true;
     }
 
-private:
+  private:
     const std::string& text_;
     std::size_t pos_ = 0;
     std::string error_;
@@ -102,7 +115,8 @@ private:
 
 } // namespace
 
-std::optional<std::vector<RegistryValue>> parseRegistryJson(const std::string& text, std::string& error) {
+std::optional<std::vector<RegistryValue>> parseRegistryJson(const std::string& text,
+                                                            std::string& error) {
     JsonReader r(text);
     std::vector<RegistryValue> values;
     const auto failed = [&]() -> std::optional<std::vector<RegistryValue>> {
@@ -162,7 +176,8 @@ std::optional<std::vector<headless::ScriptedInput>> parseInputScript(const std::
         std::uint32_t time = 0;
         const auto [p, ec] = std::from_chars(first.data(), first.data() + first.size(), time);
         if (ec != std::errc() || p != first.data() + first.size() || !(words >> kind)) {
-            error = "line " + std::to_string(number) + ": expected \"MS key|click|mousemove DX DY|deactivate\"";
+            error = "line " + std::to_string(number) +
+                    ": expected \"MS key|click|mousemove DX DY|deactivate\"";
             return std::nullopt;
         }
         in.time = time;

@@ -2,13 +2,13 @@
 
 #include "archive/show_archive.h"
 #include "common/atomic_file.h"
+#include "common/headless_run.h"
 #include "common/png_write.h"
 #include "common/show_events.h"
-#include "common/headless_run.h"
-#include "platform/headless/headless_sound.h"
 #include "platform/headless/headless.h"
 #include "platform/headless/headless_canvas.h"
 #include "platform/headless/headless_registry.h"
+#include "platform/headless/headless_sound.h"
 #include "platform/headless/headless_window.h"
 #include "shell/entry.h"
 #include "showrender/contact_sheet.h"
@@ -50,8 +50,7 @@ struct Options {
     bool preview = false;
 };
 
-template <typename T>
-bool parseNumber(const std::string& text, T& value) {
+template <typename T> bool parseNumber(const std::string& text, T& value) {
     const auto [p, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
     return ec == std::errc() && p == text.data() + text.size() && !text.empty();
 }
@@ -60,8 +59,8 @@ std::optional<std::string> parseOptions(const std::vector<std::string>& args, Op
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         const bool takesValue = a == "-o" || a == "--size" || a == "--depth" || a == "--seconds" ||
-                                a == "--shot-at" || a == "--shot-every" || a == "--time-of-day-ms" ||
-                                a == "--registry" || a == "--input";
+                                a == "--shot-at" || a == "--shot-every" ||
+                                a == "--time-of-day-ms" || a == "--registry" || a == "--input";
         if (takesValue && i + 1 >= args.size())
             return a + ": missing value";
         const std::string v = takesValue ? args[++i] : "";
@@ -70,12 +69,12 @@ std::optional<std::string> parseOptions(const std::vector<std::string>& args, Op
         } else if (a == "--size") {
             const std::size_t x = v.find('x');
             if (x == std::string::npos || !parseNumber(v.substr(0, x), o.size.width) ||
-                !parseNumber(v.substr(x + 1), o.size.height) || o.size.width < 1 || o.size.height < 1 ||
-                o.size.width > 8192 || o.size.height > 8192)
+                !parseNumber(v.substr(x + 1), o.size.height) || o.size.width < 1 ||
+                o.size.height < 1 || o.size.width > 8192 || o.size.height > 8192)
                 return "--size " + v + ": expected WxH, each from 1 to 8192";
         } else if (a == "--depth") {
-            if (!parseNumber(v, o.depth) || (o.depth != 8 && o.depth != 15 && o.depth != 16 &&
-                                             o.depth != 24 && o.depth != 32))
+            if (!parseNumber(v, o.depth) ||
+                (o.depth != 8 && o.depth != 15 && o.depth != 16 && o.depth != 24 && o.depth != 32))
                 return "--depth " + v + ": expected 8, 15, 16, 24 or 32";
         } else if (a == "--seconds") {
             if (!parseNumber(v, o.seconds) || o.seconds > 24 * 3600)
@@ -162,7 +161,9 @@ void observeClock(std::uint32_t from, std::uint32_t to) {
     }
 }
 
-const char* jsonBool(bool b) { return b ? "true" : "false"; }
+const char* jsonBool(bool b) {
+    return b ? "true" : "false";
+}
 
 void recordEvent(const ShowEvent& e) {
     if (recorder == nullptr)
@@ -195,7 +196,9 @@ void recordEvent(const ShowEvent& e) {
     out << "}\n";
 }
 
-std::vector<std::uint8_t> bytesOf(const std::string& s) { return {s.begin(), s.end()}; }
+std::vector<std::uint8_t> bytesOf(const std::string& s) {
+    return {s.begin(), s.end()};
+}
 
 } // namespace
 
@@ -297,12 +300,14 @@ int runShowrender(const std::vector<std::string>& args, std::ostream& out, std::
     recorder = nullptr;
 
     for (const render::Shot& shot : rec.shots) {
-        const std::string path = (fs::path(o.outDir) / ("shot-" + std::to_string(shot.time) + ".png")).string();
+        const std::string path =
+            (fs::path(o.outDir) / ("shot-" + std::to_string(shot.time) + ".png")).string();
         if (std::string e = writeAtomically(path, encodePng(render::shotImage(shot))); !e.empty())
             return fail(e);
     }
     const std::string sheet = (fs::path(o.outDir) / "sheet.png").string();
-    if (std::string e = writeAtomically(sheet, encodePng(render::contactSheet(rec.shots))); !e.empty())
+    if (std::string e = writeAtomically(sheet, encodePng(render::contactSheet(rec.shots)));
+        !e.empty())
         return fail(e);
     const std::string events = (fs::path(o.outDir) / "events.jsonl").string();
     if (std::string e = writeAtomically(events, bytesOf(rec.events.str())); !e.empty())

@@ -7,8 +7,8 @@
 
 #include "platform/headless/headless_canvas.h"
 #include "platform/headless/headless_input.h"
-#include "platform/headless/headless_window.h"
 #include "platform/headless/headless_log.h"
+#include "platform/headless/headless_window.h"
 
 #include <utility>
 
@@ -47,8 +47,12 @@ void headless::reset() {
     resetWindows(); // scripted input too
     resetOperationLog();
 }
-void headless::setModulePath(std::string path) { state().modulePath = std::move(path); }
-void headless::setCommandLine(std::string line) { state().commandLine = std::move(line); }
+void headless::setModulePath(std::string path) {
+    state().modulePath = std::move(path);
+}
+void headless::setCommandLine(std::string line) {
+    state().commandLine = std::move(line);
+}
 void headless::setForegroundWindow(platform::WindowHandle window) {
     state().foregroundWindow = window;
 }
@@ -56,8 +60,12 @@ void headless::setForegroundWindow(platform::WindowHandle window) {
 std::string platform::modulePath() {
     return state().modulePath.substr(0, MaxModulePath - 1);
 }
-std::string platform::commandLine() { return state().commandLine; }
-platform::WindowHandle platform::foregroundWindow() { return state().foregroundWindow; }
+std::string platform::commandLine() {
+    return state().commandLine;
+}
+platform::WindowHandle platform::foregroundWindow() {
+    return state().foregroundWindow;
+}
 
 namespace {
 // Every move of the virtual clock goes through here, so that an observer sees each one.
@@ -69,18 +77,30 @@ void moveClock(std::uint32_t to) {
 }
 } // namespace
 
-std::uint32_t headless::now() { return state().clock; }
-void headless::setClock(std::uint32_t milliseconds) { moveClock(milliseconds); }
-void headless::advanceClock(std::uint32_t milliseconds) { moveClock(state().clock + milliseconds); }
-void headless::setClockObserver(ClockObserver observer) { state().clockObserver = observer; }
+std::uint32_t headless::now() {
+    return state().clock;
+}
+void headless::setClock(std::uint32_t milliseconds) {
+    moveClock(milliseconds);
+}
+void headless::advanceClock(std::uint32_t milliseconds) {
+    moveClock(state().clock + milliseconds);
+}
+void headless::setClockObserver(ClockObserver observer) {
+    state().clockObserver = observer;
+}
 void headless::setTickReadQuantum(std::uint32_t milliseconds) {
     state().tickReadQuantum = milliseconds;
 }
-std::uint64_t headless::tickReads() { return state().tickReads; }
+std::uint64_t headless::tickReads() {
+    return state().tickReads;
+}
 void headless::setTimeOfDayMilliseconds(std::uint32_t milliseconds) {
     state().timeOfDayMs = milliseconds % 1000;
 }
-std::uint32_t platform::timeOfDayMilliseconds() { return state().timeOfDayMs; }
+std::uint32_t platform::timeOfDayMilliseconds() {
+    return state().timeOfDayMs;
+}
 
 std::uint32_t platform::tickCount() {
     HeadlessSystem& s = state();

@@ -165,24 +165,30 @@ void endRun() {
 
 void headless::scriptInput(const ScriptedInput& input) {
     auto& inputs = sys().inputs;
-    const auto at = std::upper_bound(inputs.begin(), inputs.end(), input.time,
-                                     [](std::uint32_t t, const PendingInput& p) { return t < p.input.time; });
+    const auto at =
+        std::upper_bound(inputs.begin(), inputs.end(), input.time,
+                         [](std::uint32_t t, const PendingInput& p) { return t < p.input.time; });
     inputs.insert(at, PendingInput{input, false});
 }
 
 void headless::scriptMouseMove(platform::WindowHandle window, std::uint32_t time) {
     auto& inputs = sys().inputs;
-    const auto at = std::upper_bound(inputs.begin(), inputs.end(), time,
-                                     [](std::uint32_t t, const PendingInput& p) { return t < p.input.time; });
+    const auto at =
+        std::upper_bound(inputs.begin(), inputs.end(), time,
+                         [](std::uint32_t t, const PendingInput& p) { return t < p.input.time; });
     inputs.insert(at, PendingInput{ScriptedInput{time, InputKind::MouseMove, 0, 0, window}, true});
 }
 
-void headless::resetInput() { sys().inputs.clear(); }
+void headless::resetInput() {
+    sys().inputs.clear();
+}
 
 void headless::setCursorPosition(platform::Point position) {
     sys().startCursor = sys().cursor = position;
 }
-void headless::setRunEnd(std::uint32_t time) { sys().runEnd = time; }
+void headless::setRunEnd(std::uint32_t time) {
+    sys().runEnd = time;
+}
 
 platform::WindowHandle headless::createHostWindow(platform::Size size) {
     auto& hosts = sys().hosts;
@@ -191,16 +197,28 @@ platform::WindowHandle headless::createHostWindow(platform::Size size) {
     return handle;
 }
 
-const std::vector<headless::SaverWindowRecord>& headless::saverWindows() { return sys().windows; }
-bool headless::screenSaverRunning() { return sys().screenSaverRunning; }
-platform::CursorShape headless::cursorShape() { return sys().cursorShape; }
-bool headless::saverClassRegistered() { return sys().classRegistered; }
+const std::vector<headless::SaverWindowRecord>& headless::saverWindows() {
+    return sys().windows;
+}
+bool headless::screenSaverRunning() {
+    return sys().screenSaverRunning;
+}
+platform::CursorShape headless::cursorShape() {
+    return sys().cursorShape;
+}
+bool headless::saverClassRegistered() {
+    return sys().classRegistered;
+}
 const std::vector<platform::WindowMessage>& headless::deliveredMessages() {
     return sys().delivered;
 }
 
-void headless::resetWindows() { sys() = WindowSystem{}; }
-void headless::setQueueSync(QueueSync sync) { queueSync = sync; }
+void headless::resetWindows() {
+    sys() = WindowSystem{};
+}
+void headless::setQueueSync(QueueSync sync) {
+    queueSync = sync;
+}
 
 void platform::registerSaverClass(WindowProcedure procedure) {
     sys().procedure = procedure;
@@ -225,7 +243,9 @@ platform::WindowHandle platform::createSaverWindow(SaverWindowKind kind, Rect ar
     return handle;
 }
 
-platform::Size platform::screenSize() { return headless::canvasSize(headless::screen()); }
+platform::Size platform::screenSize() {
+    return headless::canvasSize(headless::screen());
+}
 
 platform::Size platform::windowSize(WindowHandle window) {
     for (const auto& [handle, size] : sys().hosts)
@@ -272,8 +292,7 @@ bool platform::getMessage(WindowMessage& message) {
             return message.message != message::Quit;
         }
         const std::optional<std::uint32_t> next = nextArrival();
-        const bool pastEnd =
-            s.runEnd && (!next || std::int32_t(*next - *s.runEnd) > 0);
+        const bool pastEnd = s.runEnd && (!next || std::int32_t(*next - *s.runEnd) > 0);
         if (s.runEnded || !next || pastEnd) {
             if (s.runEnd && std::int32_t(*s.runEnd - headless::now()) > 0)
                 headless::setClock(*s.runEnd);
@@ -292,7 +311,9 @@ bool platform::messageWaiting() {
     return false;
 }
 
-void platform::dispatchMessage(const WindowMessage& message) { deliver(message); }
+void platform::dispatchMessage(const WindowMessage& message) {
+    deliver(message);
+}
 
 void platform::postMessage(WindowHandle window, std::uint32_t message, std::uintptr_t wParam,
                            std::intptr_t lParam) {
@@ -308,7 +329,9 @@ std::intptr_t platform::sendMessage(WindowHandle window, std::uint32_t message,
     return s.procedure(window, message, wParam, lParam);
 }
 
-void platform::postQuitMessage(int) { sys().queue.push_back({0, message::Quit, 0, 0}); }
+void platform::postQuitMessage(int) {
+    sys().queue.push_back({0, message::Quit, 0, 0});
+}
 
 void platform::setTimer(WindowHandle window, std::uintptr_t id, std::uint32_t periodMs) {
     killTimer(window, id);
@@ -329,9 +352,15 @@ void platform::killTimer(WindowHandle window, std::uintptr_t id) {
                 queue.end());
 }
 
-platform::Point platform::cursorPosition() { return sys().cursor; }
-void platform::setCursor(CursorShape shape) { sys().cursorShape = shape; }
-void platform::setScreenSaverRunning(bool running) { sys().screenSaverRunning = running; }
+platform::Point platform::cursorPosition() {
+    return sys().cursor;
+}
+void platform::setCursor(CursorShape shape) {
+    sys().cursorShape = shape;
+}
+void platform::setScreenSaverRunning(bool running) {
+    sys().screenSaverRunning = running;
+}
 
 bool platform::peekMouseMove(WindowHandle window) {
     pump();
