@@ -130,7 +130,7 @@ ensure_deb_src
 # apt-get source would take the newest version (usually the -security one).
 # Where a mirror does not serve that one, the next older version is used,
 # with a warning line, rather than failing.
-SRC_PKGS=(zlib libpng1.6 libjpeg-turbo)
+SRC_PKGS=(zlib libpng1.6 libjpeg-turbo benchmark)
 DL="$WORK/dl"
 [ -z "$CACHE" ] || DL="$CACHE/sources"
 mkdir -p "$DL"
@@ -180,7 +180,7 @@ GCC_VER=$("$TRIPLE-g++-posix" -dumpfullversion)
 KEY=$( { for p in "${SRC_PKGS[@]}"; do echo "${DSC[$p]}"; done
          echo "googletest $GTEST_VER gcc $GCC_VER prefix $PREFIX"
          cat "$SELF" "$TOOLCHAIN"; } | sha256sum | cut -c1-16)
-STAMP_TEXT="${DSC[zlib]%.dsc} ${DSC[libpng1.6]%.dsc} ${DSC[libjpeg-turbo]%.dsc} googletest_$GTEST_VER gcc-$GCC_VER"
+STAMP_TEXT="${DSC[zlib]%.dsc} ${DSC[libpng1.6]%.dsc} ${DSC[libjpeg-turbo]%.dsc} ${DSC[benchmark]%.dsc} googletest_$GTEST_VER gcc-$GCC_VER"
 
 finish() {
     rm -f "$PARTIAL"
@@ -254,6 +254,16 @@ build_libjpeg() {
     # the command line would be taken relative to the current directory)
 }
 
+# Google Benchmark, for the benchmarks that need the Win32 canvas. Its version comes from git
+# where there is one; a source package has none, so the release's own version is taken.
+build_benchmark() {
+    local src
+    src=$(unpack benchmark)
+    cmake_build benchmark "$src" -DCMAKE_INSTALL_LIBDIR=lib -DGIT_VERSION=0.0.0 \
+        -DBENCHMARK_ENABLE_TESTING=OFF -DBENCHMARK_ENABLE_GTEST_TESTS=OFF \
+        -DBENCHMARK_ENABLE_WERROR=OFF -DBUILD_SHARED_LIBS=OFF
+}
+
 build_gtest() {
     cmake_build googletest /usr/src/googletest -DCMAKE_INSTALL_LIBDIR=lib -DBUILD_GMOCK=OFF -DINSTALL_GTEST=ON \
         -DBUILD_SHARED_LIBS=OFF
@@ -264,6 +274,7 @@ step zlib build_zlib
 step libpng build_libpng
 step libjpeg-turbo build_libjpeg
 step googletest build_gtest
+step benchmark build_benchmark
 rm -rf "$PREFIX/share/man" "$PREFIX/share/doc" "$PREFIX"/bin/libpng*-config
 rmdir "$PREFIX/bin" "$PREFIX/share" 2>/dev/null || true
 # import libraries or DLLs must not be there: everything is static
