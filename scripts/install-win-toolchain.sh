@@ -22,13 +22,15 @@ fi
 # Build tools used by scripts/build-win-deps.sh (cmake builds libjpeg-turbo
 # and googletest; nasm assembles libjpeg-turbo's x86 SIMD code; make and
 # autotools-free configure scripts build zlib/libpng), the MinGW i686
-# cross compiler, Wine (64-bit + 32-bit halves) and a virtual X server.
+# cross compiler, Wine (64-bit + 32-bit halves) and a virtual X server; Xlib's headers for the
+# host's screencheck, which takes shots of that X server for the end-to-end tests.
 PKGS=(
     g++-mingw-w64-i686 gcc-mingw-w64-i686 binutils-mingw-w64-i686 mingw-w64-tools
     cmake make ninja-build pkg-config nasm dpkg-dev xz-utils
     googletest
     wine wine32:i386 wine64
     xvfb xauth x11-utils
+    libx11-dev
 )
 
 missing=()

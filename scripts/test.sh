@@ -22,4 +22,8 @@ export SHOWSAVER_WINEPREFIX="$root/build/windows/wineprefix"
 rm -rf "$SHOWSAVER_WINEPREFIX" "$SHOWSAVER_WINEPREFIX".*
 start=$SECONDS
 "$root/scripts/wine-session.sh" ctest --preset windows -j "$(jobs)"
+# The screen comparisons again on 16- and 8-bit displays.
+for depth in 16 8; do
+    SHOWSAVER_XVFB_DEPTH=$depth "$root/scripts/wine-session.sh" ctest --preset windows -L screen
+done
 echo "Windows tests under Wine took $((SECONDS - start)) s"

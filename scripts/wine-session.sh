@@ -9,7 +9,12 @@
 # Environment:
 #   SHOWSAVER_WINEPREFIX  prefix dir (default ${TMPDIR:-/tmp}/showsaver-wine-$UID)
 #   SHOWSAVER_XVFB=1      always start a private Xvfb, even if DISPLAY works
-# Exports to the command: SHOWSAVER_WINEPREFIX, SHOWSAVER_DISPLAY, DISPLAY.
+#   SHOWSAVER_XVFB_DEPTH  bits per pixel of the private Xvfb (default 24; 8, 15, 16, 24 or 32);
+#                         setting it implies SHOWSAVER_XVFB=1
+#   SHOWSAVER_XVFB_SIZE   its size (default 1024x768)
+# Exports to the command: SHOWSAVER_WINEPREFIX, SHOWSAVER_DISPLAY, DISPLAY, and, when the
+# session runs its own Xvfb, SHOWSAVER_XVFB_SCREEN (WIDTHxHEIGHTxDEPTH): tests that compare
+# screenshots need a display that nothing else draws on.
 set -euo pipefail
 
 export SHOWSAVER_WINEPREFIX=${SHOWSAVER_WINEPREFIX:-${TMPDIR:-/tmp}/showsaver-wine-$(id -u)}
@@ -101,12 +106,14 @@ display_usable() {
     fi
 }
 
-if [ "${SHOWSAVER_XVFB:-0}" = 1 ] || ! display_usable; then
+XVFB_SCREEN=${SHOWSAVER_XVFB_SIZE:-1024x768}x${SHOWSAVER_XVFB_DEPTH:-24}
+unset SHOWSAVER_XVFB_SCREEN
+if [ "${SHOWSAVER_XVFB:-0}" = 1 ] || [ -n "${SHOWSAVER_XVFB_DEPTH:-}" ] || ! display_usable; then
     command -v Xvfb >/dev/null 2>&1 || die "Xvfb missing: run scripts/install-win-toolchain.sh"
     XVFB_FD_FILE=$(mktemp "${TMPDIR:-/tmp}/showsaver-xvfb.XXXXXX")
     # -displayfd: Xvfb picks a free display number itself and writes it
     # once it accepts connections; -nolisten tcp: local clients only
-    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$XVFB_FD_FILE" \
+    Xvfb -displayfd 3 -screen 0 "$XVFB_SCREEN" -nolisten tcp 3>"$XVFB_FD_FILE" \
         >/dev/null 2>"$XVFB_FD_FILE.err" &
     XVFB_PID=$!
     for _ in $(seq 100); do
@@ -118,6 +125,7 @@ if [ "${SHOWSAVER_XVFB:-0}" = 1 ] || ! display_usable; then
     rm -f "$XVFB_FD_FILE.err"
     DISPLAY=":$(head -n1 "$XVFB_FD_FILE" | tr -d '[:space:]')"
     export DISPLAY
+    export SHOWSAVER_XVFB_SCREEN=$XVFB_SCREEN
 fi
 export SHOWSAVER_DISPLAY=$DISPLAY
 

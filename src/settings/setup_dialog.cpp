@@ -85,13 +85,13 @@ constexpr std::array<ControlTemplate, 43> setupControls = {{
 
 constexpr std::array<ControlTemplate, 7> aboutControls = {{
     {IdOk,   DefaultPush, "OK",                     {67, 117, 50, 14}, Tab},
-    {NoControlId,  Group, "Slideshow Screen Saver", {7, 7, 171, 52},   Centered},
+    {NoControlId,  Group, "A slideshow screen saver", {7, 7, 171, 52}, Centered},
     {IdAboutLine1, Text,  "",                       {18, 20, 149, 8},  Centered},
     {IdAboutLine2, Text,  "",                       {18, 31, 149, 8},  Centered},
     {IdAboutLine3, Text,  "",                       {18, 42, 149, 8},  Centered},
-    {NoControlId,  Group, "showsaver Player",       {7, 63, 171, 49},  Centered},
+    {NoControlId,  Group, "The showsaver player",   {7, 63, 171, 49},  Centered},
     {NoControlId,  Text,
-     "showsaver 0.1\nCopyright (C) 2025 the showsaver developers\nAll rights reserved",
+     "showsaver 0.1\nCopyright (C) 2025 the showsaver authors\nAll rights reserved",
      {15, 74, 155, 33}, Centered},
 }};
 // clang-format on

@@ -1,0 +1,53 @@
+#!/bin/sh
+# What showsaver.scr /s puts on the X screen equals what showrender draws for the same show at the
+# same size and depth, once the first frame has settled. The show's first frame involves no random
+# choice: Slide show mode, centred, on black, one picture.
+#   saver_screen.sh HOST_TOOLS SAVER.scr DRIVER.exe WINE_RUN WORKDIR
+# Needs the session's own Xvfb (SHOWSAVER_XVFB_SCREEN, from scripts/wine-session.sh): on a shared
+# display other windows would be in the shot. Skipped (77) otherwise.
+HOST_TOOLS=$1 SAVER=$2 DRIVER=$3 WINE_RUN=$4 WORK=$5
+if [ -z "${SHOWSAVER_XVFB_SCREEN:-}" ]; then
+    echo "skipped: not on a private Xvfb (run under scripts/wine-session.sh with SHOWSAVER_XVFB=1)"
+    exit 77
+fi
+if [ ! -x "$HOST_TOOLS/screencheck/screencheck" ]; then
+    echo "skipped: no screencheck in $HOST_TOOLS (the Linux build needs libx11-dev)"
+    exit 77
+fi
+. "$(dirname "$0")/saver_lib.sh"
+
+make_show "$WORK/screen.scr" "E2E screen" --set mode=2 --set position=0 --set background=0 \
+    --set size=1 --set delay=60 --set mute=1 "$WORK/files/landscape.png"
+screen=$(driver screen)                  # WIDTHxHEIGHTxBITS as the saver sees the screen
+size=${screen%x*} bits=${screen##*x}
+echo "screen $size, $bits bits per pixel (X: $SHOWSAVER_XVFB_SCREEN)"
+
+driver move-to 0 0
+"$WINE_RUN" "$WORK/screen.scr" /s &
+saver=$!
+pids="$pids $saver"
+driver wait-window ScrClass SaverWindow 20 >/dev/null || fail "no saver window"
+# The first frame comes with the first idle moment; nothing changes for a minute after it.
+sleep 1.5
+"$screencheck" grab "$WORK/saver.png"
+driver key
+status=0
+wait_exit "$saver" 8 || status=$?
+[ "$status" -eq 0 ] || fail "the saver did not end with 0 after a key (status $status)"
+
+"$showrender" "$WORK/screen.scr" -o "$WORK/render" --size "$size" --depth "$bits" --seconds 3 \
+    --shot-at 2000 >/dev/null
+case $bits in
+8)
+    # Wine maps a palette program's colours onto the X colour map by its own rules, so colours on
+    # an 8-bit X screen are not those of the show's palette; the picture's place and outline are.
+    set -- --shape ;;
+15 | 16)
+    # Wine keeps a 16-bit screen's bitmaps as 5-5-5 and widens green to 6 bits for a 5-6-5 X
+    # screen by repeating its top bit: green's lowest bit is Wine's, the other 15 bits are ours.
+    set -- --bits 5,5,5 ;;
+*)
+    set -- --bits 8,8,8 ;;
+esac
+"$screencheck" diff "$WORK/saver.png" "$WORK/render/shot-2000.png" "$@" ||
+    fail "the screen differs from showrender's shot ($WORK/saver.png, $WORK/render/shot-2000.png)"

@@ -1,0 +1,272 @@
+// screencheck: the host's side of the end-to-end tests of the Windows build on a virtual X
+// display. It takes a shot of the X screen as the X server holds it, independent of the program
+// that drew it, and compares two PNG shots pixel by pixel.
+//
+//   screencheck grab OUT.png              the root window of $DISPLAY, as 24-bit RGB
+//   screencheck depth                     the root window's depth in bits
+//   screencheck diff A.png B.png [--bits R,G,B] [--tolerance N] [--shape]
+//       counts the pixels whose colours differ in their R, G, B most significant bits (8,8,8
+//       unless told); a pixel differs when a channel differs by more than N in those bits (0
+//       unless told). With --shape only black against not black counts, for displays whose
+//       colours cannot be compared. Prints the figures; exit 0 when no pixel differs, 1 when
+//       some do, 2 on bad input.
+#include "common/atomic_file.h"
+#include "common/png_write.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <png.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using showsaver::PngImage;
+
+struct RgbImage {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint8_t> rgb; // 3 bytes a pixel, rows top first
+};
+
+// The lowest set bit's place and the number of bits of a channel mask of a true-colour visual.
+struct Channel {
+    int shift = 0;
+    int bits = 0;
+    explicit Channel(unsigned long mask) {
+        if (mask == 0)
+            return;
+        while ((mask & 1) == 0) {
+            mask >>= 1;
+            ++shift;
+        }
+        while (mask & 1) {
+            mask >>= 1;
+            ++bits;
+        }
+    }
+    // The channel's value moved to the top of a byte, as a display with fewer bits shows it.
+    std::uint8_t of(unsigned long pixel) const {
+        if (bits == 0)
+            return 0;
+        const unsigned long v = (pixel >> shift) & ((1ul << bits) - 1);
+        return static_cast<std::uint8_t>(bits >= 8 ? v >> (bits - 8) : v << (8 - bits));
+    }
+};
+
+Colormap topWindowColormap(Display* display, Window root, Colormap fallback) {
+    Window rootReturn = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned count = 0;
+    Colormap map = fallback;
+    if (XQueryTree(display, root, &rootReturn, &parent, &children, &count) == 0)
+        return map;
+    for (unsigned i = count; i-- > 0;) { // the last child is on top
+        XWindowAttributes a{};
+        if (XGetWindowAttributes(display, children[i], &a) != 0 && a.map_state == IsViewable &&
+            a.c_class == InputOutput && a.colormap != None) {
+            map = a.colormap;
+            break;
+        }
+    }
+    if (children != nullptr)
+        XFree(children);
+    return map;
+}
+
+int grab(const std::string& out) {
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr) {
+        std::cerr << "screencheck: cannot open the display\n";
+        return 2;
+    }
+    const Window root = DefaultRootWindow(display);
+    XWindowAttributes attributes{};
+    XGetWindowAttributes(display, root, &attributes);
+    XImage* image = XGetImage(display, root, 0, 0, unsigned(attributes.width),
+                              unsigned(attributes.height), AllPlanes, ZPixmap);
+    if (image == nullptr) {
+        std::cerr << "screencheck: cannot read the screen\n";
+        XCloseDisplay(display);
+        return 2;
+    }
+    PngImage png;
+    png.width = attributes.width;
+    png.height = attributes.height;
+    png.colorType = 2;
+    png.data.reserve(std::size_t(png.width) * std::size_t(png.height) * 3);
+    Visual* visual = attributes.visual;
+    if (visual->c_class == TrueColor || visual->c_class == DirectColor) {
+        const Channel red(visual->red_mask), green(visual->green_mask), blue(visual->blue_mask);
+        for (int y = 0; y < png.height; ++y)
+            for (int x = 0; x < png.width; ++x) {
+                const unsigned long p = XGetPixel(image, x, y);
+                png.data.push_back(red.of(p));
+                png.data.push_back(green.of(p));
+                png.data.push_back(blue.of(p));
+            }
+    } else {
+        // Indexed visual: the pixels mean what the colour map of the window that shows them says,
+        // and a program with a palette of its own gives its windows a colour map of their own.
+        // The topmost window that is shown on the screen lends its map to the whole shot.
+        const Colormap map = topWindowColormap(display, root, attributes.colormap);
+        const int cells = std::min(visual->map_entries, 256);
+        std::vector<XColor> colours(static_cast<std::size_t>(cells));
+        for (int i = 0; i < cells; ++i)
+            colours[std::size_t(i)].pixel = static_cast<unsigned long>(i);
+        XQueryColors(display, map, colours.data(), cells);
+        for (int y = 0; y < png.height; ++y)
+            for (int x = 0; x < png.width; ++x) {
+                const unsigned long p = XGetPixel(image, x, y);
+                const XColor c = p < colours.size() ? colours[p] : XColor{};
+                png.data.push_back(static_cast<std::uint8_t>(c.red >> 8));
+                png.data.push_back(static_cast<std::uint8_t>(c.green >> 8));
+                png.data.push_back(static_cast<std::uint8_t>(c.blue >> 8));
+            }
+    }
+    XDestroyImage(image);
+    XCloseDisplay(display);
+    if (const std::string e = showsaver::writeAtomically(out, showsaver::encodePng(png));
+        !e.empty()) {
+        std::cerr << "screencheck: " << e << '\n';
+        return 2;
+    }
+    return 0;
+}
+
+int depth() {
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr) {
+        std::cerr << "screencheck: cannot open the display\n";
+        return 2;
+    }
+    std::cout << DefaultDepth(display, DefaultScreen(display)) << '\n';
+    XCloseDisplay(display);
+    return 0;
+}
+
+bool readPng(const std::string& path, RgbImage& image) {
+    png_image png{};
+    png.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&png, path.c_str())) {
+        std::cerr << "screencheck: " << path << ": " << png.message << '\n';
+        return false;
+    }
+    png.format = PNG_FORMAT_RGB;
+    image.width = int(png.width);
+    image.height = int(png.height);
+    image.rgb.resize(PNG_IMAGE_SIZE(png));
+    if (!png_image_finish_read(&png, nullptr, image.rgb.data(), 0, nullptr)) {
+        std::cerr << "screencheck: " << path << ": " << png.message << '\n';
+        png_image_free(&png);
+        return false;
+    }
+    return true;
+}
+
+bool parseBits(const std::string& text, int (&bits)[3]) {
+    int r = 0, g = 0, b = 0;
+    char tail = 0;
+    if (std::sscanf(text.c_str(), "%d,%d,%d%c", &r, &g, &b, &tail) != 3)
+        return false;
+    for (int v : {r, g, b})
+        if (v < 1 || v > 8)
+            return false;
+    bits[0] = r;
+    bits[1] = g;
+    bits[2] = b;
+    return true;
+}
+
+int diff(const std::vector<std::string>& args) {
+    if (args.size() < 2) {
+        std::cerr << "screencheck diff: expected two PNG files\n";
+        return 2;
+    }
+    int bits[3] = {8, 8, 8};
+    int tolerance = 0;
+    bool shape = false;
+    for (std::size_t i = 2; i < args.size(); ++i) {
+        if (args[i] == "--shape") {
+            shape = true;
+            continue;
+        }
+        if (args[i] == "--bits" && i + 1 < args.size() && parseBits(args[i + 1], bits)) {
+            ++i;
+        } else if (args[i] == "--tolerance" && i + 1 < args.size()) {
+            tolerance = std::atoi(args[++i].c_str());
+        } else {
+            std::cerr << "screencheck diff: unknown or bad option " << args[i] << '\n';
+            return 2;
+        }
+    }
+    RgbImage a, b;
+    if (!readPng(args[0], a) || !readPng(args[1], b))
+        return 2;
+    if (a.width != b.width || a.height != b.height) {
+        std::cout << "sizes differ: " << a.width << "x" << a.height << " and " << b.width << "x"
+                  << b.height << '\n';
+        return 1;
+    }
+    long differing = 0, largest = 0;
+    int firstX = -1, firstY = -1;
+    for (int y = 0; y < a.height; ++y)
+        for (int x = 0; x < a.width; ++x) {
+            const std::size_t at = (std::size_t(y) * std::size_t(a.width) + std::size_t(x)) * 3;
+            long worst = 0;
+            if (shape) {
+                const bool blackA = (a.rgb[at] | a.rgb[at + 1] | a.rgb[at + 2]) == 0;
+                const bool blackB = (b.rgb[at] | b.rgb[at + 1] | b.rgb[at + 2]) == 0;
+                if (blackA != blackB && differing++ == 0) {
+                    firstX = x;
+                    firstY = y;
+                }
+                continue;
+            }
+            for (int c = 0; c < 3; ++c) {
+                const int shift = 8 - bits[c];
+                worst = std::max<long>(
+                    worst, std::abs((a.rgb[at + c] >> shift) - (b.rgb[at + c] >> shift)));
+            }
+            largest = std::max(largest, worst);
+            if (worst > tolerance) {
+                if (differing++ == 0) {
+                    firstX = x;
+                    firstY = y;
+                }
+            }
+        }
+    std::cout << a.width << "x" << a.height << " pixels compared ";
+    if (shape)
+        std::cout << "as black or not";
+    else
+        std::cout << "in " << bits[0] << "," << bits[1] << "," << bits[2] << " bits";
+    std::cout << ": " << differing << " differ";
+    if (differing > 0)
+        std::cout << " (first at " << firstX << "," << firstY << ")";
+    if (!shape)
+        std::cout << ", largest channel difference " << largest;
+    std::cout << '\n';
+    return differing == 0 ? 0 : 1;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    if (args.size() == 2 && args[0] == "grab")
+        return grab(args[1]);
+    if (args.size() == 1 && args[0] == "depth")
+        return depth();
+    if (!args.empty() && args[0] == "diff")
+        return diff({args.begin() + 1, args.end()});
+    std::cerr << "usage: screencheck grab OUT.png | depth | diff A.png B.png [--bits R,G,B] "
+                 "[--tolerance N]\n";
+    return 2;
+}
