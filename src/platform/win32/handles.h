@@ -15,7 +15,9 @@ inline HDC toDc(platform::CanvasHandle canvas) {
 inline platform::CanvasHandle toCanvas(HDC dc) {
     return platform::CanvasHandle(reinterpret_cast<std::uintptr_t>(dc));
 }
-inline HWND toHwnd(platform::WindowHandle window) { return reinterpret_cast<HWND>(window); }
+inline HWND toHwnd(platform::WindowHandle window) {
+    return reinterpret_cast<HWND>(window);
+}
 
 // GDI objects: the seam's handle types carry the object handle's value.
 template <typename Handle, typename Seam> Handle toGdi(Seam handle) {

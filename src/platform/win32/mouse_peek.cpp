@@ -9,8 +9,8 @@ namespace showsaver {
 
 bool platform::peekMouseMove(WindowHandle window) {
     MSG message{};
-    return PeekMessageA(&message, win32::toHwnd(window), WM_MOUSEMOVE, WM_MOUSEMOVE,
-                        PM_NOREMOVE) != FALSE &&
+    return PeekMessageA(&message, win32::toHwnd(window), WM_MOUSEMOVE, WM_MOUSEMOVE, PM_NOREMOVE) !=
+               FALSE &&
            message.message == WM_MOUSEMOVE;
 }
 

@@ -23,9 +23,13 @@ platform::WindowHandle platform::foregroundWindow() {
     return reinterpret_cast<WindowHandle>(GetForegroundWindow());
 }
 
-std::uint32_t platform::tickCount() { return GetTickCount(); }
+std::uint32_t platform::tickCount() {
+    return GetTickCount();
+}
 
-void platform::sleepMs(std::uint32_t milliseconds) { Sleep(milliseconds); }
+void platform::sleepMs(std::uint32_t milliseconds) {
+    Sleep(milliseconds);
+}
 
 std::uint32_t platform::timeOfDayMilliseconds() {
     SYSTEMTIME now;

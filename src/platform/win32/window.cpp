@@ -20,7 +20,8 @@ platform::WindowProcedure saverProcedure = nullptr;
 LRESULT CALLBACK forwardToCore(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (saverProcedure == nullptr)
         return DefWindowProcA(window, message, wParam, lParam);
-    return saverProcedure(reinterpret_cast<platform::WindowHandle>(window), message, wParam, lParam);
+    return saverProcedure(reinterpret_cast<platform::WindowHandle>(window), message, wParam,
+                          lParam);
 }
 
 HINSTANCE instance() {
@@ -62,7 +63,9 @@ platform::Size platform::windowSize(WindowHandle window) {
     return {r.right - r.left, r.bottom - r.top};
 }
 
-void platform::destroyWindow(WindowHandle window) { DestroyWindow(win32::toHwnd(window)); }
+void platform::destroyWindow(WindowHandle window) {
+    DestroyWindow(win32::toHwnd(window));
+}
 
 std::intptr_t platform::defaultWindowProcedure(WindowHandle window, std::uint32_t message,
                                                std::uintptr_t wParam, std::intptr_t lParam) {
@@ -105,7 +108,9 @@ std::intptr_t platform::sendMessage(WindowHandle window, std::uint32_t message,
     return SendMessageA(win32::toHwnd(window), message, wParam, lParam);
 }
 
-void platform::postQuitMessage(int exitCode) { PostQuitMessage(exitCode); }
+void platform::postQuitMessage(int exitCode) {
+    PostQuitMessage(exitCode);
+}
 
 void platform::setTimer(WindowHandle window, std::uintptr_t id, std::uint32_t periodMs) {
     SetTimer(win32::toHwnd(window), id, periodMs, nullptr);
