@@ -1,5 +1,6 @@
 // The per-picture conversions for shallow displays and the dominant colour, each against one
 // plain pass over the same bytes (a byte sum), at 1920 x 1080.
+#include "photo_picture.h"
 #include "ratio_main.h"
 
 #include "display/display.h"
@@ -13,23 +14,7 @@ namespace {
 constexpr int Width = 1920, Height = 1080;
 
 void fillPhoto(showsaver::Picture& picture) {
-    picture.clear();
-    picture.loaded = 1;
-    picture.width = Width;
-    picture.height = Height;
-    picture.stride = showsaver::Picture::strideFor(Width);
-    picture.pixels = showsaver::allocatePixelBlock(std::uint64_t(picture.stride) * Height);
-    std::uint32_t noise = 99;
-    for (int y = 0; y < Height; ++y) {
-        std::uint8_t* p = picture.row(y);
-        for (int x = 0; x < Width; ++x) {
-            noise = noise * 1103515245 + 12345;
-            const int n = (noise >> 16) & 15;
-            *p++ = static_cast<std::uint8_t>(x * 255 / Width + n);
-            *p++ = static_cast<std::uint8_t>(y * 255 / Height + n);
-            *p++ = static_cast<std::uint8_t>((x ^ y) + n);
-        }
-    }
+    bench::makePhotoPicture(picture, Width, Height);
 }
 
 void setMpixels(benchmark::State& state) {

@@ -3,6 +3,7 @@
 // baseline is one plain copy of the picture's bytes, the least any redraw of it costs. Each step
 // redraws the whole picture; in palette and dither mode the picture's 8-bit copy and its dither
 // are made by the first step, before timing starts.
+#include "photo_picture.h"
 #include "ratio_main.h"
 
 #include "common/random.h"
@@ -28,24 +29,7 @@ constexpr std::int32_t PictureWidth = 1440, PictureHeight = 1080;
 constexpr platform::WindowHandle Window = 1;
 
 void makePhoto(Picture& picture) {
-    picture.clear();
-    picture.loaded = 1;
-    picture.width = PictureWidth;
-    picture.height = PictureHeight;
-    picture.stride = Picture::strideFor(PictureWidth);
-    picture.pixels = allocatePixelBlock(std::uint64_t(picture.stride) * PictureHeight);
-    std::uint32_t noise = 7;
-    for (std::int32_t y = 0; y < PictureHeight; ++y) {
-        std::uint8_t* p = picture.row(y);
-        for (std::int32_t x = 0; x < PictureWidth; ++x) {
-            noise = noise * 1103515245 + 12345;
-            const int n = (noise >> 16) & 15;
-            *p++ = std::uint8_t(x * 255 / PictureWidth + n);
-            *p++ = std::uint8_t(y * 255 / PictureHeight + n);
-            *p++ = std::uint8_t((x ^ y) + n);
-        }
-    }
-    picture.buildHeader();
+    bench::makePhotoPicture(picture, PictureWidth, PictureHeight);
 }
 
 void setSteps(benchmark::State& state) {

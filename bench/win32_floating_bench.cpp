@@ -2,6 +2,7 @@
 // memory device context of the screen's size, drawn with GDI as the saver window would be. The
 // baseline is one BitBlt of the picture's area between two such device contexts. Run it under
 // Windows, or under Wine: scripts/wine-session.sh scripts/wine-run win32_floating_bench.exe
+#include "photo_picture.h"
 #include "ratio_main.h"
 
 #include "display/display.h"
@@ -20,7 +21,7 @@ constexpr int PictureWidth = 1440, PictureHeight = 1080;
 
 // A memory device context with a 32-bit bitmap of the screen's size.
 class MemoryScreen {
-public:
+  public:
     MemoryScreen() {
         HDC desktop = GetDC(nullptr);
         dc_ = CreateCompatibleDC(desktop);
@@ -42,31 +43,14 @@ public:
     }
     platform::CanvasHandle canvas() const { return win32::toCanvas(dc_); }
 
-private:
+  private:
     HDC dc_ = nullptr;
     HBITMAP bitmap_ = nullptr;
     HGDIOBJ previous_ = nullptr;
 };
 
 void makePhoto(Picture& picture) {
-    picture.clear();
-    picture.loaded = 1;
-    picture.width = PictureWidth;
-    picture.height = PictureHeight;
-    picture.stride = Picture::strideFor(PictureWidth);
-    picture.pixels = allocatePixelBlock(std::uint64_t(picture.stride) * PictureHeight);
-    std::uint32_t noise = 7;
-    for (int y = 0; y < PictureHeight; ++y) {
-        std::uint8_t* p = picture.row(y);
-        for (int x = 0; x < PictureWidth; ++x) {
-            noise = noise * 1103515245 + 12345;
-            const int n = (noise >> 16) & 15;
-            *p++ = std::uint8_t(x * 255 / PictureWidth + n);
-            *p++ = std::uint8_t(y * 255 / PictureHeight + n);
-            *p++ = std::uint8_t((x ^ y) + n);
-        }
-    }
-    picture.buildHeader();
+    bench::makePhotoPicture(picture, PictureWidth, PictureHeight);
 }
 
 void setSteps(benchmark::State& state) {
