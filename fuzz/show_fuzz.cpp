@@ -1,5 +1,5 @@
 // Feeds arbitrary bytes to the player as its program file: the archive reader, the sound
-// records and every picture decoder must come to a defined outcome on any input.
+// records, both picture decoders and the fit must come to a defined outcome on any input.
 #include "archive/show_archive.h"
 #include "picture/picture.h"
 
@@ -24,6 +24,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         archive.locateSound(i);
         if (archive.seekPicture(i) == showsaver::PictureKind::Png)
             picture.loadPng(archive.stream());
+        else
+            picture.loadJpeg(archive.stream());
+        // What the picture cycle does next with a decoded picture.
+        picture.resample(64, 48);
         picture.buildHeader();
     }
     archive.close();
