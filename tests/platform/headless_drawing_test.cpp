@@ -5,6 +5,8 @@
 #include "platform/headless/headless_canvas.h"
 #include "platform/headless/headless_log.h"
 
+#include "support/pen_patterns.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -275,18 +277,7 @@ TEST_F(HeadlessDrawing, WidePenLinesCoverTheirPointsAndTheUpperLeftNeighbours) {
     }
     EXPECT_EQ(headless::selectedPen(canvas), headless::defaultPen());
     EXPECT_EQ(headless::liveObjects().pens, 0);
-    EXPECT_EQ(picture(), "................\n"
-                         "..#########.....\n"
-                         "..#########.....\n"
-                         "..##.....##.....\n"
-                         "..##.....##.....\n"
-                         "..##.....##.....\n"
-                         "..##.....##.....\n"
-                         "..#########.....\n"
-                         "..#########.....\n"
-                         "................\n"
-                         "................\n"
-                         "................\n");
+    EXPECT_EQ(picture(), test::penFramePicture);
     ASSERT_EQ(headless::countOperations(headless::OperationKind::Line), 4u);
     EXPECT_EQ(headless::operationLog()[1].from, (Point{3, 2}));
     EXPECT_EQ(headless::operationLog()[1].to, (Point{10, 2}));

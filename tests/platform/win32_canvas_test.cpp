@@ -4,6 +4,8 @@
 #include "platform/mouse_peek.h"
 #include "platform/win32/handles.h"
 
+#include "support/pen_patterns.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -215,18 +217,7 @@ TEST(Win32Canvas, WidePenLinesCoverTheirPointsAndTheUpperLeftNeighbours) {
         platform::lineTo(c, {3, 2});
     }
     EXPECT_EQ(GetCurrentObject(win32::toDc(c), OBJ_PEN), before);
-    EXPECT_EQ(picture(), "................\n"
-                         "..#########.....\n"
-                         "..#########.....\n"
-                         "..##.....##.....\n"
-                         "..##.....##.....\n"
-                         "..##.....##.....\n"
-                         "..##.....##.....\n"
-                         "..#########.....\n"
-                         "..#########.....\n"
-                         "................\n"
-                         "................\n"
-                         "................\n");
+    EXPECT_EQ(picture(), test::penFramePicture);
     whiten();
     {
         const platform::SolidPen pen(2, platform::colourRef(0, 0, 0));
