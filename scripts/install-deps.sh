@@ -3,5 +3,18 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/lib.sh"
-ensure_packages cmake ninja-build g++ pkg-config libpng-dev zlib1g-dev libjpeg62-turbo-dev \
-    libgtest-dev googletest libbenchmark-dev
+# The core and its tests.
+core=(cmake ninja-build g++ pkg-config libpng-dev zlib1g-dev libjpeg62-turbo-dev
+    libgtest-dev googletest libbenchmark-dev)
+# The Linux player: SDL2 for video, input and audio, FluidSynth with a General MIDI SoundFont for
+# MIDI, GTK 3 for the setup dialog; Xvfb and XScreenSaver for its end-to-end tests.
+player=(libsdl2-dev libfluidsynth-dev timgm6mb-soundfont libgtk-3-dev xvfb xauth x11-utils
+    xscreensaver)
+# Authoring (showpack) and video (showrender): libvips, libsndfile, TurboJPEG, nlohmann-json,
+# FFmpeg's libraries; the command-line programs the tests check results with.
+authoring=(libvips-dev libvips-tools libsndfile1-dev libturbojpeg0-dev nlohmann-json3-dev
+    libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev ffmpeg
+    libjpeg-turbo-progs osslsigncode)
+# Fuzzing: clang's libFuzzer and sanitizer runtimes.
+fuzzing=(clang libclang-rt-14-dev llvm)
+ensure_packages "${core[@]}" "${player[@]}" "${authoring[@]}" "${fuzzing[@]}"
