@@ -2,7 +2,7 @@
 // noise, so that the coded data and the decoder's work are those of a real photograph.
 #pragma once
 
-#include "common/jpeg_write.h"
+#include "toolkit/jpeg_write.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -3,7 +3,7 @@
 // ratio is printed at the end of the run.
 #include "ratio_main.h"
 
-#include "common/png_write.h"
+#include "toolkit/png_write.h"
 #include "picture/picture.h"
 
 #include <benchmark/benchmark.h>

@@ -1,4 +1,4 @@
-#include "common/jpeg_write.h"
+#include "toolkit/jpeg_write.h"
 #include "picture/jpeg_error.h"
 #include "picture/picture.h"
 #include "support/fixtures.h"

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "archive/show_writer.h"
-#include "common/png_write.h"
+#include "toolkit/png_write.h"
 
 #include <cstdint>
 #include <filesystem>

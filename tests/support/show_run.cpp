@@ -1,6 +1,6 @@
 #include "support/show_run.h"
 
-#include "common/headless_run.h"
+#include "toolkit/headless_run.h"
 #include "platform/headless/headless.h"
 #include "platform/headless/headless_canvas.h"
 #include "platform/headless/headless_registry.h"

@@ -1,4 +1,4 @@
-#include "common/jpeg_write.h"
+#include "toolkit/jpeg_write.h"
 #include "picture/picture.h"
 #include "showpack/showpack.h"
 #include "support/fixtures.h"

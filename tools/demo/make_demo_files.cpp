@@ -2,8 +2,8 @@
 // short WAV tone and a MIDI tune, all computed here so the demo needs no downloads.
 //
 // usage: make_demo_files DIR
-#include "common/atomic_file.h"
-#include "common/png_write.h"
+#include "toolkit/atomic_file.h"
+#include "toolkit/png_write.h"
 
 #include <cmath>
 #include <cstdio>

@@ -10,8 +10,8 @@
 //       unless told). With --shape only black against not black counts, for displays whose
 //       colours cannot be compared. Prints the figures; exit 0 when no pixel differs, 1 when
 //       some do, 2 on bad input.
-#include "common/atomic_file.h"
-#include "common/png_write.h"
+#include "toolkit/atomic_file.h"
+#include "toolkit/png_write.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>

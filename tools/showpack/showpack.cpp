@@ -2,8 +2,8 @@
 
 #include "archive/show_archive.h"
 #include "archive/show_writer.h"
-#include "common/atomic_file.h"
-#include "common/png_write.h"
+#include "toolkit/atomic_file.h"
+#include "toolkit/png_write.h"
 #include "picture/picture.h"
 #include "showpack/show_listing.h"
 

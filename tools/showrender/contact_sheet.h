@@ -2,7 +2,7 @@
 // labelled with its virtual time in milliseconds, so a whole show can be looked at at once.
 #pragma once
 
-#include "common/png_write.h"
+#include "toolkit/png_write.h"
 
 #include <cstdint>
 #include <vector>

@@ -1,9 +1,9 @@
 #include "showrender/showrender.h"
 
 #include "archive/show_archive.h"
-#include "common/atomic_file.h"
-#include "common/headless_run.h"
-#include "common/png_write.h"
+#include "toolkit/atomic_file.h"
+#include "toolkit/headless_run.h"
+#include "toolkit/png_write.h"
 #include "common/show_events.h"
 #include "platform/headless/headless.h"
 #include "platform/headless/headless_canvas.h"

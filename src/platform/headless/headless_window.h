@@ -65,7 +65,7 @@ struct SaverWindowRecord {
 
 // Called whenever the queue is looked at and the virtual clock has moved since the last call,
 // with the time of that call and now; showrender and the tests let the simulated sound devices
-// catch up here (see tools/common/headless_run.h). Kept across reset().
+// catch up here (see tools/toolkit/headless_run.h). Kept across reset().
 using QueueSync = void (*)(std::uint32_t from, std::uint32_t to);
 void setQueueSync(QueueSync sync);
 

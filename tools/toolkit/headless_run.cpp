@@ -1,4 +1,4 @@
-#include "common/headless_run.h"
+#include "toolkit/headless_run.h"
 
 #include "archive/show_archive.h"
 #include "display/display.h"

@@ -1,4 +1,4 @@
-#include "common/png_write.h"
+#include "toolkit/png_write.h"
 
 #include "picture/picture.h"
 
