@@ -51,10 +51,8 @@ void loadPicture(std::int32_t index) {
         currentPicture.failed = 1;
         return;
     }
-    if (showArchive.seekPicture(index) == PictureKind::Png)
-        currentPicture.loadPng(showArchive.stream());
-    else
-        currentPicture.loadJpeg(showArchive.stream());
+    const PictureKind kind = showArchive.seekPicture(index);
+    currentPicture.load(kind, showArchive.stream());
 }
 
 } // namespace
