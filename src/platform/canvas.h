@@ -43,6 +43,13 @@ using ColourRef = std::uint32_t;
 void copyRect(CanvasHandle destination, Rect destinationRect, CanvasHandle source,
               Point sourceOrigin);
 
+// Says that what has been drawn on `canvas` should now be visible. A device that draws straight
+// to the screen needs nothing here (GDI at most flushes its batch); one that composes frames
+// shows the window's pixels at this point. The show calls it after each step of an effect, each
+// paced batch of cells, each composed frame, each floating step and each paint, so that every
+// state it means to be seen is presented.
+void present(CanvasHandle canvas);
+
 // --- The display -------------------------------------------------------------------------------
 
 // Bits per pixel of the desktop: its device context is taken, asked and released again.

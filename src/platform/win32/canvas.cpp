@@ -1,10 +1,10 @@
 // Canvases on Win32: device contexts, drawn on with GDI.
 //
-// Implements: copyRect (BitBlt with SRCCOPY), the desktop's depth (GetDesktopWindow, GetDC,
-// GetDeviceCaps with BITSPIXEL, ReleaseDC), window canvases (GetDC, ReleaseDC, GetClientRect),
-// off-screen frames (CreateCompatibleBitmap, CreateCompatibleDC, SelectObject; SelectObject,
-// DeleteDC, DeleteObject), palettes (CreatePalette, SelectPalette, RealizePalette,
-// GetCurrentObject with OBJ_PAL, GetPaletteEntries, DeleteObject), pixel rows
+// Implements: copyRect (BitBlt with SRCCOPY), present (GdiFlush), the desktop's depth
+// (GetDesktopWindow, GetDC, GetDeviceCaps with BITSPIXEL, ReleaseDC), window canvases (GetDC,
+// ReleaseDC, GetClientRect), off-screen frames (CreateCompatibleBitmap, CreateCompatibleDC,
+// SelectObject; SelectObject, DeleteDC, DeleteObject), palettes (CreatePalette, SelectPalette,
+// RealizePalette, GetCurrentObject with OBJ_PAL, GetPaletteEntries, DeleteObject), pixel rows
 // (SetDIBitsToDevice), brushes (CreateSolidBrush, FillRect, DeleteObject) and pens (CreatePen,
 // SelectObject, MoveToEx, LineTo, DeleteObject).
 #include "platform/canvas.h"
@@ -46,6 +46,12 @@ void platform::copyRect(CanvasHandle destination, Rect destinationRect, CanvasHa
     (void)BitBlt(win32::toDc(destination), destinationRect.x, destinationRect.y,
                  destinationRect.width, destinationRect.height, win32::toDc(source), sourceOrigin.x,
                  sourceOrigin.y, SRCCOPY);
+}
+
+void platform::present(CanvasHandle) {
+    // GDI draws straight to the window; flushing its batch puts what is queued on the screen now
+    // rather than at the thread's next GDI call.
+    (void)GdiFlush();
 }
 
 std::int32_t platform::desktopBitsPerPixel() {

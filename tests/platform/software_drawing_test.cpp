@@ -1,10 +1,9 @@
-// The headless screen and its drawing objects: depth classes, window canvases and frames,
+// The software canvas's screen and its drawing objects: depth classes, window canvases and frames,
 // palettes, pixel rows, fills and pen lines.
 #include "platform/canvas.h"
-#include "platform/headless/headless.h"
-#include "platform/headless/headless_canvas.h"
-#include "platform/headless/headless_log.h"
+#include "platform/software/software_canvas.h"
 
+#include "support/canvas_recorder.h"
 #include "support/pen_patterns.h"
 
 #include <gtest/gtest.h>
@@ -17,19 +16,17 @@
 namespace showsaver {
 namespace {
 
-using headless::Rgb;
 using platform::CanvasHandle;
 using platform::PaletteEntry;
 using platform::Point;
 using platform::Rect;
 using platform::Size;
+using software::Rgb;
 
 constexpr platform::WindowHandle Window = 7;
 
-class HeadlessDrawing : public testing::Test {
+class SoftwareDrawing : public test::SoftwareCanvasTest {
   protected:
-    void SetUp() override { headless::reset(); }
-
     static void fill(CanvasHandle canvas, Rect rect, Rgb colour) {
         const platform::SolidBrush brush(platform::colourRef(
             std::uint8_t(colour >> 16), std::uint8_t(colour >> 8), std::uint8_t(colour)));
@@ -37,7 +34,7 @@ class HeadlessDrawing : public testing::Test {
     }
 };
 
-TEST_F(HeadlessDrawing, EachDepthClassKeepsWhatItsDeviceKeeps) {
+TEST_F(SoftwareDrawing, EachDepthClassKeepsWhatItsDeviceKeeps) {
     struct Case {
         std::int32_t bits;
         std::uint32_t stored; // what the surface holds for 0x8B4D27
@@ -53,62 +50,77 @@ TEST_F(HeadlessDrawing, EachDepthClassKeepsWhatItsDeviceKeeps) {
         {32, 0x8B4D27, 0x8B4D27},
     };
     for (const Case& c : cases) {
-        headless::setScreen({6, 4}, c.bits);
+        software::setScreen({6, 4}, c.bits);
         EXPECT_EQ(platform::desktopBitsPerPixel(), c.bits);
         const platform::WindowCanvas canvas(Window);
         fill(canvas.get(), {1, 1, 2, 2}, 0x8B4D27);
-        EXPECT_EQ(headless::storedValue(headless::screen(), {2, 2}), c.stored) << c.bits;
-        EXPECT_EQ(headless::pixel(headless::screen(), {2, 2}), c.shown) << c.bits;
-        EXPECT_EQ(headless::pixel(headless::screen(), {3, 2}), 0u) << c.bits;
+        EXPECT_EQ(software::storedValue(software::screen(), {2, 2}), c.stored) << c.bits;
+        EXPECT_EQ(software::pixel(software::screen(), {2, 2}), c.shown) << c.bits;
+        EXPECT_EQ(software::pixel(software::screen(), {3, 2}), 0u) << c.bits;
 
         // A frame made for the screen keeps the screen's format, so a copy moves stored values.
         const platform::OffscreenFrame frame(canvas.get(), {6, 4});
         fill(frame.canvas(), {0, 0, 6, 4}, 0x8B4D27);
         platform::copyRect(canvas.get(), {4, 0, 2, 1}, frame.canvas(), {0, 0});
-        EXPECT_EQ(headless::storedValue(headless::screen(), {5, 0}), c.stored) << c.bits;
+        EXPECT_EQ(software::storedValue(software::screen(), {5, 0}), c.stored) << c.bits;
     }
-    EXPECT_EQ(headless::liveObjects(), headless::LiveObjects{});
+    EXPECT_EQ(software::liveObjects(), software::LiveObjects{});
 }
 
-TEST_F(HeadlessDrawing, WindowCanvasesAllDrawOnTheScreen) {
-    headless::setScreen({8, 8}, 32);
-    headless::setWindowClientSize(Window, {8, 6});
+// What a window's texture receives: the shown colours, rows at the caller's pitch, the padding
+// between them untouched, the same in a depth class that stores indices and in one stored as shown.
+TEST_F(SoftwareDrawing, ReadShownWritesEachRowAtTheGivenPitch) {
+    for (const std::int32_t bits : {8, 32}) {
+        software::setScreen({3, 2}, bits);
+        fill(software::screen(), {1, 0, 2, 1}, 0xFF0000); // the default palette's red at 8 bits
+        fill(software::screen(), {0, 1, 1, 1}, 0xFFFFFF);
+        std::vector<std::uint32_t> texture(5 * 2, 0xABABABAB);
+        software::readShown(software::screen(), texture.data(), 5);
+        const std::vector<std::uint32_t> expected = {
+            0, 0xFF0000, 0xFF0000, 0xABABABAB, 0xABABABAB, 0xFFFFFF, 0, 0, 0xABABABAB, 0xABABABAB};
+        EXPECT_EQ(texture, expected) << bits;
+    }
+}
+
+TEST_F(SoftwareDrawing, WindowCanvasesAllDrawOnTheScreen) {
+    software::setScreen({8, 8}, 32);
+    software::setWindowClientSize(Window, {8, 6});
     EXPECT_EQ(platform::clientRect(Window), (Rect{0, 0, 8, 6}));
     EXPECT_EQ(platform::clientRect(Window + 1), Rect{});
     {
         const platform::WindowCanvas first(Window), second(Window + 1);
         EXPECT_NE(first.get(), second.get());
-        EXPECT_EQ(headless::liveObjects().windowCanvases, 2);
+        EXPECT_EQ(software::liveObjects().windowCanvases, 2);
         fill(first.get(), {0, 0, 1, 1}, 0x123456);
-        EXPECT_EQ(headless::pixel(second.get(), {0, 0}), 0x123456u);
-        EXPECT_EQ(headless::pixel(headless::screen(), {0, 0}), 0x123456u);
+        EXPECT_EQ(software::pixel(second.get(), {0, 0}), 0x123456u);
+        EXPECT_EQ(software::pixel(software::screen(), {0, 0}), 0x123456u);
     }
-    EXPECT_EQ(headless::liveObjects().windowCanvases, 0);
-    EXPECT_EQ(headless::countOperations(headless::OperationKind::GetWindowCanvas), 2u);
-    EXPECT_EQ(headless::countOperations(headless::OperationKind::ReleaseWindowCanvas), 2u);
-    headless::forgetWindow(Window);
+    EXPECT_EQ(software::liveObjects().windowCanvases, 0);
+    EXPECT_EQ(recorded.count(software::OperationKind::GetWindowCanvas), 2u);
+    EXPECT_EQ(recorded.count(software::OperationKind::ReleaseWindowCanvas), 2u);
+    software::forgetWindow(Window);
     EXPECT_EQ(platform::clientRect(Window), Rect{});
 }
 
-TEST_F(HeadlessDrawing, FillsClipToTheCanvasAndLogWhatTheyDrew) {
-    headless::ScopedCanvas canvas({4, 4});
+TEST_F(SoftwareDrawing, FillsClipToTheCanvasAndLogWhatTheyDrew) {
+    software::ScopedCanvas canvas({4, 4});
     fill(canvas, {-2, 3, 10, 5}, 0x00FF00);
     fill(canvas, {1, 1, 0, 2}, 0xFF0000); // empty
-    const auto& log = headless::operationLog();
+    const auto& log = recorded.operations;
     ASSERT_EQ(log.size(), 2u);
-    EXPECT_EQ(log[0].kind, headless::OperationKind::Fill);
+    EXPECT_EQ(log[0].kind, software::OperationKind::Fill);
     EXPECT_EQ(log[0].rect, (Rect{-2, 3, 10, 5}));
     EXPECT_EQ(log[0].drawn, (Rect{0, 3, 4, 1}));
     EXPECT_EQ(log[0].colour, platform::colourRef(0, 255, 0));
     EXPECT_TRUE(log[1].drawn.isEmpty());
     for (std::int32_t x = 0; x < 4; ++x) {
-        EXPECT_EQ(headless::pixel(canvas, {x, 3}), 0x00FF00u);
-        EXPECT_EQ(headless::pixel(canvas, {x, 2}), 0u);
+        EXPECT_EQ(software::pixel(canvas, {x, 3}), 0x00FF00u);
+        EXPECT_EQ(software::pixel(canvas, {x, 2}), 0u);
     }
-    EXPECT_EQ(headless::liveObjects().brushes, 0);
+    EXPECT_EQ(software::liveObjects().brushes, 0);
 }
 
-TEST_F(HeadlessDrawing, PalettesSelectRealizeAndReadBack) {
+TEST_F(SoftwareDrawing, PalettesSelectRealizeAndReadBack) {
     std::vector<PaletteEntry> entries(236);
     for (std::size_t i = 0; i < entries.size(); ++i)
         entries[i] = {std::uint8_t(i), std::uint8_t(255 - i), 7, platform::PaletteNoCollapse};
@@ -122,37 +134,37 @@ TEST_F(HeadlessDrawing, PalettesSelectRealizeAndReadBack) {
     EXPECT_EQ(platform::paletteEntries(palette, 230, read), 6u);
     EXPECT_EQ(read[0], entries[230]);
 
-    headless::setScreen({4, 1}, 8);
-    const CanvasHandle screen = headless::screen();
-    EXPECT_EQ(platform::currentPalette(screen), headless::defaultPalette());
+    software::setScreen({4, 1}, 8);
+    const CanvasHandle screen = software::screen();
+    EXPECT_EQ(platform::currentPalette(screen), software::defaultPalette());
     const platform::PaletteHandle previous = platform::selectBackgroundPalette(screen, palette);
-    EXPECT_EQ(previous, headless::defaultPalette());
+    EXPECT_EQ(previous, software::defaultPalette());
     EXPECT_EQ(platform::currentPalette(screen), palette);
 
     // Colours are matched to the selected palette; what they look like depends on the realized one.
     fill(screen, {0, 0, 1, 1}, 0x05FA07); // nearest entry 5
-    EXPECT_EQ(headless::storedValue(screen, {0, 0}), 5u);
-    EXPECT_EQ(headless::pixel(screen, {0, 0}), 0x800080u); // the default palette's entry 5
+    EXPECT_EQ(software::storedValue(screen, {0, 0}), 5u);
+    EXPECT_EQ(software::pixel(screen, {0, 0}), 0x800080u); // the default palette's entry 5
     platform::realizePalette(screen);
-    EXPECT_EQ(headless::pixel(screen, {0, 0}), 0x05FA07u);
-    EXPECT_EQ(headless::systemPalette()[235], entries[235]);
+    EXPECT_EQ(software::pixel(screen, {0, 0}), 0x05FA07u);
+    EXPECT_EQ(software::systemPalette()[235], entries[235]);
 
     // A 32-bit canvas takes the palette but has no system palette to realize it into.
-    headless::ScopedCanvas deep({1, 1});
-    (void)platform::selectBackgroundPalette(deep, headless::defaultPalette());
+    software::ScopedCanvas deep({1, 1});
+    (void)platform::selectBackgroundPalette(deep, software::defaultPalette());
     platform::realizePalette(deep);
-    EXPECT_EQ(headless::systemPalette()[5], entries[5]);
+    EXPECT_EQ(software::systemPalette()[5], entries[5]);
 
-    EXPECT_EQ(headless::countOperations(headless::OperationKind::SelectPalette), 2u);
-    EXPECT_EQ(headless::countOperations(headless::OperationKind::RealizePalette), 2u);
+    EXPECT_EQ(recorded.count(software::OperationKind::SelectPalette), 2u);
+    EXPECT_EQ(recorded.count(software::OperationKind::RealizePalette), 2u);
     (void)platform::selectBackgroundPalette(screen, previous);
     platform::deletePalette(palette);
-    platform::deletePalette(headless::defaultPalette()); // stock objects stay
-    EXPECT_EQ(headless::liveObjects().palettes, 0);
+    platform::deletePalette(software::defaultPalette()); // stock objects stay
+    EXPECT_EQ(software::liveObjects().palettes, 0);
     EXPECT_EQ(platform::paletteEntries(palette, 0, read), 0u);
-    EXPECT_EQ(platform::paletteEntries(headless::defaultPalette(), 0, read), 20u);
+    EXPECT_EQ(platform::paletteEntries(software::defaultPalette(), 0, read), 20u);
 
-    headless::failNextPalette();
+    software::failNextPalette();
     EXPECT_EQ(platform::createPalette(entries), platform::PaletteHandle::None);
     const platform::PaletteHandle again = platform::createPalette(entries);
     EXPECT_NE(again, platform::PaletteHandle::None);
@@ -168,9 +180,9 @@ struct RowsCase {
     Rect drawn;
 };
 
-class HeadlessRows : public HeadlessDrawing, public testing::WithParamInterface<RowsCase> {};
+class SoftwareRows : public SoftwareDrawing, public testing::WithParamInterface<RowsCase> {};
 
-TEST_P(HeadlessRows, DrawTheirPixelsClipped) {
+TEST_P(SoftwareRows, DrawTheirPixelsClipped) {
     const RowsCase& c = GetParam();
     constexpr std::int32_t W = 3, H = 2;
     const auto code = [](std::int32_t x, std::int32_t y) {
@@ -204,8 +216,8 @@ TEST_P(HeadlessRows, DrawTheirPixelsClipped) {
     header8.bmiHeader.biBitCount = 8;
 
     for (int bits : {24, 8}) {
-        headless::reset();
-        headless::ScopedCanvas canvas({5, 4});
+        restart();
+        software::ScopedCanvas canvas({5, 4});
         if (bits == 24)
             platform::drawPixelRows(canvas, c.at, c.size, rows24.data(), header24);
         else
@@ -213,17 +225,17 @@ TEST_P(HeadlessRows, DrawTheirPixelsClipped) {
         for (std::int32_t y = 0; y < 4; ++y)
             for (std::int32_t x = 0; x < 5; ++x) {
                 const Rgb expected = c.drawn.contains({x, y}) ? code(x - c.at.x, y - c.at.y) : 0;
-                ASSERT_EQ(headless::pixel(canvas, {x, y}), expected)
+                ASSERT_EQ(software::pixel(canvas, {x, y}), expected)
                     << bits << " bits at " << x << "," << y;
             }
-        ASSERT_EQ(headless::operationLog().size(), 1u);
-        EXPECT_EQ(headless::operationLog()[0].drawn, c.drawn);
-        EXPECT_EQ(headless::operationLog()[0].bitsPerPixel, bits);
+        ASSERT_EQ(recorded.operations.size(), 1u);
+        EXPECT_EQ(recorded.operations[0].drawn, c.drawn);
+        EXPECT_EQ(recorded.operations[0].bitsPerPixel, bits);
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Layouts, HeadlessRows,
+    Layouts, SoftwareRows,
     testing::Values(RowsCase{"topDown", -2, {1, 1}, {3, 2}, {1, 1, 3, 2}},
                     RowsCase{"bottomUp", 2, {1, 1}, {3, 2}, {1, 1, 3, 2}},
                     RowsCase{"leftAndTopCut", -2, {-1, -1}, {3, 2}, {0, 0, 2, 1}},
@@ -232,9 +244,9 @@ INSTANTIATE_TEST_SUITE_P(
                     RowsCase{"emptySize", -2, {0, 0}, {0, 2}, {}}),
     [](const testing::TestParamInfo<RowsCase>& info) { return std::string(info.param.name); });
 
-TEST_F(HeadlessDrawing, IndexedRowsOnAPaletteDeviceTakeTheNearestSelectedEntry) {
-    headless::setScreen({2, 1}, 8);
-    const CanvasHandle screen = headless::screen();
+TEST_F(SoftwareDrawing, IndexedRowsOnAPaletteDeviceTakeTheNearestSelectedEntry) {
+    software::setScreen({2, 1}, 8);
+    const CanvasHandle screen = software::screen();
     std::vector<PaletteEntry> entries = {{0, 0, 0, 0}, {200, 0, 0, 0}, {0, 0, 200, 0}};
     const platform::PaletteHandle palette = platform::createPalette(entries);
     const platform::PaletteSelection selected(screen, palette);
@@ -245,22 +257,22 @@ TEST_F(HeadlessDrawing, IndexedRowsOnAPaletteDeviceTakeTheNearestSelectedEntry) 
     header.bmiColors[1] = {0, 0, 180, 0};  // red 180: entry 1
     const std::uint8_t rows[4] = {0, 1, 0, 0};
     platform::drawPixelRows(screen, {0, 0}, {2, 1}, rows, header);
-    EXPECT_EQ(headless::storedValue(screen, {0, 0}), 2u);
-    EXPECT_EQ(headless::storedValue(screen, {1, 0}), 1u);
-    EXPECT_EQ(headless::pixel(screen, {1, 0}), 0xC80000u);
+    EXPECT_EQ(software::storedValue(screen, {0, 0}), 2u);
+    EXPECT_EQ(software::storedValue(screen, {1, 0}), 1u);
+    EXPECT_EQ(software::pixel(screen, {1, 0}), 0xC80000u);
     platform::deletePalette(palette);
 }
 
 // A closed path of width 2 around (4, 3) .. (9, 7), the way the floating picture's frame line is
 // drawn, and two open segments; '#' marks the pen's pixels. Under Wine, GDI draws the same.
-TEST_F(HeadlessDrawing, WidePenLinesCoverTheirPointsAndTheUpperLeftNeighbours) {
-    headless::ScopedCanvas canvas({16, 12});
+TEST_F(SoftwareDrawing, WidePenLinesCoverTheirPointsAndTheUpperLeftNeighbours) {
+    software::ScopedCanvas canvas({16, 12});
     fill(canvas, {0, 0, 16, 12}, 0xFFFFFF);
     const auto picture = [&] {
         std::string s;
         for (std::int32_t y = 0; y < 12; ++y) {
             for (std::int32_t x = 0; x < 16; ++x)
-                s += headless::pixel(canvas, {x, y}) == 0 ? '#' : '.';
+                s += software::pixel(canvas, {x, y}) == 0 ? '#' : '.';
             s += '\n';
         }
         return s;
@@ -268,19 +280,19 @@ TEST_F(HeadlessDrawing, WidePenLinesCoverTheirPointsAndTheUpperLeftNeighbours) {
     {
         const platform::SolidPen pen(2, platform::colourRef(0, 0, 0));
         const platform::PenSelection selected(canvas, pen.get());
-        EXPECT_EQ(headless::selectedPen(canvas), pen.get());
+        EXPECT_EQ(software::selectedPen(canvas), pen.get());
         platform::moveTo(canvas, {3, 2});
         platform::lineTo(canvas, {10, 2});
         platform::lineTo(canvas, {10, 8});
         platform::lineTo(canvas, {3, 8});
         platform::lineTo(canvas, {3, 2});
     }
-    EXPECT_EQ(headless::selectedPen(canvas), headless::defaultPen());
-    EXPECT_EQ(headless::liveObjects().pens, 0);
+    EXPECT_EQ(software::selectedPen(canvas), software::defaultPen());
+    EXPECT_EQ(software::liveObjects().pens, 0);
     EXPECT_EQ(picture(), test::penFramePicture);
-    ASSERT_EQ(headless::countOperations(headless::OperationKind::Line), 4u);
-    EXPECT_EQ(headless::operationLog()[1].from, (Point{3, 2}));
-    EXPECT_EQ(headless::operationLog()[1].to, (Point{10, 2}));
+    ASSERT_EQ(recorded.count(software::OperationKind::Line), 4u);
+    EXPECT_EQ(recorded.operations[1].from, (Point{3, 2}));
+    EXPECT_EQ(recorded.operations[1].to, (Point{10, 2}));
 
     fill(canvas, {0, 0, 16, 12}, 0xFFFFFF);
     {
