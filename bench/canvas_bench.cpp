@@ -6,17 +6,15 @@
 
 #include "picture/picture.h"
 #include "platform/canvas.h"
-#include "platform/headless/headless.h"
-#include "platform/headless/headless_canvas.h"
-#include "platform/headless/headless_log.h"
+#include "platform/software/software_canvas.h"
 
 #include <cstring>
 #include <vector>
 
 namespace {
 
-using showsaver::headless::PixelFormat;
-namespace headless = showsaver::headless;
+using showsaver::software::PixelFormat;
+namespace software = showsaver::software;
 namespace platform = showsaver::platform;
 
 constexpr int Width = 1920, Height = 1080;
@@ -26,9 +24,10 @@ void setMpixels(benchmark::State& state) {
         double(Width) * Height * double(state.iterations()) / 1e6, benchmark::Counter::kIsRate);
 }
 
+// The canvas alone, with no observer to tell.
 void quiet() {
-    headless::reset();
-    headless::setLogging(headless::Logging::Off);
+    software::setCanvasObserver(nullptr);
+    software::resetCanvases();
 }
 
 // 32-bit stores over as many bytes as a 32-bit canvas of the benchmark's size holds.
@@ -56,7 +55,7 @@ void PlainCopy(benchmark::State& state) {
 
 void Fill(benchmark::State& state, PixelFormat format) {
     quiet();
-    headless::ScopedCanvas canvas({Width, Height}, format);
+    software::ScopedCanvas canvas({Width, Height}, format);
     platform::SolidBrush brush(platform::colourRef(0x40, 0x80, 0xC0));
     for (auto _ : state) {
         platform::fillRect(canvas, {0, 0, Width, Height}, brush.get());
@@ -69,10 +68,15 @@ void Rows(benchmark::State& state, PixelFormat format) {
     quiet();
     showsaver::Picture picture;
     bench::makePhotoPicture(picture, Width, Height);
-    headless::ScopedCanvas canvas({Width, Height}, format);
+    software::ScopedCanvas canvas({Width, Height}, format);
+    const platform::PixelRows rows{picture.pixels.get(),
+                                   std::size_t(picture.stride),
+                                   Width,
+                                   Height,
+                                   platform::PixelRowFormat::Bgr24,
+                                   {}};
     for (auto _ : state) {
-        platform::drawPixelRows(canvas, {0, 0}, {Width, Height}, picture.pixels.get(),
-                                *picture.dibHeader);
+        platform::drawPixelRows(canvas, {0, 0}, {Width, Height}, rows);
         benchmark::ClobberMemory();
     }
     setMpixels(state);

@@ -171,10 +171,12 @@ TEST_F(SoftwareDrawing, PalettesSelectRealizeAndReadBack) {
     platform::deletePalette(again);
 }
 
-// Rows of 3 x 2 pixels, each naming its place, in a bottom-up and a top-down layout.
+// Rows of 3 x 2 pixels, each naming its place, `stride` bytes apart (the bytes between them
+// 0xEE, which must never show).
 struct RowsCase {
     const char* name;
-    std::int32_t biHeight;
+    std::size_t stride24;
+    std::size_t stride8;
     Point at;
     Size size;
     Rect drawn;
@@ -188,40 +190,29 @@ TEST_P(SoftwareRows, DrawTheirPixelsClipped) {
     const auto code = [](std::int32_t x, std::int32_t y) {
         return Rgb(0x100000 * (x + 1) + y + 1);
     };
-    // 24-bit rows are padded to 12 bytes; 8-bit ones to 4.
-    std::vector<std::uint8_t> rows24(12 * H, 0xEE), rows8(4 * H, 0xEE);
-    IndexedBitmapInfo header8{};
-    for (std::int32_t y = 0; y < H; ++y) {
-        const std::int32_t stored = c.biHeight < 0 ? y : H - 1 - y;
+    std::vector<std::uint8_t> rows24(c.stride24 * H, 0xEE), rows8(c.stride8 * H, 0xEE);
+    std::vector<PaletteEntry> colours(10 + W * H);
+    for (std::int32_t y = 0; y < H; ++y)
         for (std::int32_t x = 0; x < W; ++x) {
             const Rgb colour = code(x, y);
-            std::uint8_t* p = &rows24[std::size_t(stored) * 12 + 3 * std::size_t(x)];
+            std::uint8_t* p = &rows24[std::size_t(y) * c.stride24 + 3 * std::size_t(x)];
             p[0] = std::uint8_t(colour);
             p[1] = std::uint8_t(colour >> 8);
             p[2] = std::uint8_t(colour >> 16);
             const std::uint8_t index = std::uint8_t(10 + y * W + x);
-            rows8[std::size_t(stored) * 4 + std::size_t(x)] = index;
-            header8.bmiColors[index] = {std::uint8_t(colour), std::uint8_t(colour >> 8),
-                                        std::uint8_t(colour >> 16), 0};
+            rows8[std::size_t(y) * c.stride8 + std::size_t(x)] = index;
+            colours[index] = {std::uint8_t(colour >> 16), std::uint8_t(colour >> 8),
+                              std::uint8_t(colour), 0};
         }
-    }
-    BitmapInfo header24{};
-    for (BitmapInfoHeader* h : {&header24.bmiHeader, &header8.bmiHeader}) {
-        h->biSize = 40;
-        h->biWidth = W;
-        h->biHeight = c.biHeight;
-        h->biPlanes = 1;
-    }
-    header24.bmiHeader.biBitCount = 24;
-    header8.bmiHeader.biBitCount = 8;
+    const platform::PixelRows pixels24{
+        rows24.data(), c.stride24, W, H, platform::PixelRowFormat::Bgr24, {}};
+    const platform::PixelRows pixels8{
+        rows8.data(), c.stride8, W, H, platform::PixelRowFormat::Indexed8, colours};
 
     for (int bits : {24, 8}) {
         restart();
         software::ScopedCanvas canvas({5, 4});
-        if (bits == 24)
-            platform::drawPixelRows(canvas, c.at, c.size, rows24.data(), header24);
-        else
-            platform::drawPixelRows(canvas, c.at, c.size, rows8.data(), header8);
+        platform::drawPixelRows(canvas, c.at, c.size, bits == 24 ? pixels24 : pixels8);
         for (std::int32_t y = 0; y < 4; ++y)
             for (std::int32_t x = 0; x < 5; ++x) {
                 const Rgb expected = c.drawn.contains({x, y}) ? code(x - c.at.x, y - c.at.y) : 0;
@@ -236,30 +227,56 @@ TEST_P(SoftwareRows, DrawTheirPixelsClipped) {
 
 INSTANTIATE_TEST_SUITE_P(
     Layouts, SoftwareRows,
-    testing::Values(RowsCase{"topDown", -2, {1, 1}, {3, 2}, {1, 1, 3, 2}},
-                    RowsCase{"bottomUp", 2, {1, 1}, {3, 2}, {1, 1, 3, 2}},
-                    RowsCase{"leftAndTopCut", -2, {-1, -1}, {3, 2}, {0, 0, 2, 1}},
-                    RowsCase{"rightCut", -2, {3, 2}, {3, 2}, {3, 2, 2, 2}},
-                    RowsCase{"sizeBeyondRows", -2, {0, 0}, {9, 9}, {0, 0, 3, 2}},
-                    RowsCase{"emptySize", -2, {0, 0}, {0, 2}, {}}),
+    testing::Values(RowsCase{"padded", 12, 4, {1, 1}, {3, 2}, {1, 1, 3, 2}},
+                    RowsCase{"packed", 9, 3, {1, 1}, {3, 2}, {1, 1, 3, 2}},
+                    RowsCase{"wideStride", 20, 7, {1, 1}, {3, 2}, {1, 1, 3, 2}},
+                    RowsCase{"leftAndTopCut", 12, 4, {-1, -1}, {3, 2}, {0, 0, 2, 1}},
+                    RowsCase{"rightCut", 12, 4, {3, 2}, {3, 2}, {3, 2, 2, 2}},
+                    RowsCase{"sizeBeyondRows", 12, 4, {0, 0}, {9, 9}, {0, 0, 3, 2}},
+                    RowsCase{"emptySize", 12, 4, {0, 0}, {0, 2}, {}}),
     [](const testing::TestParamInfo<RowsCase>& info) { return std::string(info.param.name); });
 
+// Every row format onto every depth class, wide enough for the four-pixel loops and their
+// remainder: what the display shows matches each pixel taken alone.
+TEST_F(SoftwareDrawing, WideRowsMatchTheirPixelsInEveryDepthClass) {
+    constexpr std::int32_t W = 11;
+    std::vector<std::uint8_t> rows(3 * W);
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        rows[i] = std::uint8_t(37 * i + 11);
+    const platform::PixelRows pixels{
+        rows.data(), rows.size(), W, 1, platform::PixelRowFormat::Bgr24, {}};
+    for (const std::int32_t bits : {8, 15, 16, 24, 32}) {
+        software::setScreen({W + 2, 1}, bits);
+        const CanvasHandle screen = software::screen();
+        platform::drawPixelRows(screen, {1, 0}, {W, 1}, pixels);
+        software::ScopedCanvas expected({W + 2, 1}, software::formatForDepth(bits));
+        for (std::int32_t x = 0; x < W; ++x) {
+            const std::uint8_t* p = &rows[3 * std::size_t(x)];
+            software::setPixel(expected, {x + 1, 0}, Rgb(p[2]) << 16 | Rgb(p[1]) << 8 | p[0]);
+        }
+        EXPECT_EQ(software::snapshot(screen), software::snapshot(expected)) << bits;
+        EXPECT_EQ(software::storedValue(screen, {W + 1, 0}), 0u) << bits;
+    }
+}
+
 TEST_F(SoftwareDrawing, IndexedRowsOnAPaletteDeviceTakeTheNearestSelectedEntry) {
-    software::setScreen({2, 1}, 8);
+    software::setScreen({3, 1}, 8);
     const CanvasHandle screen = software::screen();
     std::vector<PaletteEntry> entries = {{0, 0, 0, 0}, {200, 0, 0, 0}, {0, 0, 200, 0}};
     const platform::PaletteHandle palette = platform::createPalette(entries);
     const platform::PaletteSelection selected(screen, palette);
     platform::realizePalette(screen);
-    IndexedBitmapInfo header{};
-    header.bmiHeader = {40, 2, -1, 1, 8, 0, 0, 0, 0, 0, 0};
-    header.bmiColors[0] = {250, 0, 10, 0}; // blue 250, red 10: entry 2
-    header.bmiColors[1] = {0, 0, 180, 0};  // red 180: entry 1
-    const std::uint8_t rows[4] = {0, 1, 0, 0};
-    platform::drawPixelRows(screen, {0, 0}, {2, 1}, rows, header);
+    const std::vector<PaletteEntry> colours = {
+        {10, 0, 250, 0}, // blue 250, red 10: entry 2
+        {180, 0, 0, 0},  // red 180: entry 1
+    };
+    const std::uint8_t rows[4] = {0, 1, 2, 0}; // 2: past the colours given, black
+    platform::drawPixelRows(screen, {0, 0}, {3, 1},
+                            {rows, 4, 3, 1, platform::PixelRowFormat::Indexed8, colours});
     EXPECT_EQ(software::storedValue(screen, {0, 0}), 2u);
     EXPECT_EQ(software::storedValue(screen, {1, 0}), 1u);
     EXPECT_EQ(software::pixel(screen, {1, 0}), 0xC80000u);
+    EXPECT_EQ(software::pixel(screen, {2, 0}), 0u);
     platform::deletePalette(palette);
 }
 

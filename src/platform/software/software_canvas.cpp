@@ -345,44 +345,60 @@ void report(const CanvasOperation& op) {
         observer->canvasOperation(op);
 }
 
-// Draws rows of `bitsPerPixel` (24, or 8 with `colours`) as the device would.
-void drawRows(CanvasHandle handle, Point at, Size size, const std::uint8_t* bits,
-              const BitmapInfoHeader& header, const RgbQuad* colours, int bitsPerPixel) {
+// 24-bit pixels onto a 32-bit surface, four at a time: three little-endian words hold four
+// pixels, which are shifted apart into four words with the unused byte 0.
+void bgr24ToBgrx32(std::uint8_t* to, const std::uint8_t* from, std::int32_t width) {
+    std::int32_t x = 0;
+    for (; x + 4 <= width; x += 4, from += 12, to += 16) {
+        std::uint32_t in[3];
+        std::memcpy(in, from, 12);
+        const std::uint32_t out[4] = {
+            in[0] & 0xFFFFFFu,
+            in[0] >> 24 | (in[1] & 0xFFFFu) << 8,
+            in[1] >> 16 | (in[2] & 0xFFu) << 16,
+            in[2] >> 8,
+        };
+        std::memcpy(to, out, 16);
+    }
+    for (; x < width; ++x, from += 3, to += 4) {
+        const std::uint32_t v =
+            std::uint32_t(from[0]) | std::uint32_t(from[1]) << 8 | std::uint32_t(from[2]) << 16;
+        std::memcpy(to, &v, 4);
+    }
+}
+
+// Draws picture rows as the device would.
+void drawRows(CanvasHandle handle, Point at, Size size, const platform::PixelRows& rows) {
+    const bool indexed = rows.format == platform::PixelRowFormat::Indexed8;
     CanvasOperation op = operation(OperationKind::Rows, handle);
     op.rect = Rect(at, size);
-    op.bitsPerPixel = bitsPerPixel;
+    op.bitsPerPixel = indexed ? 8 : 24;
     Canvas* canvas = findCanvas(handle);
-    const std::int64_t rowsWidth = header.biWidth;
-    const std::int64_t rowsHeight = std::abs(std::int64_t(header.biHeight));
-    if (canvas != nullptr && bits != nullptr && header.biBitCount == bitsPerPixel &&
-        rowsWidth > 0 && rowsHeight > 0) {
+    const std::int64_t rowsWidth = rows.width;
+    const std::int64_t rowsHeight = rows.height;
+    if (canvas != nullptr && rows.bits != nullptr && rowsWidth > 0 && rowsHeight > 0) {
         Surface& s = *canvas->surface;
-        // The source rectangle starts at the rows' origin: their top-left pixel for top-down rows,
-        // their bottom-left one for bottom-up rows.
-        const std::int64_t drawnHeight = std::min<std::int64_t>(size.height, rowsHeight);
+        // The source rectangle starts at the rows' top-left pixel.
         op.drawn =
-            clipCopy(op.rect, s, rowsWidth, drawnHeight, -std::int64_t(at.x), -std::int64_t(at.y));
+            clipCopy(op.rect, s, rowsWidth, rowsHeight, -std::int64_t(at.x), -std::int64_t(at.y));
         if (!op.drawn.isEmpty()) {
-            const std::size_t rowBytes = std::size_t((rowsWidth * bitsPerPixel + 31) / 32 * 4);
-            const bool topDown = header.biHeight < 0;
             Encoder encode(*canvas);
+            // Indexes past the colours given show black, as the zeros of a short colour table.
             std::array<std::uint32_t, 256> table{};
-            if (bitsPerPixel == 8)
-                for (std::size_t i = 0; i < 256; ++i)
-                    table[i] = encode(Rgb(colours[i].rgbRed) << 16 | Rgb(colours[i].rgbGreen) << 8 |
-                                      colours[i].rgbBlue);
+            if (indexed)
+                for (std::size_t i = 0; i < 256; ++i) {
+                    const PaletteEntry e =
+                        i < rows.colours.size() ? rows.colours[i] : PaletteEntry{};
+                    table[i] = encode(rgbOf(e));
+                }
             const Rect& d = op.drawn;
             for (std::int32_t y = d.y; y < d.y + d.height; ++y) {
-                const std::int64_t j = std::int64_t(y) - at.y;
-                // Bottom-up rows keep the lowest picture row first in memory.
-                const std::int64_t shownRow = topDown ? j : rowsHeight - drawnHeight + j;
-                const std::int64_t row = topDown ? shownRow : rowsHeight - 1 - shownRow;
-                const std::uint8_t* from = bits + std::size_t(row) * rowBytes;
+                const std::uint8_t* from = rows.bits + std::size_t(y - at.y) * rows.stride;
                 std::uint8_t* q = s.at(d.x, y);
                 const std::int64_t first = std::int64_t(d.x) - at.x;
                 // The formats a screen has get loops of their own: the floating mode redraws the
                 // whole picture on every step.
-                if (bitsPerPixel == 8) {
+                if (indexed) {
                     from += first;
                     if (s.format == PixelFormat::Indexed8)
                         for (std::int32_t x = 0; x < d.width; ++x)
@@ -391,13 +407,7 @@ void drawRows(CanvasHandle handle, Point at, Size size, const std::uint8_t* bits
                         for (std::int32_t x = 0; x < d.width; ++x, q += s.bytesPerPixel)
                             s.store(q, table[from[x]]);
                 } else if (s.format == PixelFormat::Bgrx32) {
-                    from += 3 * first;
-                    for (std::int32_t x = 0; x < d.width; ++x, q += 4, from += 3) {
-                        const std::uint32_t v = std::uint32_t(from[0]) |
-                                                std::uint32_t(from[1]) << 8 |
-                                                std::uint32_t(from[2]) << 16;
-                        std::memcpy(q, &v, 4); // little-endian, as the surface's layout is
-                    }
+                    bgr24ToBgrx32(q, from + 3 * first, d.width);
                 } else if (s.format == PixelFormat::Bgr24) {
                     std::memcpy(q, from + 3 * first, 3 * std::size_t(d.width));
                 } else if (s.format == PixelFormat::Rgb555 || s.format == PixelFormat::Rgb565) {
@@ -700,14 +710,8 @@ void platform::deletePalette(PaletteHandle palette) {
         drawing().palettes.remove(std::uintptr_t(palette));
 }
 
-void platform::drawPixelRows(CanvasHandle canvas, Point at, Size size, const std::uint8_t* bits,
-                             const BitmapInfo& header) {
-    drawRows(canvas, at, size, bits, header.bmiHeader, nullptr, 24);
-}
-
-void platform::drawPixelRows(CanvasHandle canvas, Point at, Size size, const std::uint8_t* bits,
-                             const IndexedBitmapInfo& header) {
-    drawRows(canvas, at, size, bits, header.bmiHeader, header.bmiColors, 8);
+void platform::drawPixelRows(CanvasHandle canvas, Point at, Size size, const PixelRows& rows) {
+    drawRows(canvas, at, size, rows);
 }
 
 BrushHandle platform::createSolidBrush(ColourRef colour) {
