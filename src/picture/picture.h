@@ -11,8 +11,18 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <optional>
 
 namespace showsaver {
+
+// The size a picture is fitted into right after it is decoded. A loader that knows it may do
+// Fit's halvings while the rows arrive, so that a picture Fit halves never exists at its full
+// size: the pixels are exactly those that Fit's own halvings would leave, and the Fit that
+// follows goes on from there.
+struct FitTarget {
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+};
 
 class Picture {
   public:
@@ -24,13 +34,15 @@ class Picture {
     // Releases the three blocks and resets the three flags; sizes and dominant colour stay.
     void clear();
 
-    // Decodes the PNG stream at the stream's position at its full size. Outcome: `failed`.
-    void loadPng(std::FILE* stream);
+    // Decodes the PNG stream at the stream's position at its full size, or halved as Fit into
+    // `fit` would halve it (the caller then fits the picture into `fit`). `sourceWidth` and
+    // `sourceHeight` are the full size either way. Outcome: `failed`.
+    void loadPng(std::FILE* stream, std::optional<FitTarget> fit = std::nullopt);
 
-    // Decodes the JPEG stream at the stream's position at its full size: grey files give
+    // Decodes the JPEG stream at the stream's position as loadPng does: grey files give
     // channels 1, colour files 3, and four-component (CMYK, YCCK) files 4, converted to colour.
     // Outcome: `failed`.
-    void loadJpeg(std::FILE* stream);
+    void loadJpeg(std::FILE* stream, std::optional<FitTarget> fit = std::nullopt);
 
     // Fits a Ready picture into the target with its aspect ratio kept (Fit), drops the 8-bit
     // copy that no longer matches and rebuilds the header. Any other picture is left alone.

@@ -2,14 +2,18 @@
 // separable linear interpolation with 8-bit fixed-point weights.
 //
 // The arithmetic is the system's own and fixed, down to its truncations, so every result is
-// reproducible to the bit. Only the way through memory is free: each pass walks its source and
-// target row by row, the weights and source offsets are worked out once per output column and
-// once per output row (the only divisions), and the vertical pass runs over whole rows of bytes,
-// which the compiler turns into vector code. Sizes and products that the pictures' 32-bit fields
-// cannot hold are formed in 64 bits, which gives the same results wherever 32 bits would do.
+// reproducible to the bit. Only the way through memory is free: the weights and source offsets
+// are worked out once per output column and once per output row (the only divisions), and the
+// interpolation makes each horizontally interpolated row only when an output row first needs it,
+// keeping the two latest in a pair of lines instead of a block the size of the picture. The
+// fitted block is then the only large block the interpolation writes. Sizes and products that the
+// pictures' 32-bit fields cannot hold are formed in 64 bits, which gives the same results wherever
+// 32 bits would do.
 #include "picture/picture.h"
+#include "picture/row_kernels.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <new>
@@ -57,15 +61,89 @@ std::unique_ptr<Tap[]> makeTaps(std::int64_t size, std::int64_t newSize, std::ui
     return taps;
 }
 
+// One source row interpolated to the output columns, packed.
+void interpolateRow(const std::uint8_t* SHOWSAVER_RESTRICT from,
+                    std::uint8_t* SHOWSAVER_RESTRICT out, const Tap* columns, std::size_t count) {
+    for (const Tap* c = columns; c != columns + count; ++c, out += 3) {
+        const std::uint8_t* a = from + c->first;
+        const std::uint8_t* b = from + c->second;
+        const std::uint32_t w1 = c->firstWeight, w2 = c->secondWeight;
+        out[0] = static_cast<std::uint8_t>((a[0] * w1 + b[0] * w2) >> 8);
+        out[1] = static_cast<std::uint8_t>((a[1] * w1 + b[1] * w2) >> 8);
+        out[2] = static_cast<std::uint8_t>((a[2] * w1 + b[2] * w2) >> 8);
+    }
+}
+
 // (a × w1 + b × w2) >> 8 for whole rows of bytes. w1 + w2 <= 256, so every sum fits 16 bits.
-void blendRows(const std::uint8_t* a, const std::uint8_t* b, std::uint8_t* out, std::size_t n,
-               std::uint32_t w1, std::uint32_t w2) {
+// a and b may be the same row; neither overlaps out.
+void blendRows(const std::uint8_t* a, const std::uint8_t* b, std::uint8_t* SHOWSAVER_RESTRICT out,
+               std::size_t n, std::uint32_t w1, std::uint32_t w2) {
     const auto v1 = static_cast<std::uint16_t>(w1), v2 = static_cast<std::uint16_t>(w2);
     for (std::size_t k = 0; k < n; ++k)
         out[k] = static_cast<std::uint8_t>(static_cast<std::uint16_t>(a[k] * v1 + b[k] * v2) >> 8);
 }
 
+// The latest two horizontally interpolated source rows.
+class InterpolatedLines {
+  public:
+    InterpolatedLines(const Picture& source, const Tap* columns, std::size_t count,
+                      std::uint8_t* lines)
+        : source_(source), columns_(columns), count_(count), lines_(lines) {}
+
+    // Row y interpolated, made now unless it is one of the two kept; `keep` names a row whose
+    // line must not be reused for it (-1 for none).
+    const std::uint8_t* line(std::int64_t y, std::int64_t keep) {
+        for (int s = 0; s < 2; ++s)
+            if (held_[s] == y)
+                return lines_ + std::size_t(s) * 3 * count_;
+        // Rows are asked for top to bottom, so the older line is the one to give up.
+        int s = held_[0] <= held_[1] ? 0 : 1;
+        if (keep >= 0 && held_[s] == keep)
+            s = 1 - s;
+        std::uint8_t* out = lines_ + std::size_t(s) * 3 * count_;
+        interpolateRow(source_.row(static_cast<std::int32_t>(y)), out, columns_, count_);
+        held_[s] = y;
+        return out;
+    }
+
+  private:
+    const Picture& source_;
+    const Tap* columns_;
+    std::size_t count_;
+    std::uint8_t* lines_;
+    std::int64_t held_[2] = {-1, -1};
+};
+
 } // namespace
+
+void halveRows(const std::uint8_t* SHOWSAVER_RESTRICT a, const std::uint8_t* SHOWSAVER_RESTRICT b,
+               std::uint8_t* SHOWSAVER_RESTRICT out, std::uint8_t* SHOWSAVER_RESTRICT scratch,
+               std::size_t newWidth) {
+    if (newWidth == 0)
+        return;
+    // Every byte k gets the average of its square with byte k + 3, the same channel of the next
+    // pixel: one straight loop over the row, which vectorises. The bytes of the even pixels are
+    // the output; the odd pixels' bytes are made and dropped.
+    const std::size_t span = 6 * newWidth - 3;
+    for (std::size_t k = 0; k < span; ++k)
+        scratch[k] = static_cast<std::uint8_t>(
+            static_cast<std::uint16_t>(a[k] + a[k + 3] + b[k] + b[k + 3]) >> 2);
+    // Four bytes at a time; the fourth is overwritten by the next pixel.
+    for (std::size_t x = 0; x + 1 < newWidth; ++x)
+        std::memcpy(out + 3 * x, scratch + 6 * x, 4);
+    std::memcpy(out + 3 * (newWidth - 1), scratch + 6 * (newWidth - 1), 3);
+}
+
+int fitHalvings(std::int64_t width, std::int64_t height, std::int64_t targetWidth,
+                std::int64_t targetHeight) {
+    int halvings = 0;
+    while ((height > 2 * targetHeight || width > 2 * targetWidth) && height > 4 && width > 4) {
+        width /= 2;
+        height /= 2;
+        ++halvings;
+    }
+    return halvings;
+}
 
 void Picture::resample(std::int32_t targetWidth, std::int32_t targetHeight) {
     if (loaded == 0 || !pixels || failed != 0)
@@ -84,20 +162,15 @@ void Picture::Half() {
     const std::int32_t newStride = strideFor(newWidth);
     std::unique_ptr<std::uint8_t[]> block =
         allocatePixelBlock(std::uint64_t(newStride) * std::uint64_t(std::max(newHeight, 0)));
-    if (!block) {
+    std::unique_ptr<std::uint8_t[]> scratch =
+        allocatePixelBlock(6 * std::uint64_t(std::max(newWidth, 0)));
+    if (!block || !scratch) {
         markFailed(*this);
         return;
     }
-    for (std::int32_t y = 0; y < newHeight; ++y) {
-        const std::uint8_t* a = row(2 * y);
-        const std::uint8_t* b = row(2 * y + 1);
-        std::uint8_t* out = block.get() + std::size_t(y) * std::size_t(newStride);
-        for (std::int32_t x = 0; x < newWidth; ++x, a += 6, b += 6, out += 3) {
-            out[0] = static_cast<std::uint8_t>((a[0] + a[3] + b[0] + b[3]) >> 2);
-            out[1] = static_cast<std::uint8_t>((a[1] + a[4] + b[1] + b[4]) >> 2);
-            out[2] = static_cast<std::uint8_t>((a[2] + a[5] + b[2] + b[5]) >> 2);
-        }
-    }
+    for (std::int32_t y = 0; y < newHeight; ++y)
+        halveRows(row(2 * y), row(2 * y + 1), block.get() + std::size_t(y) * std::size_t(newStride),
+                  scratch.get(), std::size_t(newWidth));
     pixels = std::move(block);
     width = newWidth;
     height = newHeight;
@@ -134,60 +207,41 @@ void Picture::Fit(std::int32_t targetWidth, std::int32_t targetHeight) {
         return;
     }
 
-    // Horizontal pass: every source row into a packed row of the intermediate block. The blocks
-    // and tables are obtained smallest-bound first, so that an absurd target fails on the block
-    // that cannot be had before any table of its size is made.
-    const std::size_t interRow = std::size_t(3 * newWidth);
-    const std::unique_ptr<std::uint8_t[]> intermediate =
-        allocatePixelBlock(std::uint64_t(interRow) * std::uint64_t(height));
-    if (!intermediate) {
-        markFailed(*this);
-        return;
-    }
-    if (newWidth > 0) {
-        const std::unique_ptr<Tap[]> columns = makeTaps(width, newWidth, 3);
-        if (!columns) {
-            markFailed(*this);
-            return;
-        }
-        const Tap* const columnsEnd = columns.get() + newWidth;
-        for (std::int32_t y = 0; y < height; ++y) {
-            const std::uint8_t* from = row(y);
-            std::uint8_t* out = intermediate.get() + std::size_t(y) * interRow;
-            for (const Tap* c = columns.get(); c != columnsEnd; ++c, out += 3) {
-                const std::uint8_t* a = from + c->first;
-                const std::uint8_t* b = from + c->second;
-                const std::uint32_t w1 = c->firstWeight, w2 = c->secondWeight;
-                out[0] = static_cast<std::uint8_t>((a[0] * w1 + b[0] * w2) >> 8);
-                out[1] = static_cast<std::uint8_t>((a[1] * w1 + b[1] * w2) >> 8);
-                out[2] = static_cast<std::uint8_t>((a[2] * w1 + b[2] * w2) >> 8);
-            }
-        }
-    }
-
-    // The old block is no longer needed; the new one is obtained before any field changes, so a
-    // picture whose block cannot be had is Failed rather than resized without pixels.
-    const std::int32_t sourceRows = height;
-    pixels.reset();
+    // The new block is obtained before any field changes, so a picture whose block cannot be had
+    // is Failed rather than resized without pixels. The blocks and tables are obtained
+    // largest-bound first, so that an absurd target fails on the block that cannot be had before
+    // any table of its size is made.
     std::unique_ptr<std::uint8_t[]> block =
         allocatePixelBlock(newStride * std::uint64_t(newHeight));
     if (!block) {
         markFailed(*this);
         return;
     }
-
-    // Vertical pass: each output row blends two rows of the intermediate block.
     if (newHeight > 0 && newWidth > 0) {
-        const std::unique_ptr<Tap[]> rows = makeTaps(sourceRows, newHeight, 1);
+        const std::size_t interRow = std::size_t(3 * newWidth);
+        const std::unique_ptr<std::uint8_t[]> lines =
+            allocatePixelBlock(std::uint64_t(interRow) * std::uint64_t(std::min(height, 2)));
+        if (!lines) {
+            markFailed(*this);
+            return;
+        }
+        const std::unique_ptr<Tap[]> columns = makeTaps(width, newWidth, 3);
+        const std::unique_ptr<Tap[]> rows =
+            columns ? makeTaps(height, newHeight, 1) : std::unique_ptr<Tap[]>();
         if (!rows) {
             markFailed(*this);
             return;
         }
+        // Each output row blends two interpolated source rows; a row with no weight is not
+        // needed, since its bytes are multiplied by zero.
+        InterpolatedLines source(*this, columns.get(), std::size_t(newWidth), lines.get());
         for (std::int64_t j = 0; j < newHeight; ++j) {
             const Tap& t = rows[static_cast<std::size_t>(j)];
-            blendRows(intermediate.get() + std::size_t(t.first) * interRow,
-                      intermediate.get() + std::size_t(t.second) * interRow,
-                      block.get() + std::size_t(j) * std::size_t(newStride), interRow,
+            const std::int64_t first = t.firstWeight != 0 ? t.first : t.second;
+            const std::int64_t second = t.secondWeight != 0 ? t.second : first;
+            const std::uint8_t* a = source.line(first, -1);
+            const std::uint8_t* b = source.line(second, first);
+            blendRows(a, b, block.get() + std::size_t(j) * std::size_t(newStride), interRow,
                       t.firstWeight, t.secondWeight);
         }
     }

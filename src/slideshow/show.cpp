@@ -44,8 +44,9 @@ void playSound(platform::WindowHandle window, const SoundRef& sound) {
 }
 
 // Decodes picture `index` into the current picture; with no pictures there is nothing to read
-// and the picture counts as failed.
-void loadPicture(std::int32_t index) {
+// and the picture counts as failed. A picture larger than twice the target may arrive already
+// halved, as Fit would halve it: it is fitted next in any case.
+void loadPicture(std::int32_t index, FitTarget fit) {
     if (showArchive.pictureCount() == 0) {
         currentPicture.clear();
         currentPicture.loaded = 1;
@@ -53,9 +54,9 @@ void loadPicture(std::int32_t index) {
         return;
     }
     if (showArchive.seekPicture(index) == PictureKind::Png)
-        currentPicture.loadPng(showArchive.stream());
+        currentPicture.loadPng(showArchive.stream(), fit);
     else
-        currentPicture.loadJpeg(showArchive.stream());
+        currentPicture.loadJpeg(showArchive.stream(), fit);
 }
 
 } // namespace
@@ -97,7 +98,7 @@ void showNextPicture(platform::WindowHandle window, platform::CanvasHandle scree
     s.blockWidth = s.clientWidth / 50;
     s.blockHeight = s.clientHeight / 50;
 
-    loadPicture(s.currentIndex);
+    loadPicture(s.currentIndex, FitTarget{s.targetWidth, s.targetHeight});
     const bool composed = !currentPicture.failed;
 
     // The frame is composed completely off-screen before any of it reaches the screen.
@@ -105,8 +106,10 @@ void showNextPicture(platform::WindowHandle window, platform::CanvasHandle scree
     std::optional<platform::PaletteSelection> screenPalette, framePalette;
     platform::CanvasHandle frameCanvas = screen;
     if (composed) {
-        if (s.targetWidth < currentPicture.width || s.targetHeight < currentPicture.height ||
-            !trailer.noEnlarge())
+        // Whether to fit goes by the decoded full size, which the source size records even when
+        // the picture arrived halved.
+        if (s.targetWidth < currentPicture.sourceWidth ||
+            s.targetHeight < currentPicture.sourceHeight || !trailer.noEnlarge())
             currentPicture.resample(s.targetWidth, s.targetHeight);
         currentPicture.buildHeader();
         frame.emplace(screen, platform::Size{s.clientWidth, s.clientHeight});

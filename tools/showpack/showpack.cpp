@@ -2,10 +2,10 @@
 
 #include "archive/show_archive.h"
 #include "archive/show_writer.h"
-#include "toolkit/atomic_file.h"
-#include "toolkit/png_write.h"
 #include "picture/picture.h"
 #include "showpack/show_listing.h"
+#include "toolkit/atomic_file.h"
+#include "toolkit/png_write.h"
 
 #include <algorithm>
 #include <cctype>
@@ -386,10 +386,15 @@ std::optional<Failure> decode(const std::vector<std::string>& args) {
                        std::to_string(archive.pictureCount()) + ")"};
     archive.readTables();
     Picture picture;
+    // Fitting, the decode may already halve the picture as Fit would; without --fit the
+    // picture comes out at its full size.
+    std::optional<FitTarget> target;
+    if (fit)
+        target = FitTarget{fit->first, fit->second};
     if (archive.seekPicture(*index) == PictureKind::Png)
-        picture.loadPng(archive.stream());
+        picture.loadPng(archive.stream(), target);
     else
-        picture.loadJpeg(archive.stream());
+        picture.loadJpeg(archive.stream(), target);
     const std::string what = positional[0] + ": picture " + positional[1];
     if (picture.failed || !picture.pixels)
         return Failure{what + " does not decode", ShowpackDecodeFailed};

@@ -1,0 +1,67 @@
+#include "picture/row_kernels.h"
+
+#include <new>
+
+namespace showsaver {
+
+bool RowHalver::start(Picture& picture, std::int32_t fullWidth, std::int32_t fullHeight,
+                      int levels) {
+    picture_ = &picture;
+    levels_ = levels;
+    level_.reset(new (std::nothrow) Level[std::size_t(levels) + 1]);
+    if (!level_)
+        return false;
+    std::int32_t width = fullWidth, height = fullHeight;
+    for (int l = 0; l < levels; ++l) {
+        Level& level = level_[std::size_t(l)];
+        level.width = width;
+        level.used = height / 2 * 2;
+        level.slots = allocatePixelBlock(6 * std::uint64_t(width));
+        if (!level.slots)
+            return false;
+        width /= 2;
+        height /= 2;
+    }
+    level_[std::size_t(levels)].width = width;
+    if (levels > 0) {
+        scratch_ = allocatePixelBlock(6 * std::uint64_t(level_[1].width));
+        if (!scratch_)
+            return false;
+    }
+    picture.width = width;
+    picture.height = height;
+    picture.stride = Picture::strideFor(width);
+    picture.pixels = allocatePixelBlock(std::uint64_t(picture.stride) * std::uint64_t(height));
+    return picture.pixels != nullptr;
+}
+
+std::uint8_t* RowHalver::slot(int level, std::int32_t y) {
+    if (level == levels_)
+        return picture_->row(y);
+    const Level& l = level_[std::size_t(level)];
+    return l.slots.get() + std::size_t(y & 1) * 3 * std::size_t(l.width);
+}
+
+std::uint8_t* RowHalver::nextRow() {
+    return slot(0, level_[0].rows);
+}
+
+void RowHalver::rowDone() {
+    arrive(0);
+}
+
+void RowHalver::arrive(int level) {
+    // The row is in its slot; an odd row completes a pair, which becomes a row of the next level.
+    for (;;) {
+        Level& l = level_[std::size_t(level)];
+        const std::int32_t y = l.rows++;
+        if (level == levels_ || y >= l.used || (y & 1) == 0)
+            return;
+        Level& next = level_[std::size_t(level) + 1];
+        halveRows(slot(level, y - 1), slot(level, y), slot(level + 1, next.rows), scratch_.get(),
+                  std::size_t(next.width));
+        ++level;
+    }
+}
+
+} // namespace showsaver
