@@ -67,7 +67,7 @@ void setSource(showsaver::Picture& picture) {
     picture.height = PhotoHeight;
     picture.stride = showsaver::Picture::strideFor(PhotoWidth);
     picture.channels = 3;
-    picture.pixels = showsaver::allocatePixelBlock(source.size());
+    picture.pixels = showsaver::takePixelBlock(source.size());
     std::memcpy(picture.pixels.get(), source.data(), source.size());
 }
 

@@ -15,6 +15,17 @@
 
 namespace showsaver {
 
+// Releases a picture's pixel block. Blocks from takePixelBlock go back to a small store of spare
+// blocks that the next pictures reuse; any other block (plain new[]) is deleted.
+struct PixelBlockRelease {
+    PixelBlockRelease() = default;
+    PixelBlockRelease(std::default_delete<std::uint8_t[]>) {} // a plain block
+    explicit PixelBlockRelease(bool spareStore) : spareStore(spareStore) {}
+    void operator()(std::uint8_t* block) const noexcept;
+    bool spareStore = false;
+};
+using PixelBlock = std::unique_ptr<std::uint8_t[], PixelBlockRelease>;
+
 // The size a picture is fitted into right after it is decoded. A loader that knows it may do
 // Fit's halvings while the rows arrive, so that a picture Fit halves never exists at its full
 // size: the pixels are exactly those that Fit's own halvings would leave, and the Fit that
@@ -84,7 +95,7 @@ class Picture {
     std::int32_t dominantGreen = 0;
     std::int32_t dominantBlue = 0;
     std::int32_t dithered = 0;
-    std::unique_ptr<std::uint8_t[]> pixels;
+    PixelBlock pixels;
     std::unique_ptr<std::uint8_t[]> indexedPixels;
     std::unique_ptr<BitmapInfo> dibHeader;
 };
@@ -97,5 +108,14 @@ extern Picture currentPicture;
 // signed sizes the picture records can describe are refused, so that stride x height and the
 // offsets derived from it never overflow on any platform.
 std::unique_ptr<std::uint8_t[]> allocatePixelBlock(std::uint64_t size);
+
+// A block as allocatePixelBlock gives, for the large blocks of the picture cycle: a spare block
+// that a former picture gave back is reused when it is large enough, so that the pages of the
+// picture, intermediate and fitted blocks are written fresh once, not once per picture. Its
+// contents are undefined, as a new block's are.
+PixelBlock takePixelBlock(std::uint64_t size);
+
+// Frees the spare blocks, as the show's stop does.
+void releaseSparePixelBlocks();
 
 } // namespace showsaver

@@ -133,7 +133,7 @@ bool decode(PngLoad& load) {
         return true;
     }
 
-    pic.pixels = allocatePixelBlock(std::uint64_t(pic.stride) * height);
+    pic.pixels = takePixelBlock(std::uint64_t(pic.stride) * height);
     load.rowPointers = new (std::nothrow) png_bytep[height];
     if (!pic.pixels || load.rowPointers == nullptr)
         return false;

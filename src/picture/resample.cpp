@@ -160,8 +160,8 @@ void Picture::Half() {
     }
     const std::int32_t newWidth = width / 2, newHeight = height / 2;
     const std::int32_t newStride = strideFor(newWidth);
-    std::unique_ptr<std::uint8_t[]> block =
-        allocatePixelBlock(std::uint64_t(newStride) * std::uint64_t(std::max(newHeight, 0)));
+    PixelBlock block =
+        takePixelBlock(std::uint64_t(newStride) * std::uint64_t(std::max(newHeight, 0)));
     std::unique_ptr<std::uint8_t[]> scratch =
         allocatePixelBlock(6 * std::uint64_t(std::max(newWidth, 0)));
     if (!block || !scratch) {
@@ -211,8 +211,7 @@ void Picture::Fit(std::int32_t targetWidth, std::int32_t targetHeight) {
     // is Failed rather than resized without pixels. The blocks and tables are obtained
     // largest-bound first, so that an absurd target fails on the block that cannot be had before
     // any table of its size is made.
-    std::unique_ptr<std::uint8_t[]> block =
-        allocatePixelBlock(newStride * std::uint64_t(newHeight));
+    PixelBlock block = takePixelBlock(newStride * std::uint64_t(newHeight));
     if (!block) {
         markFailed(*this);
         return;

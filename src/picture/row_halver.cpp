@@ -31,7 +31,7 @@ bool RowHalver::start(Picture& picture, std::int32_t fullWidth, std::int32_t ful
     picture.width = width;
     picture.height = height;
     picture.stride = Picture::strideFor(width);
-    picture.pixels = allocatePixelBlock(std::uint64_t(picture.stride) * std::uint64_t(height));
+    picture.pixels = takePixelBlock(std::uint64_t(picture.stride) * std::uint64_t(height));
     return picture.pixels != nullptr;
 }
 

@@ -216,6 +216,7 @@ void stopSlideshow(platform::WindowHandle window) {
     platform::killTimer(window, ShowTimerId);
     stopSound();
     currentPicture.clear();
+    releaseSparePixelBlocks();
     showArchive.close();
     // The palette is made in every depth class, so it is deleted in every one; deleting it in
     // palette mode only would leave one palette behind each run on deeper displays.

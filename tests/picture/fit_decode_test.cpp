@@ -222,3 +222,35 @@ TEST(FitDecode, ATruncatedFileEndsAsAtFullSize) {
 
 } // namespace
 } // namespace showsaver
+
+namespace showsaver {
+namespace {
+
+// The picture cycle's large blocks come back from picture to picture: a returned block serves the
+// next request it can hold, the smallest such first, and never one larger than itself.
+TEST(SpareBlocks, AReturnedBlockServesTheNextRequestItCanHold) {
+    releaseSparePixelBlocks();
+    constexpr std::uint64_t MB = 1024 * 1024;
+    PixelBlock big = takePixelBlock(4 * MB), small = takePixelBlock(1 * MB);
+    ASSERT_TRUE(big && small);
+    std::uint8_t* const bigAddress = big.get();
+    std::uint8_t* const smallAddress = small.get();
+    big.reset();
+    small.reset();
+
+    PixelBlock a = takePixelBlock(MB / 2); // both fit: the smaller is taken
+    EXPECT_EQ(a.get(), smallAddress);
+    PixelBlock b = takePixelBlock(5 * MB); // neither fits: a new block
+    EXPECT_NE(b.get(), bigAddress);
+    b[5 * MB - 1] = 1; // all of it is there (the sanitizer build checks)
+    PixelBlock c = takePixelBlock(3 * MB);
+    EXPECT_EQ(c.get(), bigAddress);
+    c[3 * MB - 1] = 1;
+
+    // A block larger than a picture can describe is refused, as allocatePixelBlock refuses it.
+    EXPECT_FALSE(takePixelBlock(std::uint64_t(1) << 31));
+    releaseSparePixelBlocks();
+}
+
+} // namespace
+} // namespace showsaver
