@@ -121,7 +121,7 @@ bool decode(JpegLoad& load) {
     if (!direct)
         load.rowBlock = new (std::nothrow) JSAMPLE[width * std::size_t(pic.channels)];
     if (load.rowPointer == nullptr || (!direct && load.rowBlock == nullptr) ||
-        !load.rows.start(pic, pic.width, pic.height, halvings))
+        !load.rows.start(pic, pic.width, pic.height, halvings, load.fit))
         return false;
     load.rowPointer[0] = load.rowBlock;
 

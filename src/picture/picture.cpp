@@ -127,6 +127,7 @@ void Picture::clear() {
     loaded = 0;
     failed = 0;
     dithered = 0;
+    fittedTo.reset();
 }
 
 void Picture::buildHeader() {

@@ -95,6 +95,8 @@ class Picture {
     std::int32_t dominantGreen = 0;
     std::int32_t dominantBlue = 0;
     std::int32_t dithered = 0;
+    // Set when a loader has already fitted the pixels into this target (see FitTarget).
+    std::optional<FitTarget> fittedTo;
     PixelBlock pixels;
     std::unique_ptr<std::uint8_t[]> indexedPixels;
     std::unique_ptr<BitmapInfo> dibHeader;

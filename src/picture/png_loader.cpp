@@ -115,7 +115,7 @@ bool decode(PngLoad& load) {
     if (!interlaced) {
         const int halvings =
             load.fit ? fitHalvings(pic.width, pic.height, load.fit->width, load.fit->height) : 0;
-        if (!load.rows.start(pic, pic.width, pic.height, halvings))
+        if (!load.rows.start(pic, pic.width, pic.height, halvings, load.fit))
             return false;
         if (!direct) {
             load.temporary = allocatePixelBlock(width * load.bytesPerPixel).release();

@@ -30,15 +30,6 @@ void markFailed(Picture& picture) {
     picture.failed = 1;
 }
 
-// One output column or row: its two source columns (as byte offsets into a source row) or rows,
-// and their weights out of 256.
-struct Tap {
-    std::uint32_t first;
-    std::uint32_t second;
-    std::uint32_t firstWeight;
-    std::uint32_t secondWeight;
-};
-
 // The taps for resizing `size` source columns or rows to `newSize` (> 0), each source index
 // multiplied by `unit`. Null when the table cannot be had.
 std::unique_ptr<Tap[]> makeTaps(std::int64_t size, std::int64_t newSize, std::uint32_t unit) {
@@ -83,37 +74,6 @@ void blendRows(const std::uint8_t* a, const std::uint8_t* b, std::uint8_t* SHOWS
         out[k] = static_cast<std::uint8_t>(static_cast<std::uint16_t>(a[k] * v1 + b[k] * v2) >> 8);
 }
 
-// The latest two horizontally interpolated source rows.
-class InterpolatedLines {
-  public:
-    InterpolatedLines(const Picture& source, const Tap* columns, std::size_t count,
-                      std::uint8_t* lines)
-        : source_(source), columns_(columns), count_(count), lines_(lines) {}
-
-    // Row y interpolated, made now unless it is one of the two kept; `keep` names a row whose
-    // line must not be reused for it (-1 for none).
-    const std::uint8_t* line(std::int64_t y, std::int64_t keep) {
-        for (int s = 0; s < 2; ++s)
-            if (held_[s] == y)
-                return lines_ + std::size_t(s) * 3 * count_;
-        // Rows are asked for top to bottom, so the older line is the one to give up.
-        int s = held_[0] <= held_[1] ? 0 : 1;
-        if (keep >= 0 && held_[s] == keep)
-            s = 1 - s;
-        std::uint8_t* out = lines_ + std::size_t(s) * 3 * count_;
-        interpolateRow(source_.row(static_cast<std::int32_t>(y)), out, columns_, count_);
-        held_[s] = y;
-        return out;
-    }
-
-  private:
-    const Picture& source_;
-    const Tap* columns_;
-    std::size_t count_;
-    std::uint8_t* lines_;
-    std::int64_t held_[2] = {-1, -1};
-};
-
 } // namespace
 
 void halveRows(const std::uint8_t* SHOWSAVER_RESTRICT a, const std::uint8_t* SHOWSAVER_RESTRICT b,
@@ -145,6 +105,61 @@ int fitHalvings(std::int64_t width, std::int64_t height, std::int64_t targetWidt
     return halvings;
 }
 
+FitSize fitSize(std::int64_t width, std::int64_t height, std::int64_t targetWidth,
+                std::int64_t targetHeight) {
+    FitSize size{targetWidth, height * targetWidth / width};
+    if (size.height > targetHeight) {
+        size.width = width * targetHeight / height;
+        size.height = targetHeight;
+    }
+    return size;
+}
+
+bool FitRows::start(std::int64_t width, std::int64_t height, std::int64_t newWidth,
+                    std::int64_t newHeight, std::uint8_t* block, std::size_t stride) {
+    newWidth_ = newWidth;
+    newHeight_ = newHeight;
+    block_ = block;
+    stride_ = stride;
+    pushed_ = emitted_ = 0;
+    lines_ = allocatePixelBlock(3 * std::uint64_t(newWidth) *
+                                std::uint64_t(std::min<std::int64_t>(height, 2)));
+    if (!lines_)
+        return false;
+    columns_ = makeTaps(width, newWidth, 3);
+    rows_ = columns_ ? makeTaps(height, newHeight, 1) : nullptr;
+    needed_ = rows_ ? allocatePixelBlock(std::uint64_t(height)) : nullptr;
+    if (!needed_)
+        return false;
+    std::memset(needed_.get(), 0, std::size_t(height));
+    for (std::int64_t j = 0; j < newHeight; ++j) {
+        const Tap& t = rows_[std::size_t(j)];
+        needed_[std::size_t(firstRow(t))] = 1;
+        needed_[std::size_t(secondRow(t))] = 1;
+    }
+    return true;
+}
+
+void FitRows::push(const std::uint8_t* row) {
+    const std::int64_t y = pushed_++;
+    const std::size_t lineBytes = 3 * std::size_t(newWidth_);
+    if (needed_[std::size_t(y)] != 0)
+        interpolateRow(row, lines_.get() + std::size_t(y & 1) * lineBytes, columns_.get(),
+                       std::size_t(newWidth_));
+    // Every output row not yet made needs row y or a later one; those whose later row is y are
+    // made now, from rows y - 1 and y.
+    for (; emitted_ < newHeight_; ++emitted_) {
+        const Tap& t = rows_[std::size_t(emitted_)];
+        const std::int64_t first = firstRow(t), second = secondRow(t);
+        if (second > y)
+            break;
+        blendRows(lines_.get() + std::size_t(first & 1) * lineBytes,
+                  lines_.get() + std::size_t(second & 1) * lineBytes,
+                  block_ + std::size_t(emitted_) * stride_, lineBytes, t.firstWeight,
+                  t.secondWeight);
+    }
+}
+
 void Picture::resample(std::int32_t targetWidth, std::int32_t targetHeight) {
     if (loaded == 0 || !pixels || failed != 0)
         return;
@@ -154,6 +169,7 @@ void Picture::resample(std::int32_t targetWidth, std::int32_t targetHeight) {
 }
 
 void Picture::Half() {
+    fittedTo.reset();
     if (!pixels) {
         markFailed(*this);
         return;
@@ -182,6 +198,13 @@ void Picture::Fit(std::int32_t targetWidth, std::int32_t targetHeight) {
         markFailed(*this);
         return;
     }
+    // Fitting a fitted picture into the same target again changes nothing, to the bit: the size
+    // it works out is its own and every weight pair is 256 and 0.
+    const bool alreadyFitted =
+        fittedTo && fittedTo->width == targetWidth && fittedTo->height == targetHeight;
+    fittedTo.reset();
+    if (alreadyFitted)
+        return;
     const std::int64_t tw = targetWidth, th = targetHeight;
     while ((height > 2 * th || width > 2 * tw) && height > 4 && width > 4) {
         Half();
@@ -193,12 +216,7 @@ void Picture::Fit(std::int32_t targetWidth, std::int32_t targetHeight) {
         return;
     }
 
-    std::int64_t newWidth = tw;
-    std::int64_t newHeight = std::int64_t(height) * tw / width;
-    if (newHeight > th) {
-        newWidth = std::int64_t(width) * th / height;
-        newHeight = th;
-    }
+    const auto [newWidth, newHeight] = fitSize(width, height, tw, th);
     // Only a negative target gets here with a negative size; no picture has one.
     const std::uint64_t newStride =
         (3 * std::uint64_t(std::max<std::int64_t>(newWidth, 0)) + 3) & ~std::uint64_t(3);
@@ -217,32 +235,14 @@ void Picture::Fit(std::int32_t targetWidth, std::int32_t targetHeight) {
         return;
     }
     if (newHeight > 0 && newWidth > 0) {
-        const std::size_t interRow = std::size_t(3 * newWidth);
-        const std::unique_ptr<std::uint8_t[]> lines =
-            allocatePixelBlock(std::uint64_t(interRow) * std::uint64_t(std::min(height, 2)));
-        if (!lines) {
+        FitRows interpolation;
+        if (!interpolation.start(width, height, newWidth, newHeight, block.get(),
+                                 std::size_t(newStride))) {
             markFailed(*this);
             return;
         }
-        const std::unique_ptr<Tap[]> columns = makeTaps(width, newWidth, 3);
-        const std::unique_ptr<Tap[]> rows =
-            columns ? makeTaps(height, newHeight, 1) : std::unique_ptr<Tap[]>();
-        if (!rows) {
-            markFailed(*this);
-            return;
-        }
-        // Each output row blends two interpolated source rows; a row with no weight is not
-        // needed, since its bytes are multiplied by zero.
-        InterpolatedLines source(*this, columns.get(), std::size_t(newWidth), lines.get());
-        for (std::int64_t j = 0; j < newHeight; ++j) {
-            const Tap& t = rows[static_cast<std::size_t>(j)];
-            const std::int64_t first = t.firstWeight != 0 ? t.first : t.second;
-            const std::int64_t second = t.secondWeight != 0 ? t.second : first;
-            const std::uint8_t* a = source.line(first, -1);
-            const std::uint8_t* b = source.line(second, first);
-            blendRows(a, b, block.get() + std::size_t(j) * std::size_t(newStride), interRow,
-                      t.firstWeight, t.secondWeight);
-        }
+        for (std::int32_t y = 0; y < height; ++y)
+            interpolation.push(row(y));
     }
 
     pixels = std::move(block);

@@ -4,10 +4,11 @@
 
 namespace showsaver {
 
-bool RowHalver::start(Picture& picture, std::int32_t fullWidth, std::int32_t fullHeight,
-                      int levels) {
+bool RowHalver::start(Picture& picture, std::int32_t fullWidth, std::int32_t fullHeight, int levels,
+                      std::optional<FitTarget> fit) {
     picture_ = &picture;
     levels_ = levels;
+    fitting_ = false;
     level_.reset(new (std::nothrow) Level[std::size_t(levels) + 1]);
     if (!level_)
         return false;
@@ -28,6 +29,27 @@ bool RowHalver::start(Picture& picture, std::int32_t fullWidth, std::int32_t ful
         if (!scratch_)
             return false;
     }
+
+    // Interpolating as the rows arrive is for the common case only: a target that leaves pixels.
+    // Anything else (an empty result) keeps the halved picture and leaves the rest to Fit.
+    if (fit && levels > 0 && fit->width > 0 && fit->height > 0) {
+        const FitSize size = fitSize(width, height, fit->width, fit->height);
+        if (size.width >= 1 && size.height >= 1) {
+            const std::int32_t stride = Picture::strideFor(static_cast<std::int32_t>(size.width));
+            picture.pixels = takePixelBlock(std::uint64_t(stride) * std::uint64_t(size.height));
+            lastRow_ = allocatePixelBlock(3 * std::uint64_t(width));
+            if (!picture.pixels || !lastRow_ ||
+                !fitRows_.start(width, height, size.width, size.height, picture.pixels.get(),
+                                std::size_t(stride)))
+                return false;
+            picture.width = static_cast<std::int32_t>(size.width);
+            picture.height = static_cast<std::int32_t>(size.height);
+            picture.stride = stride;
+            picture.fittedTo = fit;
+            fitting_ = true;
+            return true;
+        }
+    }
     picture.width = width;
     picture.height = height;
     picture.stride = Picture::strideFor(width);
@@ -37,7 +59,7 @@ bool RowHalver::start(Picture& picture, std::int32_t fullWidth, std::int32_t ful
 
 std::uint8_t* RowHalver::slot(int level, std::int32_t y) {
     if (level == levels_)
-        return picture_->row(y);
+        return fitting_ ? lastRow_.get() : picture_->row(y);
     const Level& l = level_[std::size_t(level)];
     return l.slots.get() + std::size_t(y & 1) * 3 * std::size_t(l.width);
 }
@@ -55,7 +77,12 @@ void RowHalver::arrive(int level) {
     for (;;) {
         Level& l = level_[std::size_t(level)];
         const std::int32_t y = l.rows++;
-        if (level == levels_ || y >= l.used || (y & 1) == 0)
+        if (level == levels_) {
+            if (fitting_)
+                fitRows_.push(lastRow_.get());
+            return;
+        }
+        if (y >= l.used || (y & 1) == 0)
             return;
         Level& next = level_[std::size_t(level) + 1];
         halveRows(slot(level, y - 1), slot(level, y), slot(level + 1, next.rows), scratch_.get(),

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 #if defined(__GNUC__) || defined(__clang__)
 #define SHOWSAVER_RESTRICT __restrict__
@@ -30,14 +31,65 @@ void halveRows(const std::uint8_t* SHOWSAVER_RESTRICT a, const std::uint8_t* SHO
 int fitHalvings(std::int64_t width, std::int64_t height, std::int64_t targetWidth,
                 std::int64_t targetHeight);
 
+// The size Fit interpolates a width x height picture (both at least 1) to: the largest that keeps
+// the aspect ratio and touches the target on one side. Negative only for a negative target.
+struct FitSize {
+    std::int64_t width;
+    std::int64_t height;
+};
+FitSize fitSize(std::int64_t width, std::int64_t height, std::int64_t targetWidth,
+                std::int64_t targetHeight);
+
+// One output column or row of the interpolation: its two source columns (as byte offsets into a
+// source row) or rows, and their weights out of 256.
+struct Tap {
+    std::uint32_t first;
+    std::uint32_t second;
+    std::uint32_t firstWeight;
+    std::uint32_t secondWeight;
+};
+
+// The interpolation of Fit, fed the source rows top first: each row an output row needs is
+// interpolated across as it arrives (the latest two are kept), and each output row is blended
+// into the fitted block as soon as its two rows are there.
+class FitRows {
+  public:
+    // For a width x height source and a newWidth x newHeight result (all at least 1) written to
+    // `block` with `stride`. False when a table or line cannot be had.
+    bool start(std::int64_t width, std::int64_t height, std::int64_t newWidth,
+               std::int64_t newHeight, std::uint8_t* block, std::size_t stride);
+
+    // Takes the next source row (3 × width bytes).
+    void push(const std::uint8_t* row);
+
+  private:
+    // The source rows output row j blends, the first no later than the second; a row with no
+    // weight is replaced by the other, since its bytes are multiplied by zero.
+    std::int64_t firstRow(const Tap& t) const { return t.firstWeight != 0 ? t.first : t.second; }
+    std::int64_t secondRow(const Tap& t) const {
+        return t.secondWeight != 0 ? t.second : firstRow(t);
+    }
+
+    std::int64_t newWidth_ = 0, newHeight_ = 0;
+    std::uint8_t* block_ = nullptr;
+    std::size_t stride_ = 0;
+    std::unique_ptr<Tap[]> columns_, rows_;
+    std::unique_ptr<std::uint8_t[]> lines_;  // rows y and y - 1 interpolated, by parity
+    std::unique_ptr<std::uint8_t[]> needed_; // per source row: does an output row blend it
+    std::int64_t pushed_ = 0, emitted_ = 0;
+};
+
 // Takes the rows of a fullWidth x fullHeight picture top first and leaves in the picture the
 // pixels that `levels` calls of Half would leave: each level keeps one row until its partner
-// arrives, and only the last level's rows reach the picture's block.
+// arrives, and only the last level's rows reach the picture's block. Given the target that the
+// halvings lead to, the last level's rows go on through Fit's interpolation instead, and the
+// picture is left fitted (its `fittedTo` says so), never holding the halved picture at all.
 class RowHalver {
   public:
-    // Obtains the picture's block at the halved size and sets its width, height and stride, and
-    // the buffers of each level. False when a block cannot be had.
-    bool start(Picture& picture, std::int32_t fullWidth, std::int32_t fullHeight, int levels);
+    // Obtains the picture's block at the halved (or fitted) size and sets its width, height and
+    // stride, and the buffers of each level. False when a block cannot be had.
+    bool start(Picture& picture, std::int32_t fullWidth, std::int32_t fullHeight, int levels,
+               std::optional<FitTarget> fit = std::nullopt);
 
     // Where the next full-size row is to be written (3 × fullWidth bytes).
     std::uint8_t* nextRow();
@@ -58,6 +110,9 @@ class RowHalver {
 
     Picture* picture_ = nullptr;
     int levels_ = 0;
+    bool fitting_ = false;
+    FitRows fitRows_;
+    std::unique_ptr<std::uint8_t[]> lastRow_; // the last level's row, while fitting
     std::unique_ptr<Level[]> level_;
     std::unique_ptr<std::uint8_t[]> scratch_;
 };

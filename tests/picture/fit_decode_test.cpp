@@ -186,19 +186,25 @@ TEST(FitDecode, HalvingWhileDecodingGivesTheFullSizeDecodeThenFit) {
             EXPECT_EQ(early.sourceWidth, s.width);
             EXPECT_EQ(early.sourceHeight, s.height);
             EXPECT_EQ(early.channels, full.channels);
-            // Interlaced PNGs arrive in passes over the whole image and are decoded whole.
+            // Interlaced PNGs arrive in passes over the whole image and are decoded whole. Other
+            // pictures that Fit halves arrive fitted, unless the fit leaves no pixels; then they
+            // arrive halved.
             const bool interlaced =
                 std::string(source.what).find("interlaced") != std::string::npos;
-            const int halvings = interlaced ? 0 : s.halvings;
-            int width = s.width, height = s.height;
-            for (int i = 0; i < halvings; ++i) {
-                width /= 2;
-                height /= 2;
+            const bool arrivedFitted = early.fittedTo.has_value();
+            if (!arrivedFitted) {
+                int width = s.width, height = s.height;
+                for (int i = 0; i < (interlaced ? 0 : s.halvings); ++i) {
+                    width /= 2;
+                    height /= 2;
+                }
+                EXPECT_EQ(early.width, width);
+                EXPECT_EQ(early.height, height);
             }
-            EXPECT_EQ(early.width, width);
-            EXPECT_EQ(early.height, height);
 
             expectSameFit(full, early, s.targetWidth, s.targetHeight);
+            EXPECT_EQ(arrivedFitted,
+                      !interlaced && s.halvings > 0 && full.width > 0 && full.height > 0);
         }
     }
 }
