@@ -206,6 +206,31 @@ void Picture::Fit(std::int32_t targetWidth, std::int32_t targetHeight) {
     if (alreadyFitted)
         return;
     const std::int64_t tw = targetWidth, th = targetHeight;
+
+    // A picture that is halved on the way to a size with pixels goes through the halvings and
+    // the interpolation row by row, as a decode does, without the halved blocks between them.
+    if (const int halvings = fitHalvings(width, height, tw, th); halvings > 0 && tw > 0 && th > 0) {
+        std::int64_t halvedWidth = width, halvedHeight = height;
+        for (int i = 0; i < halvings; ++i) {
+            halvedWidth /= 2;
+            halvedHeight /= 2;
+        }
+        const FitSize size = fitSize(halvedWidth, halvedHeight, tw, th);
+        if (size.width >= 1 && size.height >= 1) {
+            const PixelBlock source = std::move(pixels);
+            const std::size_t sourceStride = std::size_t(stride);
+            const std::int32_t sourceHeight = height;
+            RowHalver rows;
+            if (!rows.start(*this, width, height, halvings, FitTarget{targetWidth, targetHeight})) {
+                markFailed(*this);
+                return;
+            }
+            for (std::int32_t y = 0; y < sourceHeight; ++y)
+                rows.takeRow(source.get() + std::size_t(y) * sourceStride);
+            fittedTo.reset();
+            return;
+        }
+    }
     while ((height > 2 * th || width > 2 * tw) && height > 4 && width > 4) {
         Half();
         if (failed != 0)

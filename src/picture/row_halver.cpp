@@ -64,6 +64,17 @@ std::uint8_t* RowHalver::slot(int level, std::int32_t y) {
     return l.slots.get() + std::size_t(y & 1) * 3 * std::size_t(l.width);
 }
 
+const std::uint8_t* RowHalver::rowOf(int level, std::int32_t y) {
+    if (level == 0 && taken_[y & 1] != nullptr)
+        return taken_[y & 1];
+    return slot(level, y);
+}
+
+void RowHalver::takeRow(const std::uint8_t* row) {
+    taken_[level_[0].rows & 1] = row;
+    arrive(0);
+}
+
 std::uint8_t* RowHalver::nextRow() {
     return slot(0, level_[0].rows);
 }
@@ -85,7 +96,7 @@ void RowHalver::arrive(int level) {
         if (y >= l.used || (y & 1) == 0)
             return;
         Level& next = level_[std::size_t(level) + 1];
-        halveRows(slot(level, y - 1), slot(level, y), slot(level + 1, next.rows), scratch_.get(),
+        halveRows(rowOf(level, y - 1), rowOf(level, y), slot(level + 1, next.rows), scratch_.get(),
                   std::size_t(next.width));
         ++level;
     }

@@ -97,6 +97,9 @@ class RowHalver {
     // Takes in the row written at nextRow().
     void rowDone();
 
+    // Takes in a full-size row that stays where it is until the next row has been taken in.
+    void takeRow(const std::uint8_t* row);
+
   private:
     struct Level {
         std::int32_t width = 0; // of the rows that arrive at this level
@@ -106,6 +109,7 @@ class RowHalver {
     };
 
     std::uint8_t* slot(int level, std::int32_t y);
+    const std::uint8_t* rowOf(int level, std::int32_t y);
     void arrive(int level);
 
     Picture* picture_ = nullptr;
@@ -113,6 +117,7 @@ class RowHalver {
     bool fitting_ = false;
     FitRows fitRows_;
     std::unique_ptr<std::uint8_t[]> lastRow_; // the last level's row, while fitting
+    const std::uint8_t* taken_[2] = {};       // full-size rows given by takeRow, by parity
     std::unique_ptr<Level[]> level_;
     std::unique_ptr<std::uint8_t[]> scratch_;
 };
