@@ -120,6 +120,17 @@ void releaseSparePixelBlocks() {
     spares().releaseAll();
 }
 
+void Picture::load(PictureKind kind, std::FILE* stream, std::optional<FitTarget> fit) {
+    switch (kind) {
+    case PictureKind::Png:
+        loadPng(stream, fit);
+        return;
+    case PictureKind::Jpeg:
+        loadJpeg(stream, fit);
+        return;
+    }
+}
+
 void Picture::clear() {
     pixels.reset();
     indexedPixels.reset();

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "picture/dib_header.h"
+#include "picture/picture_kind.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -26,10 +27,12 @@ struct PixelBlockRelease {
 };
 using PixelBlock = std::unique_ptr<std::uint8_t[], PixelBlockRelease>;
 
-// The size a picture is fitted into right after it is decoded. A loader that knows it may do
-// Fit's halvings while the rows arrive, so that a picture Fit halves never exists at its full
-// size: the pixels are exactly those that Fit's own halvings would leave, and the Fit that
-// follows goes on from there.
+// The size a picture is fitted into right after it is decoded. When Fit would halve the picture,
+// a loader that knows the target does the halvings and the interpolation while the rows arrive,
+// so that neither the full-size nor a halved picture is ever held: the picture arrives fitted
+// (`fittedTo` says so) with exactly the pixels of a full-size decode and Fit, and the Fit that
+// follows leaves it as it is. Where the fit leaves no pixels the picture arrives halved only, and
+// Fit goes on from there.
 struct FitTarget {
     std::int32_t width = 0;
     std::int32_t height = 0;
@@ -45,9 +48,15 @@ class Picture {
     // Releases the three blocks and resets the three flags; sizes and dominant colour stay.
     void clear();
 
-    // Decodes the PNG stream at the stream's position at its full size, or halved as Fit into
-    // `fit` would halve it (the caller then fits the picture into `fit`). `sourceWidth` and
-    // `sourceHeight` are the full size either way. Outcome: `failed`.
+    // Decodes the picture of `kind` at the stream's position, with the decoder for that kind.
+    // Every show entry, the tools and the fuzz target decode through this one door. Given the
+    // target that the picture is fitted into next, the decoder may fit it as the rows arrive
+    // (see FitTarget).
+    void load(PictureKind kind, std::FILE* stream, std::optional<FitTarget> fit = std::nullopt);
+
+    // Decodes the PNG stream at the stream's position at its full size, or fitted (or halved)
+    // as above; the caller then fits the picture into `fit`. `sourceWidth` and `sourceHeight`
+    // are the full size either way. Outcome: `failed`.
     void loadPng(std::FILE* stream, std::optional<FitTarget> fit = std::nullopt);
 
     // Decodes the JPEG stream at the stream's position as loadPng does: grey files give
