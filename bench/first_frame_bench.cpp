@@ -91,10 +91,19 @@ std::FILE* photoPng() {
 
 // A show holding the one picture, in slide show mode so the first frame is copied whole, with no
 // sound; written once per kind into a folder of its own.
+// The run's folder, removed with its files when the program ends.
+struct RunFolder {
+    fs::path path = fs::temp_directory_path() / ("first_frame_bench_" + std::to_string(getpid()));
+    RunFolder() { fs::create_directories(path); }
+    ~RunFolder() {
+        std::error_code ec;
+        fs::remove_all(path, ec);
+    }
+};
+
 std::string showFile(showsaver::PictureKind kind) {
-    const fs::path dir =
-        fs::temp_directory_path() / ("first_frame_bench_" + std::to_string(getpid()));
-    fs::create_directories(dir);
+    static const RunFolder folder;
+    const fs::path& dir = folder.path;
     const bool png = kind == showsaver::PictureKind::Png;
     const fs::path picture = dir / (png ? "photo.png" : "photo.jpg");
     const fs::path show = dir / (png ? "png.scr" : "jpeg.scr");

@@ -209,6 +209,17 @@ TEST(FitDecode, HalvingWhileDecodingGivesTheFullSizeDecodeThenFit) {
     }
 }
 
+// A picture that arrived fitted is fitted anew into any other target, as a decoded one would be.
+TEST(FitDecode, AFittedPictureFitsIntoAnotherTargetAsBefore) {
+    const std::vector<std::uint8_t> bytes = jpeg(Layout::YCbCr, 37, 23);
+    Picture full, early;
+    load(full, Kind::Jpeg, bytes, std::nullopt);
+    load(early, Kind::Jpeg, bytes, FitTarget{8, 5});
+    ASSERT_TRUE(early.fittedTo.has_value());
+    full.resample(8, 5);
+    expectSameFit(full, early, 6, 6);
+}
+
 // A file that breaks off fails, or (where the library fills in what is missing) fits to the same
 // pixels, when its rows are halved on the way in.
 TEST(FitDecode, ATruncatedFileEndsAsAtFullSize) {
