@@ -1,7 +1,7 @@
-#include "toolkit/jpeg_write.h"
 #include "picture/picture.h"
 #include "showpack/showpack.h"
 #include "support/fixtures.h"
+#include "toolkit/jpeg_write.h"
 
 #include <gtest/gtest.h>
 
@@ -31,7 +31,11 @@ class Showpack : public ::testing::Test {
   protected:
     void SetUp() override {
         test::writeFile(png, encodePng(test::rgbGradient(5, 4)));
-        test::writeFile(jpeg, {0xFF, 0xD8, 0xFF, 0xE0, 1, 2, 3, 0xFF, 0xD9});
+        JpegImage small;
+        small.width = 6;
+        small.height = 3;
+        small.data.assign(6 * 3 * 3, 90);
+        test::writeFile(jpeg, encodeJpeg(small));
         test::writeFile(wav, test::tinyWav(40));
         test::writeFile(midi, test::tinyMidi());
         test::writeFile(player, std::vector<std::uint8_t>(1000, 0xCC));
@@ -85,7 +89,8 @@ TEST_F(Showpack, CreateThenListRoundTripsEveryField) {
     ASSERT_EQ(listed.status, 0) << listed.err;
     // Layout: 1000 player bytes, the PNG, the JPEG, the PNG again, then the two sound records.
     const std::uint32_t pngSize = static_cast<std::uint32_t>(fs::file_size(png));
-    const std::uint32_t wavAt = 1000 + 2 * pngSize + 9, midiAt = wavAt + 4 + 84;
+    const std::uint32_t jpegSize = static_cast<std::uint32_t>(fs::file_size(jpeg));
+    const std::uint32_t wavAt = 1000 + 2 * pngSize + jpegSize, midiAt = wavAt + 4 + 84;
     const std::uint32_t fileSize = midiAt + 4 + 34 + 72 + 8 * 3 + 4 + 632 + 656;
     std::ostringstream expected;
     expected
@@ -100,7 +105,7 @@ TEST_F(Showpack, CreateThenListRoundTripsEveryField) {
         << "{\"index\":0,\"offset\":1000,\"kind\":\"png\",\"sound\":{\"offset\":" << wavAt + 4
         << ",\"length\":84,\"midi\":false}},"
         << "{\"index\":1,\"offset\":" << 1000 + pngSize << ",\"kind\":\"jpeg\",\"sound\":null},"
-        << "{\"index\":2,\"offset\":" << 1000 + pngSize + 9
+        << "{\"index\":2,\"offset\":" << 1000 + pngSize + jpegSize
         << ",\"kind\":\"png\",\"sound\":{\"offset\":" << midiAt + 4
         << ",\"length\":34,\"midi\":true}}]}\n";
     EXPECT_EQ(listed.out, expected.str());
@@ -180,7 +185,12 @@ TEST_F(Showpack, DecodeWritesWhatThePlayerDecodes) {
     std::vector<std::uint8_t> bytes = test::readFile(png);
     bytes.resize(bytes.size() - 20);
     test::writeFile(broken, bytes);
-    ASSERT_EQ(showpack({"create", "-o", show, png, broken, jpeg}).status, 0);
+    // showpack refuses a picture the player cannot decode, so this show is written directly.
+    ShowContents contents;
+    contents.pictures = {{png, PictureKind::Png, std::nullopt},
+                         {broken, PictureKind::Png, std::nullopt},
+                         {jpeg, PictureKind::Jpeg, std::nullopt}};
+    test::writeShowFile(show, contents);
 
     const std::string out = dir.file("decoded.png");
     ASSERT_EQ(showpack({"decode", show, "0", "-o", out}).status, 0);
