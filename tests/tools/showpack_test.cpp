@@ -1,11 +1,15 @@
 #include "picture/picture.h"
 #include "showpack/showpack.h"
 #include "support/fixtures.h"
+#include "toolkit/atomic_file.h"
 #include "toolkit/jpeg_write.h"
+#include "toolkit/signal_cleanup.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <sstream>
@@ -298,6 +302,192 @@ TEST_F(Showpack, ReadCommandsRejectMissingFiles) {
         const ToolRun run = showpack(args);
         EXPECT_EQ(run.status, ShowpackBadInput);
         EXPECT_NE(run.err.find("none"), std::string::npos);
+    }
+}
+
+// A show file put together byte by byte: `body`, then the tables, count, reserved block and a
+// trailer whose preset block lies at `settingsOffset`. `storedCount` may claim more pictures
+// than the tables hold.
+std::vector<std::uint8_t> rawShow(std::vector<std::uint8_t> body,
+                                  const std::vector<std::uint32_t>& pictures,
+                                  const std::vector<std::uint32_t>& sounds,
+                                  std::uint32_t storedCount, std::uint32_t settingsOffset) {
+    const auto put = [&](std::uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            body.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+    };
+    for (std::uint32_t e : sounds)
+        put(e);
+    for (std::uint32_t e : pictures)
+        put(e);
+    put(storedCount);
+    body.resize(body.size() + ReservedBlockSize, 0);
+    ShowTrailer trailer;
+    trailer.settingsOffset = settingsOffset;
+    const auto stored = trailer.toStored();
+    body.insert(body.end(), stored.begin(), stored.end());
+    return body;
+}
+
+TEST_F(Showpack, ExtractOfAHostileShowIsBoundedByTheFile) {
+    const std::string out = dir.file("out");
+    // 2.5 KB whose hundred pictures all lie past its end, the first one 255 MB before a preset
+    // block at the end of the offsets' range: no picture to write, nothing to hold in memory.
+    std::vector<std::uint32_t> far;
+    for (std::uint32_t i = 0; i < 100; ++i)
+        far.push_back(0x00100000 + 0x1000 * i);
+    test::writeFile(show, rawShow(std::vector<std::uint8_t>(400, 0xAB), far,
+                                  std::vector<std::uint32_t>(100, 0), 100, 0x0FFFFFFF));
+    ASSERT_LT(fs::file_size(show), 2600u);
+    ASSERT_EQ(showpack({"extract", show, out}).status, 0);
+    std::vector<std::string> written;
+    for (const auto& entry : fs::directory_iterator(out))
+        written.push_back(entry.path().filename().string());
+    std::sort(written.begin(), written.end());
+    EXPECT_EQ(written, (std::vector<std::string>{"player", "show.json"}));
+    fs::remove_all(out);
+
+    // Entries past the end of the file, entries that share an offset, a preset block far away
+    // and a sound whose length runs past the file: one picture file and the manifest.
+    std::vector<std::uint8_t> body = test::readFile(jpeg);
+    const std::uint32_t soundAt = static_cast<std::uint32_t>(body.size());
+    body.insert(body.end(), {0xF0, 0xFF, 0xFF, 0x7F, 1, 2, 3, 4});
+    test::writeFile(show, rawShow(body, {0, 0x0FFFFFF0, 0}, {soundAt, 0, soundAt}, 3, 0x0FFFFFFF));
+    ASSERT_EQ(showpack({"extract", show, out}).status, 0);
+    std::vector<std::string> files;
+    for (const auto& entry : fs::directory_iterator(out))
+        files.push_back(entry.path().filename().string());
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(files, (std::vector<std::string>{"picture-000.jpg", "show.json"}));
+    EXPECT_EQ(test::readFile(out + "/picture-000.jpg"), test::readFile(jpeg));
+}
+
+TEST_F(Showpack, ExtractNeverOverwritesUnlessForcedNorWritesThroughALink) {
+    ASSERT_EQ(showpack({"create", "-o", show, png}).status, 0);
+    const std::string out = dir.file("out");
+    ASSERT_EQ(showpack({"extract", show, out}).status, 0);
+    test::writeFile(out + "/picture-000.png", {'m', 'i', 'n', 'e'});
+    const ToolRun again = showpack({"extract", show, out});
+    EXPECT_EQ(again.status, ShowpackBadInput);
+    EXPECT_NE(again.err.find("already exists"), std::string::npos) << again.err;
+    EXPECT_EQ(test::readFile(out + "/picture-000.png"),
+              (std::vector<std::uint8_t>{'m', 'i', 'n', 'e'}));
+    ASSERT_EQ(showpack({"extract", show, out, "--force"}).status, 0);
+    EXPECT_EQ(test::readFile(out + "/picture-000.png"), test::readFile(png));
+
+    const std::string linked = dir.file("linked"), victim = dir.file("victim");
+    fs::create_directory(linked);
+    test::writeFile(victim, {'k', 'e', 'e', 'p'});
+    fs::create_symlink(victim, linked + "/picture-000.png");
+    const ToolRun link = showpack({"extract", show, linked, "--force"});
+    EXPECT_EQ(link.status, ShowpackBadInput);
+    EXPECT_NE(link.err.find("symbolic link"), std::string::npos) << link.err;
+    EXPECT_EQ(test::readFile(victim), (std::vector<std::uint8_t>{'k', 'e', 'e', 'p'}));
+    EXPECT_TRUE(fs::is_symlink(linked + "/picture-000.png"));
+    EXPECT_FALSE(fs::exists(linked + "/show.json"));
+}
+
+TEST_F(Showpack, ExtractEditCreateGivesTheShowBack) {
+    ASSERT_EQ(showpack({"create",
+                        "-o",
+                        show,
+                        "--player",
+                        player,
+                        "--name",
+                        "Caf\xc3\xa9",
+                        "--title",
+                        "T",
+                        "--about2",
+                        "two",
+                        "--preset",
+                        "--single-sound",
+                        "--no-enlarge",
+                        "--set",
+                        "delay=-4",
+                        png + ":" + wav,
+                        jpeg,
+                        png + ":" + wav,
+                        jpeg + ":" + midi})
+                  .status,
+              0);
+    const std::string out = dir.file("out"), again = dir.file("again.scr");
+    ASSERT_EQ(showpack({"extract", show, out}).status, 0);
+    EXPECT_EQ(test::readFile(out + "/player"), test::readFile(player));
+    const ToolRun remade = showpack({"create", "-o", again, "--manifest", out + "/show.json"});
+    ASSERT_EQ(remade.status, 0) << remade.err;
+    EXPECT_EQ(test::readFile(again), test::readFile(show));
+
+    // An edited manifest: the new title, and the pictures in another order.
+    const std::vector<std::uint8_t> bytes = test::readFile(out + "/show.json");
+    std::string text(bytes.begin(), bytes.end());
+    text.replace(text.find("\"title\": \"T\""), 12, "\"title\": \"New\"");
+    const std::size_t first = text.find("    {"), second = text.find("    {", first + 1);
+    const std::string moved = text.substr(first, second - first);
+    text.erase(first, second - first);
+    text.insert(text.find("    {", text.find("    {", first) + 1), moved);
+    test::writeFile(out + "/show.json", {text.begin(), text.end()});
+    ASSERT_EQ(showpack({"create", "-o", again, "--manifest", out + "/show.json"}).status, 0)
+        << text;
+    const ToolRun listed = showpack({"list", again, "--json"});
+    EXPECT_NE(listed.out.find("\"name\":\"Caf\xc3\xa9\",\"title\":\"New\""), std::string::npos)
+        << listed.out;
+    EXPECT_NE(listed.out.find("\"index\":1,\"offset\":" +
+                              std::to_string(1000 + fs::file_size(jpeg)) + ",\"kind\":\"png\""),
+              std::string::npos)
+        << listed.out;
+}
+
+TEST_F(Showpack, BadManifestsAreNamedAndLeaveNothingBehind) {
+    const std::string manifest = dir.file("show.json");
+    const std::string pic = "{\"file\": \"one.png\"}";
+    struct Case {
+        std::string text;
+        std::string named;
+    };
+    for (const Case& c : {
+             Case{"{\"name\": ", "show.json: parse error"},
+             Case{"[]", "show.json: expected an object"},
+             Case{"{\"colour\": 1}", "unknown field \"colour\""},
+             Case{"{\"settings\": {\"speed\": 1}}", "unknown setting name 'speed'"},
+             Case{"{\"settings\": {\"delay\": 1.5}}", "settings.delay"},
+             Case{"{\"flags\": {\"preset\": 1}}", "flags.preset"},
+             Case{"{\"title\": \"" + std::string(100, 't') + "\"}", "longer than 99"},
+             Case{"{\"pictures\": [{\"sound\": null}]}", "pictures[0].file"},
+             Case{"{\"pictures\": [{\"file\": \"gone.png\"}]}", "gone.png: cannot read"},
+             Case{"{\"pictures\": [" + pic +
+                      ", {\"file\": \"one.png\", \"sound\": "
+                      "{\"file\": \"one.png\"}}]}",
+                  "one.png: not a sound"},
+         }) {
+        test::writeFile(manifest, {c.text.begin(), c.text.end()});
+        const ToolRun run = showpack({"create", "-o", show, "--manifest", manifest});
+        EXPECT_EQ(run.status, ShowpackBadInput) << c.text;
+        EXPECT_NE(run.err.find(c.named), std::string::npos) << c.text << ": " << run.err;
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+        EXPECT_FALSE(fs::exists(show)) << c.text;
+    }
+}
+
+TEST(SignalCleanup, AnInterruptedWriteLeavesNoTemporaryFile) {
+    // Forked, so that the child writes into this test's folder.
+    GTEST_FLAG_SET(death_test_style, "fast");
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(signal);
+        test::TempDir dir;
+        const std::string target = dir.file("show.scr");
+        EXPECT_EXIT(
+            {
+                installSignalCleanup();
+                writeAtomically(target, [&](std::FILE* out) {
+                    std::fputs("half a show", out);
+                    std::fflush(out);
+                    std::raise(signal);
+                    return std::string();
+                });
+                std::exit(0);
+            },
+            testing::KilledBySignal(signal), "");
+        EXPECT_TRUE(fs::is_empty(dir.path()));
     }
 }
 
