@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <malloc.h>
 #include <map>
 #include <sstream>
 #include <system_error>
@@ -456,6 +457,9 @@ std::optional<Failure> create(const std::vector<std::string>& args, const std::s
             input.picture + ": " + std::to_string(r.width) + "x" + std::to_string(r.height) + " " +
             (prepared->kind == PictureKind::Png ? "png" : "jpeg") + ", " + whatWasDone(r));
         show.pictures.push_back(std::move(picture));
+        // What libvips' worker threads freed stays with their malloc arenas; give it back, so that
+        // memory stays near one picture's however many there are.
+        malloc_trim(0);
         console.progress("converting", ++done, request.inputs.size(), storedBytes);
     }
 
