@@ -64,7 +64,7 @@ VImage quadrants(int width, int height) {
 // Noise-like content: re-encoding it loses detail a lossless transform keeps.
 VImage texture(int width, int height) {
     return makeImage(width, height, 3, [](int x, int y, std::uint8_t* p) {
-        const unsigned h = unsigned(x * 73856093 ^ y * 19349663);
+        const unsigned h = unsigned(x) * 73856093u ^ unsigned(y) * 19349663u;
         p[0] = std::uint8_t(h >> 3), p[1] = std::uint8_t(h >> 11), p[2] = std::uint8_t(x * 5 + y);
     });
 }
