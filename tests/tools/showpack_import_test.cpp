@@ -82,10 +82,8 @@ void loadStored(const std::string& show, int index, Picture& picture) {
     archive.open(show);
     archive.readTables();
     ASSERT_GT(archive.pictureCount(), index);
-    if (archive.seekPicture(index) == PictureKind::Png)
-        picture.loadPng(archive.stream());
-    else
-        picture.loadJpeg(archive.stream());
+    const PictureKind kind = archive.seekPicture(index);
+    picture.load(kind, archive.stream());
     ASSERT_EQ(picture.failed, 0) << show << " picture " << index;
 }
 

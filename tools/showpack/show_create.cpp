@@ -63,16 +63,24 @@ std::size_t soundSeparator(const std::string& entry) {
     return std::string::npos;
 }
 
-// The default player: a player built beside the tool, or an empty program image.
+// The default player, first found of:
+// - a player beside the tool (a folder with everything in it);
+// - the release player an installed package ships (PREFIX/bin/showpack and
+//   PREFIX/share/showsaver/showsaver.scr);
+// - the release player built in the same source tree (build/PRESET/tools/showpack/showpack and
+//   build/windows-release/src/showsaver.scr), so that a developer's first show is small too;
+// - none: the show is packed onto an empty program image.
 std::string defaultPlayer(const std::string& toolPath) {
     if (toolPath.empty())
         return "";
     std::error_code ec;
     const fs::path dir = fs::path(toolPath).parent_path();
-    for (const char* name : {"showsaver.scr", "showsaver"}) {
-        const fs::path candidate = dir / name;
+    for (const fs::path& candidate :
+         {dir / "showsaver.scr", dir / "showsaver",
+          dir / ".." / "share" / "showsaver" / "showsaver.scr",
+          dir / ".." / ".." / ".." / "windows-release" / "src" / "showsaver.scr"}) {
         if (fs::is_regular_file(candidate, ec))
-            return candidate.string();
+            return candidate.lexically_normal().string();
     }
     return "";
 }
@@ -385,10 +393,8 @@ std::string checkAsThePlayerReads(const std::string& file, const std::vector<Inp
         return file + ": the written show does not read back";
     for (std::int32_t i = 0; i < archive.pictureCount(); ++i) {
         Picture picture;
-        if (archive.seekPicture(i) == PictureKind::Png)
-            picture.loadPng(archive.stream());
-        else
-            picture.loadJpeg(archive.stream());
+        const PictureKind kind = archive.seekPicture(i);
+        picture.load(kind, archive.stream());
         if (picture.failed || !picture.pixels)
             return inputs[std::size_t(i)].picture + ": the player cannot decode the stored picture";
     }

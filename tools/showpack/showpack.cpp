@@ -4,6 +4,7 @@
 #include "picture/picture.h"
 #include "showpack/commands.h"
 #include "showpack/show_listing.h"
+#include "showsaver_version.h"
 #include "toolkit/atomic_file.h"
 #include "toolkit/png_write.h"
 
@@ -14,10 +15,6 @@
 #include <new>
 #include <ostream>
 #include <system_error>
-
-#ifndef SHOWSAVER_VERSION
-#define SHOWSAVER_VERSION "unknown"
-#endif
 
 namespace showsaver {
 
@@ -168,10 +165,8 @@ std::optional<Failure> decode(const std::vector<std::string>& args) {
     const std::string what = positional[0] + ": picture " + positional[1];
     try {
         Picture picture;
-        if (archive.seekPicture(*index) == PictureKind::Png)
-            picture.loadPng(archive.stream());
-        else
-            picture.loadJpeg(archive.stream());
+        const PictureKind kind = archive.seekPicture(*index);
+        picture.load(kind, archive.stream());
         if (picture.failed || !picture.pixels)
             return Failure{what + " does not decode", ShowpackDecodeFailed};
         if (fit) {
