@@ -8,11 +8,59 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <new>
 #include <sstream>
+
+// Allocations of at least `largeAllocation` bytes fail once `largeAllowed` of them have been
+// made, so that a test can take memory away at the step it means.
+namespace {
+std::atomic<std::size_t> largeAllocation{SIZE_MAX};
+std::atomic<int> largeAllowed{0};
+} // namespace
+
+void* operator new(std::size_t size) {
+    if (size >= largeAllocation.load() && largeAllowed.fetch_sub(1) <= 0)
+        throw std::bad_alloc();
+    if (void* p = std::malloc(size == 0 ? 1 : size))
+        return p;
+    throw std::bad_alloc();
+}
+void* operator new[](std::size_t size) {
+    return operator new(size);
+}
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+    try {
+        return operator new(size);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+void* operator new[](std::size_t size, const std::nothrow_t& nothrow) noexcept {
+    return operator new(size, nothrow);
+}
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, std::size_t) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, const std::nothrow_t&) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, const std::nothrow_t&) noexcept {
+    std::free(p);
+}
 
 namespace showsaver {
 namespace {
@@ -506,6 +554,54 @@ TEST_F(Showpack, BadManifestsAreNamedAndLeaveNothingBehind) {
         EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
         EXPECT_FALSE(fs::exists(show)) << c.text;
     }
+}
+
+// Takes memory away from allocations of at least `bytes` after the first `allowed` of them.
+class MemoryLimit {
+  public:
+    MemoryLimit(std::size_t bytes, int allowed) {
+        largeAllowed = allowed;
+        largeAllocation = bytes;
+    }
+    ~MemoryLimit() { largeAllocation = SIZE_MAX; }
+};
+
+TEST_F(Showpack, AFailedAllocationIsOneLineAndAStatus) {
+    // A picture of 300 x 200: its decoded block is had, the copy for the PNG output is not.
+    test::writeFile(png, encodePng(test::rgbGradient(300, 200)));
+    ASSERT_EQ(showpack({"create", "-o", show, png}).status, 0);
+    const std::string out = dir.file("decoded.png");
+    ToolRun decoded;
+    {
+        const MemoryLimit limit(150 * 1024, 1);
+        decoded = showpack({"decode", show, "0", "-o", out});
+    }
+    EXPECT_EQ(decoded.status, ShowpackDecodeFailed);
+    EXPECT_NE(decoded.err.find("not enough memory"), std::string::npos) << decoded.err;
+    EXPECT_EQ(std::count(decoded.err.begin(), decoded.err.end(), '\n'), 1) << decoded.err;
+    EXPECT_FALSE(fs::exists(out));
+
+    // create cannot hold the picture's file (noise: it does not compress): nothing is left
+    // behind.
+    PngImage noise;
+    noise.width = 300;
+    noise.height = 200;
+    std::uint32_t state = 1;
+    for (int i = 0; i < 300 * 200 * 3; ++i)
+        noise.data.push_back(
+            static_cast<std::uint8_t>((state = state * 1103515245u + 12345u) >> 24));
+    test::writeFile(png, encodePng(noise));
+    ASSERT_GT(fs::file_size(png), 128u * 1024);
+    const std::string other = dir.file("other.scr");
+    const std::vector<std::string> before = filesInDir();
+    ToolRun created;
+    {
+        const MemoryLimit limit(64 * 1024, 0);
+        created = showpack({"create", "-o", other, png});
+    }
+    EXPECT_EQ(created.status, ShowpackBadInput);
+    EXPECT_NE(created.err.find("not enough memory"), std::string::npos) << created.err;
+    EXPECT_EQ(filesInDir(), before);
 }
 
 TEST(SignalCleanup, AnInterruptedWriteLeavesNoTemporaryFile) {
