@@ -360,7 +360,9 @@ TEST_F(ShowpackImport, TransparencyIsFlattenedOntoBlack) {
     for (const char* name : {"alpha.png", "alpha.webp"}) {
         SCOPED_TRACE(name);
         const std::string photo = dir.file(name);
-        image.write_to_file(photo.c_str(), VImage::option()->set("lossless", true));
+        image.write_to_file(photo.c_str(), std::string(name).ends_with(".webp")
+                                               ? VImage::option()->set("lossless", true)
+                                               : nullptr);
         ASSERT_EQ(showpack({"create", "-o", show, photo}).status, 0);
         // A PNG stays a PNG; everything else becomes a JPEG.
         EXPECT_EQ(pictureKindAt(show, 0), std::string(name).ends_with(".png") ? "png" : "jpeg");
@@ -379,7 +381,10 @@ TEST_F(ShowpackImport, EveryFormatBecomesAPictureThePlayerShows) {
                              "photo.jxl", "photo.png", "photo.jpg"}) {
         SCOPED_TRACE(name);
         const std::string photo = dir.file(name);
-        image.write_to_file(photo.c_str(), VImage::option()->set("Q", 95));
+        const bool lossy = !std::string(name).ends_with(".png") &&
+                           !std::string(name).ends_with(".gif") &&
+                           !std::string(name).ends_with(".tif");
+        image.write_to_file(photo.c_str(), lossy ? VImage::option()->set("Q", 95) : nullptr);
         const ToolRun run = showpack({"create", "-o", show, photo});
         ASSERT_EQ(run.status, 0) << run.err;
         EXPECT_EQ(pictureKindAt(show, 0), std::string(name).ends_with(".png") ? "png" : "jpeg");

@@ -165,6 +165,11 @@ void startImaging(const char* programName) {
             return false;
         // Each picture is read once; a cache would only hold memory.
         vips_cache_set_max(0);
+        // The library's warnings (a damaged file it reads all the same, say) are not the
+        // author's errors: what fails is reported once, by showpack, in its own line.
+        g_log_set_handler(
+            "VIPS", G_LOG_LEVEL_WARNING,
+            [](const gchar*, GLogLevelFlags, const gchar*, gpointer) {}, nullptr);
         return true;
     }();
     (void)started;
