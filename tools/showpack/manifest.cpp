@@ -46,11 +46,13 @@ bool setText(TextField& field, const json& value, const std::string& where, std:
 
 bool unknownField(const json& object, std::initializer_list<const char*> known,
                   const std::string& where, std::string& error) {
-    for (const auto& [key, value] : object.items())
+    for (const auto& item : object.items()) {
+        const std::string& key = item.key();
         if (std::none_of(known.begin(), known.end(), [&](const char* k) { return key == k; })) {
             error = where + ": unknown field \"" + key + "\"";
             return true;
         }
+    }
     return false;
 }
 
