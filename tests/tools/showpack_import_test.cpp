@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 #include <sndfile.h>
+#include <turbojpeg.h>
 #include <vips/vips8>
 
 #include <algorithm>
@@ -207,6 +208,34 @@ TEST_F(ShowpackImport, LosslessRotationEqualsRotatingTheDecodedPixels) {
     // transform, which runs rows and columns in the other order; encoding again would lose far
     // more of this texture.
     EXPECT_LE(largest, 2);
+
+    // Exactly: turned back by the inverse lossless transform, the stored picture decodes to the
+    // very pixels of the original, which only holds if every coefficient came through unchanged.
+    const std::string out = dir.file("out");
+    ASSERT_EQ(showpack({"extract", show, out}).status, 0);
+    const std::vector<std::uint8_t> storedBytes = test::readFile(out + "/picture-000.jpg");
+    tjhandle handle = tjInitTransform();
+    ASSERT_NE(handle, nullptr);
+    tjtransform back{};
+    back.op = TJXOP_ROT270;
+    back.options = TJXOPT_PERFECT;
+    unsigned char* turned = nullptr;
+    unsigned long turnedSize = 0;
+    ASSERT_EQ(tjTransform(handle, storedBytes.data(), storedBytes.size(), 1, &turned, &turnedSize,
+                          &back, 0),
+              0)
+        << tjGetErrorStr2(handle);
+    const std::string turnedPath = dir.file("turned-back.jpg");
+    test::writeFile(turnedPath, {turned, turned + turnedSize});
+    tjFree(turned);
+    tjDestroy(handle);
+    Picture turnedBack;
+    loadFile(turnedPath, PictureKind::Jpeg, turnedBack);
+    ASSERT_EQ(turnedBack.width, w);
+    ASSERT_EQ(turnedBack.height, h);
+    for (int y = 0; y < h; ++y)
+        ASSERT_EQ(0, std::memcmp(turnedBack.row(y), original.row(y), std::size_t(3 * w)))
+            << "row " << y;
 }
 
 // A matrix/curve ICC profile (version 2) with the given D50 colorants and one gamma.
