@@ -125,7 +125,13 @@ std::vector<std::uint8_t> encode(const VImage& image, PictureKind kind, int qual
     void* buffer = nullptr;
     std::size_t size = 0;
     if (kind == PictureKind::Png)
-        image.write_to_buffer(".png", &buffer, &size, VImage::option()->set("strip", true));
+        // Every row filter tried: a smooth picture (a gradient, a sky) is often ten times
+        // smaller than without filters, and packing is done once.
+        image.write_to_buffer(".png", &buffer, &size,
+                              VImage::option()
+                                  ->set("strip", true)
+                                  ->set("compression", 9)
+                                  ->set("filter", VIPS_FOREIGN_PNG_FILTER_ALL));
     else
         image.write_to_buffer(".jpg", &buffer, &size,
                               VImage::option()->set("Q", quality)->set("strip", true));
