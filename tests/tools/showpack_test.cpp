@@ -1,7 +1,7 @@
-#include "toolkit/jpeg_write.h"
 #include "picture/picture.h"
 #include "showpack/showpack.h"
 #include "support/fixtures.h"
+#include "toolkit/jpeg_write.h"
 
 #include <gtest/gtest.h>
 

@@ -260,6 +260,13 @@ void observeClock(std::uint32_t from, std::uint32_t to) {
     }
 #ifdef SHOWRENDER_VIDEO
     recorder->addFramesBefore(to);
+    // A sound ends where its device was closed, by whatever path: the window stops a MIDI sound
+    // on the sequencer's notification without telling the show.
+    if (recorder->track != nullptr) {
+        const headless::SoundResources held = headless::soundResources();
+        if (held.waveDevices == 0 && held.sequencers == 0)
+            recorder->track->stop(from);
+    }
     recorder->addSoundUntil(to);
 #endif
     recorder->showProgress(to);

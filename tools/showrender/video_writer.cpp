@@ -133,7 +133,8 @@ struct VideoWriter::Impl {
             av_opt_set(c->priv_data, "preset", "veryfast", 0);
             av_opt_set(c->priv_data, "crf", "18", 0);
             sws.reset(sws_getContext(settings.width, settings.height, ScreenFormat, settings.width,
-                                     settings.height, AV_PIX_FMT_YUV420P, SWS_BILINEAR, nullptr,
+                                     settings.height, AV_PIX_FMT_YUV420P,
+                                     SWS_BICUBIC | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INP, nullptr,
                                      nullptr, nullptr));
             if (!sws)
                 return fail("cannot convert the screen's pixels for H.264");

@@ -1,0 +1,119 @@
+// How much memory a showrender run holds at its peak, counted by replacing the global allocation
+// functions of this test program: a long run must not keep what it has already written out.
+#include "showrender/showrender.h"
+#include "support/fixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <malloc.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+#include <sstream>
+
+namespace {
+
+std::atomic<std::int64_t> liveBytes{0};
+std::atomic<std::int64_t> peakBytes{0};
+
+void* allocate(std::size_t size) {
+    void* p = std::malloc(size == 0 ? 1 : size);
+    if (p == nullptr)
+        throw std::bad_alloc();
+    const std::int64_t live = liveBytes += std::int64_t(malloc_usable_size(p));
+    for (std::int64_t peak = peakBytes;
+         live > peak && !peakBytes.compare_exchange_weak(peak, live);)
+        ;
+    return p;
+}
+
+void release(void* p) {
+    if (p == nullptr)
+        return;
+    liveBytes -= std::int64_t(malloc_usable_size(p));
+    std::free(p);
+}
+
+} // namespace
+
+void* operator new(std::size_t size) {
+    return allocate(size);
+}
+void* operator new[](std::size_t size) {
+    return allocate(size);
+}
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+    try {
+        return allocate(size);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
+    return operator new(size, std::nothrow);
+}
+void operator delete(void* p) noexcept {
+    release(p);
+}
+void operator delete[](void* p) noexcept {
+    release(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    release(p);
+}
+void operator delete[](void* p, std::size_t) noexcept {
+    release(p);
+}
+
+namespace showsaver {
+namespace {
+
+// The most memory held at once during the run, above what was held before it.
+std::int64_t peakDuring(const std::vector<std::string>& args) {
+    std::ostringstream out, err;
+    const std::int64_t before = liveBytes;
+    peakBytes = before;
+    const int status = runShowrender(args, out, err);
+    EXPECT_EQ(status, ShowrenderOk) << err.str();
+    return peakBytes - before;
+}
+
+TEST(ShowrenderMemory, ALongRunHoldsAboutOneScreenAtATime) {
+    test::TempDir dir;
+    ShowContents contents;
+    contents.preset.delay = 1;
+    contents.preset.mode = 0; // transitions: every effect step is drawn and was once logged
+    contents.preset.slide = contents.preset.speckle = contents.preset.blocks =
+        contents.preset.grid = 1;
+    for (int i = 0; i < 2; ++i) {
+        const std::string path = dir.file("p" + std::to_string(i) + ".png");
+        test::writeFile(path, encodePng(test::rgbGradient(200 + 40 * i, 150)));
+        contents.pictures.push_back({path, PictureKind::Png, std::nullopt});
+    }
+    const std::string show = dir.file("show.scr");
+    test::writeShowFile(show, contents);
+    const std::string out = dir.file("out");
+
+    constexpr std::int64_t MB = 1 << 20;
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;
+        std::int64_t bound;
+    };
+    const Case cases[] = {
+        // Two minutes of effects at a small size: nothing grows with the run's length.
+        {"a long run", {show, "-o", out, "--size", "640x480", "--seconds", "120"}, 8 * MB},
+        // Sixty shots of 3 MB each: written as they come, only their small copies kept.
+        {"many large shots",
+         {show, "-o", out, "--size", "1024x768", "--seconds", "6", "--shot-every", "100"},
+         20 * 3 * MB},
+    };
+    for (const Case& c : cases) {
+        const std::int64_t peak = peakDuring(c.args);
+        EXPECT_LT(peak, c.bound) << c.what << ": " << peak / MB << " MB at the peak";
+    }
+}
+
+} // namespace
+} // namespace showsaver
