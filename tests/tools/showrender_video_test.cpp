@@ -400,21 +400,27 @@ TEST_F(ShowrenderVideo, Mp4IsH264AndAacCloseToTheShots) {
 
 TEST_F(ShowrenderVideo, AFailingEncoderLeavesNothingAndSaysSoInOneLine) {
     const std::string video = dir.file("big.mkv");
-    // The file size limit makes the muxer's writes fail part way, as a full disk would.
-    // The file size limit makes the muxer's writes fail part way, as a full disk would.
+    // The file size limit makes the muxer's writes fail part way, as a full disk would. The child
+    // starts afresh: FluidSynth's OpenMP threads from other tests must not be forked.
+    const std::string style = GTEST_FLAG_GET(death_test_style);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // The child runs in a fixture of its own, so it looks for what was left behind itself: each
+    // file found adds a line to what it says.
     const auto runWithSmallDisk = [&] {
         std::signal(SIGXFSZ, SIG_IGN);
         const rlimit limit{64 * 1024, 64 * 1024};
         setrlimit(RLIMIT_FSIZE, &limit);
         const std::vector<std::string> args = {show,      "--video",   video, "--size",
                                                "320x240", "--seconds", "4"};
-        std::exit(runShowrender(args, std::cout, std::cerr));
+        const int status = runShowrender(args, std::cout, std::cerr);
+        for (const auto& entry : fs::directory_iterator(dir.path()))
+            if (entry.path().filename().string().find("big.mkv") != std::string::npos)
+                std::cerr << "left behind: " << entry.path() << '\n';
+        std::exit(status);
     };
     EXPECT_EXIT(runWithSmallDisk(), ::testing::ExitedWithCode(ShowrenderBadInput),
                 "^showrender: [^\n]*big\\.mkv: [^\n]*\n$");
-    for (const auto& entry : fs::directory_iterator(dir.path()))
-        EXPECT_EQ(entry.path().filename().string().find("big.mkv"), std::string::npos)
-            << entry.path();
+    GTEST_FLAG_SET(death_test_style, style);
 }
 
 TEST_F(ShowrenderVideo, BadVideoOptionsGiveOneLineAndLeaveNothing) {
