@@ -205,11 +205,12 @@ struct Recorder {
     void addFramesBefore(std::uint64_t to) {
         if (video == nullptr || !error.empty())
             return;
-        std::optional<render::Shot> screen;
-        for (; nextFrame < totalFrames && frameTime(nextFrame) < to; ++nextFrame) {
-            if (!screen)
-                screen = captureScreen(frameTime(nextFrame));
-            if (std::string e = video->addFrame(screen->pixels.data()); !e.empty()) {
+        for (bool first = true; nextFrame < totalFrames && frameTime(nextFrame) < to;
+             ++nextFrame, first = false) {
+            const std::string e =
+                first ? video->addFrame(captureScreen(frameTime(nextFrame)).pixels.data())
+                      : video->repeatFrame();
+            if (!e.empty()) {
                 error = e;
                 return;
             }

@@ -270,6 +270,16 @@ std::string VideoWriter::addFrame(const std::uint32_t* pixels) {
     return m.encode(m.video.get(), m.videoStream, f, m.lossless ? "FFV1" : "H.264");
 }
 
+std::string VideoWriter::repeatFrame() {
+    Impl& m = *impl_;
+    if (m.framesWritten == 0)
+        return m.fail("no frame to repeat");
+    // The encoder keeps its own reference to what it was sent, so the frame can go again as it is.
+    m.videoFrame->pts = m.framesWritten++;
+    return m.encode(m.video.get(), m.videoStream, m.videoFrame.get(),
+                    m.lossless ? "FFV1" : "H.264");
+}
+
 std::string VideoWriter::addAudio(const std::int16_t* samples, std::size_t frames) {
     Impl& m = *impl_;
     if (!m.audio)

@@ -34,6 +34,8 @@ class VideoWriter {
     // One frame of width x height pixels 0x00RRGGBB, rows top first; frames follow each other at
     // the frame rate from time 0.
     std::string addFrame(const std::uint32_t* pixels);
+    // The last frame once more, without converting it again (the screen has not changed).
+    std::string repeatFrame();
     // Stereo interleaved samples that follow those given before, from time 0.
     std::string addAudio(const std::int16_t* samples, std::size_t frames);
     // Flushes the encoders and puts the file in place. Without it nothing is left at the path.
