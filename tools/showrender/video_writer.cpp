@@ -122,6 +122,7 @@ struct VideoWriter::Impl {
             c->gop_size = settings.fps; // a key frame every second, for seeking
             av_opt_set_int(c->priv_data, "level", 3, 0);
             av_opt_set_int(c->priv_data, "slicecrc", 0, 0);
+            c->slices = 16; // slices are coded on threads of their own
         } else {
             c->pix_fmt = AV_PIX_FMT_YUV420P;
             c->gop_size = 2 * settings.fps;
