@@ -102,12 +102,12 @@ TEST(ShowrenderMemory, ALongRunHoldsAboutOneScreenAtATime) {
         std::int64_t bound;
     };
     const Case cases[] = {
-        // Two minutes of effects at a small size: nothing grows with the run's length.
-        {"a long run", {show, "-o", out, "--size", "640x480", "--seconds", "120"}, 8 * MB},
-        // Sixty shots of 3 MB each: written as they come, only their small copies kept.
+        // Half a minute of effects (once 80 MB of logged operations): nothing grows with the run.
+        {"a long run", {show, "-o", out, "--size", "640x480", "--seconds", "30"}, 8 * MB},
+        // Sixteen shots of 5 MB each: written as they come, only their small copies kept.
         {"many large shots",
-         {show, "-o", out, "--size", "1024x768", "--seconds", "6", "--shot-every", "100"},
-         20 * 3 * MB},
+         {show, "-o", out, "--size", "1280x960", "--seconds", "2", "--shot-every", "125"},
+         8 * 5 * MB}, // the screen, the frame being built and a shot being written fit in it
     };
     for (const Case& c : cases) {
         const std::int64_t peak = peakDuring(c.args);
