@@ -186,6 +186,14 @@ struct Recorder {
     std::ostringstream events;
     std::string error; // the first output that could not be written
 
+    // Keeps the first failure and ends the run there: nothing more can be written of it.
+    void fail(const std::string& e) {
+        if (!error.empty())
+            return;
+        error = e;
+        headless::setRunEnd(headless::now());
+    }
+
     std::ostream* progress = nullptr;
     std::uint32_t end = 0;
     std::uint32_t secondsShown = ~0u;
@@ -211,11 +219,19 @@ struct Recorder {
             const std::string e =
                 first ? video->addFrame(captureScreen(frameTime(nextFrame)).pixels.data())
                       : video->repeatFrame();
-            if (!e.empty()) {
-                error = e;
-                return;
-            }
+            if (!e.empty())
+                return fail(e);
         }
+    }
+
+    // A sound ends where its device was closed, by whatever path: the window stops a MIDI sound
+    // on the sequencer's notification without telling the show.
+    void endSoundIfClosed(std::uint32_t ms) {
+        if (track == nullptr)
+            return;
+        const headless::SoundResources held = headless::soundResources();
+        if (held.waveDevices == 0 && held.sequencers == 0)
+            track->stop(ms);
     }
 
     // The sound track up to virtual time `ms`.
@@ -224,7 +240,7 @@ struct Recorder {
             return;
         track->renderUntil(render::SoundTrack::sampleAt(ms), samples);
         if (std::string e = video->addAudio(samples.data(), samples.size() / 2); !e.empty())
-            error = e;
+            fail(e);
         samples.clear();
     }
 #endif
@@ -237,7 +253,7 @@ struct Recorder {
         const std::string path =
             (fs::path(outDir) / ("shot-" + std::to_string(time) + ".png")).string();
         if (std::string e = writeAtomically(path, encodePng(render::shotImage(shot))); !e.empty())
-            error = e;
+            fail(e);
     }
 
     void showProgress(std::uint32_t now) {
@@ -262,13 +278,7 @@ void observeClock(std::uint32_t from, std::uint32_t to) {
     }
 #ifdef SHOWRENDER_VIDEO
     recorder->addFramesBefore(to);
-    // A sound ends where its device was closed, by whatever path: the window stops a MIDI sound
-    // on the sequencer's notification without telling the show.
-    if (recorder->track != nullptr) {
-        const headless::SoundResources held = headless::soundResources();
-        if (held.waveDevices == 0 && held.sequencers == 0)
-            recorder->track->stop(from);
-    }
+    recorder->endSoundIfClosed(from);
     recorder->addSoundUntil(to);
 #endif
     recorder->showProgress(to);
@@ -474,6 +484,7 @@ int runShowrender(const std::vector<std::string>& args, std::ostream& out, std::
     rec.pending.clear();
 #ifdef SHOWRENDER_VIDEO
     rec.addFramesBefore(std::uint64_t(end) + 1);
+    rec.endSoundIfClosed(headless::now());
     rec.addSoundUntil(end);
 #endif
     setShowEventSink(nullptr);
