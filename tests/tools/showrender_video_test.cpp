@@ -38,31 +38,38 @@ ToolRun showrender(const std::vector<std::string>& args) {
     return {status, out.str(), err.str()};
 }
 
-// A 16-bit PCM WAV image of interleaved `samples`.
-std::vector<std::uint8_t> pcmWav(int rate, int channels, const std::vector<std::int16_t>& samples) {
+// A WAV image: a 16-byte "fmt " chunk and `data` as it stands.
+std::vector<std::uint8_t> wavImage(int tag, int rate, int channels, int bits,
+                                   const std::vector<std::uint8_t>& data) {
     std::vector<std::uint8_t> v;
     const auto put = [&](std::uint32_t x, int bytes) {
         for (int i = 0; i < bytes; ++i)
             v.push_back(std::uint8_t(x >> (8 * i)));
     };
     const auto text = [&](const char* t) { v.insert(v.end(), t, t + 4); };
-    const std::uint32_t dataBytes = std::uint32_t(samples.size() * 2);
     text("RIFF");
-    put(4 + 8 + 16 + 8 + dataBytes, 4);
+    put(std::uint32_t(4 + 8 + 16 + 8 + data.size()), 4);
     text("WAVE");
     text("fmt ");
     put(16, 4);
-    put(1, 2);
+    put(std::uint32_t(tag), 2);
     put(std::uint32_t(channels), 2);
     put(std::uint32_t(rate), 4);
-    put(std::uint32_t(rate * channels * 2), 4);
-    put(std::uint32_t(channels * 2), 2);
-    put(16, 2);
+    put(std::uint32_t(rate * channels * bits / 8), 4);
+    put(std::uint32_t(channels * bits / 8), 2);
+    put(std::uint32_t(bits), 2);
     text("data");
-    put(dataBytes, 4);
-    for (std::int16_t s : samples)
-        put(std::uint16_t(s), 2);
+    put(std::uint32_t(data.size()), 4);
+    v.insert(v.end(), data.begin(), data.end());
     return v;
+}
+
+// A 16-bit PCM WAV image of interleaved `samples`.
+std::vector<std::uint8_t> pcmWav(int rate, int channels, const std::vector<std::int16_t>& samples) {
+    std::vector<std::uint8_t> data;
+    for (std::int16_t s : samples)
+        data.insert(data.end(), {std::uint8_t(s), std::uint8_t(std::uint16_t(s) >> 8)});
+    return wavImage(1, rate, channels, 16, data);
 }
 
 // Everything a video holds, decoded: frames as 0x00RRGGBB and 16-bit PCM sound as stored.
@@ -278,6 +285,43 @@ TEST_F(ShowrenderVideo, LosslessFramesAreTheShotsAndTheSoundIsTheWavs) {
     }
     EXPECT_LT(worst, 120.0); // 1 % of the amplitude
     EXPECT_TRUE(silent(second + rate + 64, 6 * rate));
+}
+
+TEST_F(ShowrenderVideo, FramesAreWhatTheDisplayShowsAtEachDepth) {
+    for (const char* depth : {"8", "16"}) {
+        const std::string video = dir.file("depth.mkv");
+        const ToolRun run =
+            showrender({show, "-o", out, "--video", video, "--fps", "10", "--size", "48x32",
+                        "--depth", depth, "--seconds", "2", "--shot-at", "1000"});
+        ASSERT_EQ(run.status, ShowrenderOk) << run.err;
+        const Decoded d = decode(video);
+        ASSERT_EQ(d.frames.size(), 20u);
+        EXPECT_EQ(d.frames[10], readShot(out + "/shot-1000.png")) << depth << " bits";
+    }
+}
+
+TEST(SoundTrackWav, PcmOfEachSizeBecomesSixteenBitStereo) {
+    test::TempDir dir;
+    struct Case {
+        int tag, channels, bits;
+        std::vector<std::uint8_t> data;
+        std::vector<std::int16_t> expected; // empty: refused
+    };
+    const Case cases[] = {
+        {1, 1, 8, {0x00, 0x80, 0xFF}, {-32768, -32768, 0, 0, 32512, 32512}},
+        {1, 2, 16, {0x01, 0x80, 0xFF, 0x7F}, {-32767, 32767}},
+        {1, 1, 24, {0x12, 0x34, 0x56}, {0x5634, 0x5634}},
+        {1, 2, 32, {0, 0, 0x00, 0x80, 0xFF, 0xFF, 0xFF, 0x7F}, {-32768, 32767}},
+        {2, 1, 4, {0x11, 0x22}, {}},        // ADPCM
+        {1, 3, 16, {0, 0, 0, 0, 0, 0}, {}}, // three channels
+    };
+    for (const Case& c : cases) {
+        const std::string path = dir.file("sound.wav");
+        test::writeFile(path, wavImage(c.tag, 8000, c.channels, c.bits, c.data));
+        const render::WavSamples wav = render::readWavAsStereo(path, 0, 8000);
+        EXPECT_EQ(wav.samples, c.expected) << c.bits << " bits, " << c.channels << " channels";
+        EXPECT_EQ(wav.error.empty(), !c.expected.empty()) << wav.error;
+    }
 }
 
 TEST_F(ShowrenderVideo, TheVideoChangesNothingElseOfTheRun) {
