@@ -373,6 +373,23 @@ TEST_F(ShowrenderVideo, MidiSoundsAreRenderedUntilTheShowStopsThem) {
     EXPECT_EQ(energy(stop + 441, 7 * 44100), 0.0) << "silence within 10 ms of the stop";
 }
 
+TEST_F(ShowrenderVideo, ASoundTheDeviceRefusesIsSilence) {
+    std::vector<std::uint8_t> refused = pcmWav(44100, 2, direct);
+    std::fill(refused.begin() + 28, refused.begin() + 32, 0); // no bytes a second: no device opens
+    test::writeFile(dir.file("direct.wav"), refused);
+    contents.pictures[1].sound.reset();
+    test::writeShowFile(show, contents);
+    const std::string video = dir.file("refused.mkv");
+    const ToolRun run = showrender(
+        {show, "-o", out, "--video", video, "--fps", "10", "--size", "32x24", "--seconds", "2"});
+    ASSERT_EQ(run.status, ShowrenderOk) << run.err;
+    ASSERT_EQ(soundStarts(out + "/events.jsonl").size(), 1u) << "the show did ask for it";
+    const Decoded d = decode(video);
+    ASSERT_TRUE(d.hasAudio);
+    ASSERT_EQ(d.samples.size(), 2u * 2 * 44100);
+    EXPECT_EQ(std::count(d.samples.begin(), d.samples.end(), 0), std::ptrdiff_t(d.samples.size()));
+}
+
 TEST_F(ShowrenderVideo, MuteAndSoundlessShowsHaveNoAudioTrack) {
     const std::string registry = dir.file("mute.json");
     const std::string json = "{\"Software\\\\Screen Savers\\\\Quiet\": {\"mute\": 1}}";

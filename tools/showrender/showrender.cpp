@@ -224,8 +224,9 @@ struct Recorder {
         }
     }
 
-    // A sound ends where its device was closed, by whatever path: the window stops a MIDI sound
-    // on the sequencer's notification without telling the show.
+    // A sound ends where its device was closed, by whatever path (the window stops a MIDI sound
+    // on the sequencer's notification without telling the show), and a sound whose device never
+    // opened is not heard at all: the track holds what the devices played.
     void endSoundIfClosed(std::uint32_t ms) {
         if (track == nullptr)
             return;
@@ -304,13 +305,9 @@ void recordEvent(const ShowEvent& e) {
         break;
     case ShowEventKind::Sound:
 #ifdef SHOWRENDER_VIDEO
-        // The track hears only what the devices took: a sound they refused stays silent.
         if (recorder->track != nullptr) {
             recorder->addSoundUntil(headless::now());
-            recorder->track->stop(headless::now()); // whatever played before has ended
-            const headless::SoundResources held = headless::soundResources();
-            if (held.waveDevices > 0 || held.sequencers > 0)
-                recorder->track->start(e.offset, e.length, e.midi);
+            recorder->track->start(e.offset, e.length, e.midi);
         }
 #endif
         out << "\"sound\",\"offset\":" << e.offset << ",\"length\":" << e.length
