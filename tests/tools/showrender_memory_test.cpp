@@ -115,5 +115,25 @@ TEST(ShowrenderMemory, ALongRunHoldsAboutOneScreenAtATime) {
     }
 }
 
+TEST(ShowrenderMemory, ASoundOfALowRateIsReadAPieceAtATime) {
+    // 200 seconds of 8-bit sound at 100 Hz: 20 KB in the show, 35 MB at the track's 44.1 kHz.
+    test::TempDir dir;
+    std::vector<std::uint8_t> wav = test::tinyWav(20000);
+    wav[24] = 100, wav[25] = 0; // samples a second
+    wav[28] = 100, wav[29] = 0; // bytes a second
+    test::writeFile(dir.file("slow.wav"), wav);
+    ShowContents contents;
+    contents.preset.delay = 30;
+    contents.preset.mode = 2;
+    test::writeFile(dir.file("p.png"), encodePng(test::rgbGradient(16, 16)));
+    contents.pictures.push_back({dir.file("p.png"), PictureKind::Png, std::nullopt});
+    contents.pictures[0].sound = ShowSound{dir.file("slow.wav"), false};
+    const std::string show = dir.file("show.scr");
+    test::writeShowFile(show, contents);
+    const std::int64_t peak = peakDuring(
+        {show, "--video", dir.file("slow.mkv"), "--size", "16x16", "--fps", "1", "--seconds", "3"});
+    EXPECT_LT(peak, std::int64_t(4) << 20) << peak / 1024 << " KB at the peak";
+}
+
 } // namespace
 } // namespace showsaver

@@ -46,7 +46,10 @@ std::vector<std::uint8_t> wavImage(int tag, int rate, int channels, int bits,
         for (int i = 0; i < bytes; ++i)
             v.push_back(std::uint8_t(x >> (8 * i)));
     };
-    const auto text = [&](const char* t) { v.insert(v.end(), t, t + 4); };
+    const auto text = [&](const char* t) {
+        for (int i = 0; i < 4; ++i)
+            v.push_back(std::uint8_t(t[i]));
+    };
     text("RIFF");
     put(std::uint32_t(4 + 8 + 16 + 8 + data.size()), 4);
     text("WAVE");

@@ -40,92 +40,123 @@ std::int16_t sample16(const std::uint8_t* p, int bits) {
     }
 }
 
-// Converts interleaved 16-bit stereo from `from` Hz to `to` Hz.
-std::string resample(std::vector<std::int16_t>& samples, int from, int to) {
-    SwrContext* swr = nullptr;
-    AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
-    if (swr_alloc_set_opts2(&swr, &stereo, AV_SAMPLE_FMT_S16, to, &stereo, AV_SAMPLE_FMT_S16, from,
-                            0, nullptr) < 0 ||
-        swr_init(swr) < 0) {
-        swr_free(&swr);
-        return "cannot convert the sound's rate";
-    }
-    const int inFrames = int(samples.size() / 2);
-    std::vector<std::int16_t> out(std::size_t(swr_get_out_samples(swr, inFrames) + 64) * 2);
-    const std::uint8_t* in[1] = {reinterpret_cast<const std::uint8_t*>(samples.data())};
-    std::size_t produced = 0;
-    for (bool flushing : {false, true}) {
-        std::uint8_t* dst[1] = {reinterpret_cast<std::uint8_t*>(out.data() + produced * 2)};
-        const int room = int(out.size() / 2 - produced);
-        const int got = flushing ? swr_convert(swr, dst, room, nullptr, 0)
-                                 : swr_convert(swr, dst, room, in, inFrames);
-        if (got < 0) {
-            swr_free(&swr);
-            return "cannot convert the sound's rate";
-        }
-        produced += std::size_t(got);
-    }
-    swr_free(&swr);
-    out.resize(produced * 2);
-    samples = std::move(out);
-    return "";
-}
+struct SwrFree {
+    void operator()(SwrContext* swr) const { swr_free(&swr); }
+};
 
+// A WAV entry read piece by piece as the track plays it, as the player streams it: the whole
+// "data" chunk, as far as the file reaches, converted to 16-bit stereo at the track's rate. Only a
+// piece is held at a time, whatever the sound's length or rate.
 class WavSource : public SoundTrack::Source {
   public:
-    explicit WavSource(std::vector<std::int16_t> samples) : samples_(std::move(samples)) {}
+    static constexpr std::size_t PieceFrames = 4096;
+
+    // An error line, or "" when the sound is ready to play.
+    std::string open(const std::string& path, std::uint32_t offset, int rate) {
+        RiffChunk riff, fmt, data;
+        std::uint8_t format[16] = {};
+        if (!file_.open(path))
+            return "cannot read the file";
+        if (!file_.seek(offset) ||
+            !file_.descend(riff, nullptr, ChunkSearch::Riff, fourCC("WAVE")) ||
+            !file_.descend(fmt, &riff, ChunkSearch::Chunk, fourCC("fmt ")) || fmt.size < 16 ||
+            file_.read(format, sizeof format) != sizeof format || !file_.ascend(fmt) ||
+            !file_.descend(data, &riff, ChunkSearch::Chunk, fourCC("data")))
+            return "a WAV sound without its format or data";
+        const unsigned tag = le16(format), channels = le16(format + 2), bits = le16(format + 14);
+        const std::uint32_t sourceRate = le32(format + 4);
+        if (tag != 1 || (channels != 1 && channels != 2) ||
+            (bits != 8 && bits != 16 && bits != 24 && bits != 32) || sourceRate == 0 ||
+            sourceRate > 768000)
+            return "a WAV sound in a format other than 8- to 32-bit PCM, mono or stereo";
+        channels_ = int(channels);
+        bits_ = int(bits);
+        // About PieceFrames at the track's rate: a sound of a low rate is read in small pieces.
+        pieceFrames_ =
+            std::clamp<std::size_t>(PieceFrames * sourceRate / std::uint32_t(rate), 1, PieceFrames);
+        left_ = data.size;
+        if (int(sourceRate) != rate) {
+            SwrContext* swr = nullptr;
+            AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
+            const int made = swr_alloc_set_opts2(&swr, &stereo, AV_SAMPLE_FMT_S16, rate, &stereo,
+                                                 AV_SAMPLE_FMT_S16, int(sourceRate), 0, nullptr);
+            swr_.reset(swr);
+            if (made < 0 || swr_init(swr_.get()) < 0)
+                return "cannot convert the sound's rate";
+        }
+        return "";
+    }
+
     std::size_t render(std::int16_t* out, std::size_t frames) override {
-        const std::size_t n = std::min(frames, samples_.size() / 2 - position_);
-        std::copy_n(samples_.data() + position_ * 2, n * 2, out);
-        position_ += n;
-        return n;
+        std::size_t done = 0;
+        while (done < frames) {
+            if (position_ == ready_.size() && !refill())
+                break;
+            const std::size_t n = std::min(frames - done, (ready_.size() - position_) / 2);
+            std::copy_n(ready_.data() + position_, n * 2, out + done * 2);
+            position_ += n * 2;
+            done += n;
+        }
+        return done;
     }
 
   private:
-    std::vector<std::int16_t> samples_;
+    // The next piece into ready_; false when the sound has ended.
+    bool refill() {
+        ready_.clear();
+        position_ = 0;
+        const std::size_t frameBytes = std::size_t(channels_ * bits_ / 8);
+        std::vector<std::int16_t> piece;
+        if (left_ >= frameBytes) {
+            raw_.resize(std::size_t(std::min<std::uint64_t>(left_, pieceFrames_ * frameBytes)));
+            const std::size_t got = file_.read(raw_.data(), raw_.size()) / frameBytes * frameBytes;
+            left_ = got < raw_.size() ? 0 : left_ - got; // a short read ends the sound
+            for (std::size_t i = 0; i < got; i += frameBytes) {
+                const std::int16_t first = sample16(&raw_[i], bits_);
+                piece.push_back(first);
+                piece.push_back(channels_ == 2 ? sample16(&raw_[i + std::size_t(bits_ / 8)], bits_)
+                                               : first);
+            }
+        }
+        if (!swr_) {
+            ready_ = std::move(piece);
+            return !ready_.empty();
+        }
+        // Through the converter; once the data has run out, what it still holds comes out.
+        const int inFrames = int(piece.size() / 2);
+        if (inFrames == 0 && flushed_)
+            return false;
+        flushed_ = inFrames == 0;
+        ready_.resize(std::size_t(swr_get_out_samples(swr_.get(), inFrames) + 16) * 2);
+        const std::uint8_t* in[1] = {reinterpret_cast<const std::uint8_t*>(piece.data())};
+        std::uint8_t* dst[1] = {reinterpret_cast<std::uint8_t*>(ready_.data())};
+        const int got = swr_convert(swr_.get(), dst, int(ready_.size() / 2),
+                                    inFrames == 0 ? nullptr : in, inFrames);
+        ready_.resize(std::size_t(std::max(got, 0)) * 2);
+        return !ready_.empty() || !flushed_;
+    }
+
+    RiffFile file_;
+    int channels_ = 0, bits_ = 0;
+    std::size_t pieceFrames_ = PieceFrames;
+    std::uint64_t left_ = 0; // bytes of the data chunk not read yet
+    std::unique_ptr<SwrContext, SwrFree> swr_;
+    std::vector<std::uint8_t> raw_;
+    std::vector<std::int16_t> ready_;
     std::size_t position_ = 0;
+    bool flushed_ = false;
 };
 
 } // namespace
 
 WavSamples readWavAsStereo(const std::string& path, std::uint32_t offset, int rate) {
+    WavSource source;
+    if (std::string e = source.open(path, offset, rate); !e.empty())
+        return {{}, e};
     WavSamples result;
-    RiffFile file;
-    RiffChunk riff, fmt, data;
-    std::uint8_t format[16] = {};
-    if (!file.open(path))
-        return {{}, "cannot read the file"};
-    if (!file.seek(offset) || !file.descend(riff, nullptr, ChunkSearch::Riff, fourCC("WAVE")) ||
-        !file.descend(fmt, &riff, ChunkSearch::Chunk, fourCC("fmt ")) || fmt.size < 16 ||
-        file.read(format, sizeof format) != sizeof format || !file.ascend(fmt) ||
-        !file.descend(data, &riff, ChunkSearch::Chunk, fourCC("data")))
-        return {{}, "a WAV sound without its format or data"};
-    const unsigned tag = le16(format), channels = le16(format + 2), bits = le16(format + 14);
-    const std::uint32_t sourceRate = le32(format + 4);
-    if (tag != 1 || (channels != 1 && channels != 2) ||
-        (bits != 8 && bits != 16 && bits != 24 && bits != 32) || sourceRate == 0 ||
-        sourceRate > 768000)
-        return {{}, "a WAV sound in a format other than 8- to 32-bit PCM, mono or stereo"};
-
-    // Read as the player streams it: the whole "data" chunk, as far as the file reaches.
-    const std::size_t frameBytes = channels * bits / 8;
-    std::vector<std::uint8_t> chunk(64 * 1024 * frameBytes);
-    for (std::uint64_t left = data.size; left >= frameBytes;) {
-        const std::size_t want = std::size_t(std::min<std::uint64_t>(left, chunk.size()));
-        const std::size_t got = file.read(chunk.data(), want) / frameBytes * frameBytes;
-        for (std::size_t i = 0; i < got; i += frameBytes) {
-            const std::int16_t left16 = sample16(&chunk[i], int(bits));
-            result.samples.push_back(left16);
-            result.samples.push_back(channels == 2 ? sample16(&chunk[i + bits / 8], int(bits))
-                                                   : left16);
-        }
-        if (got < want)
-            break;
-        left -= got;
-    }
-    if (int(sourceRate) != rate)
-        if (std::string e = resample(result.samples, int(sourceRate), rate); !e.empty())
-            return {{}, e};
+    std::int16_t piece[2 * 1024];
+    for (std::size_t got; (got = source.render(piece, 1024)) > 0;)
+        result.samples.insert(result.samples.end(), piece, piece + got * 2);
     return result;
 }
 
@@ -201,10 +232,10 @@ void SoundTrack::start(std::uint32_t offset, std::uint32_t length, bool midi) {
             problem_ = what;
     };
     if (!midi) {
-        WavSamples wav = readWavAsStereo(modulePath_, offset, Rate);
-        if (!wav.error.empty())
-            return note("the sound at offset " + std::to_string(offset) + ": " + wav.error);
-        current_ = std::make_unique<WavSource>(std::move(wav.samples));
+        auto wav = std::make_unique<WavSource>();
+        if (std::string e = wav->open(modulePath_, offset, Rate); !e.empty())
+            return note("the sound at offset " + std::to_string(offset) + ": " + e);
+        current_ = std::move(wav);
         return;
     }
     if (!synth_) {

@@ -64,8 +64,8 @@ class SoundTrack {
 };
 
 // The samples of a RIFF WAVE image's "data" chunk at `offset` of `path` (read as far as the file
-// reaches), as 16-bit stereo at `rate`. PCM of 8, 16, 24 or 32 bits, mono or stereo; other formats
-// give an error line.
+// reaches), as 16-bit stereo at `rate`, all at once: the track reads them the same way, a piece at
+// a time. PCM of 8, 16, 24 or 32 bits, mono or stereo; other formats give an error line.
 struct WavSamples {
     std::vector<std::int16_t> samples; // interleaved stereo
     std::string error;
