@@ -354,19 +354,19 @@ void report(const CanvasOperation& op) {
         observer->canvasOperation(op);
 }
 
-// 24-bit pixels onto a 32-bit surface, four at a time: each pixel is read as the little-endian
-// word that starts at it (the last one as the word that ends with it, so nothing past the four
-// pixels is read), and stored with its unused byte 0.
+// 24-bit pixels onto a 32-bit surface, four at a time: two little-endian 8-byte reads, at the
+// first and the third pixel, hold two pixels each in their low six bytes, which are spread into
+// 32-bit pixels with the unused byte 0. The second read takes two bytes of the pixel after the
+// four, so the fast loop stops while there is one; the rest go one by one.
 void bgr24ToBgrx32(std::uint8_t* to, const std::uint8_t* from, std::int32_t width) {
+    constexpr std::uint64_t Pixel = 0xFFFFFF;
     std::int32_t x = 0;
-    for (; x + 4 <= width; x += 4, from += 12, to += 16) {
-        std::uint32_t in[4];
-        std::memcpy(&in[0], from, 4);
-        std::memcpy(&in[1], from + 3, 4);
-        std::memcpy(&in[2], from + 6, 4);
-        std::memcpy(&in[3], from + 8, 4);
-        const std::uint32_t out[4] = {in[0] & 0xFFFFFFu, in[1] & 0xFFFFFFu, in[2] & 0xFFFFFFu,
-                                      in[3] >> 8};
+    for (; x + 5 <= width; x += 4, from += 12, to += 16) {
+        std::uint64_t in[2];
+        std::memcpy(&in[0], from, 8);
+        std::memcpy(&in[1], from + 6, 8);
+        const std::uint64_t out[2] = {(in[0] & Pixel) | (in[0] >> 24 & Pixel) << 32,
+                                      (in[1] & Pixel) | (in[1] >> 24 & Pixel) << 32};
         std::memcpy(to, out, 16);
     }
     for (; x < width; ++x, from += 3, to += 4) {
@@ -376,8 +376,9 @@ void bgr24ToBgrx32(std::uint8_t* to, const std::uint8_t* from, std::int32_t widt
     }
 }
 
-// 24-bit pixels onto a 16-bit surface, reading them as bgr24ToBgrx32 does and keeping the high
-// bits of each channel: 5-6-5, or 5-5-5 without `green6`.
+// 24-bit pixels onto a 16-bit surface, keeping the high bits of each channel: 5-6-5, or 5-5-5
+// without `green6`. Four at a time, each read as the little-endian word that starts at it (the
+// last one as the word that ends with it, so nothing past the four is read).
 template <bool green6> std::uint16_t pack16(std::uint32_t bgr) {
     return green6 ? std::uint16_t((bgr >> 8 & 0xF800) | (bgr >> 5 & 0x07E0) | (bgr >> 3 & 0x1F))
                   : std::uint16_t((bgr >> 9 & 0x7C00) | (bgr >> 6 & 0x03E0) | (bgr >> 3 & 0x1F));
