@@ -94,7 +94,14 @@ TEST_F(SoftwareDrawing, WindowCanvasesAllDrawOnTheScreen) {
         fill(first.get(), {0, 0, 1, 1}, 0x123456);
         EXPECT_EQ(software::pixel(second.get(), {0, 0}), 0x123456u);
         EXPECT_EQ(software::pixel(software::screen(), {0, 0}), 0x123456u);
+        EXPECT_TRUE(software::drawsOnScreen(first.get()));
+        EXPECT_TRUE(software::drawsOnScreen(software::screen()));
+        const platform::OffscreenFrame frame(first.get(), {2, 2});
+        EXPECT_FALSE(software::drawsOnScreen(frame.canvas()));
+        const software::ScopedCanvas own({8, 8});
+        EXPECT_FALSE(software::drawsOnScreen(own));
     }
+    EXPECT_FALSE(software::drawsOnScreen(CanvasHandle(999)));
     EXPECT_EQ(software::liveObjects().windowCanvases, 0);
     EXPECT_EQ(recorded.count(software::OperationKind::GetWindowCanvas), 2u);
     EXPECT_EQ(recorded.count(software::OperationKind::ReleaseWindowCanvas), 2u);

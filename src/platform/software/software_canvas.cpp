@@ -490,6 +490,11 @@ void software::forgetWindow(platform::WindowHandle window) {
     drawing().windows.erase(window);
 }
 
+bool software::drawsOnScreen(CanvasHandle canvas) {
+    const Canvas* c = findCanvas(canvas);
+    return c != nullptr && c->surface == drawing().screen;
+}
+
 CanvasHandle software::createCanvas(Size size, PixelFormat format) {
     return drawing().addCanvas(std::make_shared<Surface>(size, format), CanvasKind::Test);
 }

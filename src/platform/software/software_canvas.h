@@ -80,6 +80,9 @@ void setScreen(platform::Size size, std::int32_t bitsPerPixel);
 // rect. Every window's canvas is the screen, whatever its size.
 void setWindowClientSize(platform::WindowHandle window, platform::Size size);
 void forgetWindow(platform::WindowHandle window);
+// Whether `canvas` draws on the screen's pixels (the screen's own canvas or a window's), so that
+// a present of it has something to show; false for frames, test canvases and unknown handles.
+[[nodiscard]] bool drawsOnScreen(platform::CanvasHandle canvas);
 
 // --- Canvases for tests --------------------------------------------------------------------------
 
