@@ -427,7 +427,9 @@ void drawRows(CanvasHandle handle, Point at, Size size, const platform::PixelRow
                         i < rows.colours.size() ? rows.colours[i] : PaletteEntry{};
                     table[i] = encode(rgbOf(e));
                 }
-            const Rect& d = op.drawn;
+            // A copy, so that the loops keep their bounds in registers: the byte stores below
+            // could otherwise alias the operation record.
+            const Rect d = op.drawn;
             for (std::int32_t y = d.y; y < d.y + d.height; ++y) {
                 const std::uint8_t* from = rows.bits + std::size_t(y - at.y) * rows.stride;
                 std::uint8_t* q = s.at(d.x, y);
