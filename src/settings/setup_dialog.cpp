@@ -2,6 +2,7 @@
 
 #include "archive/show_archive.h"
 #include "settings/settings_store.h"
+#include "showsaver_version.h"
 
 #include <array>
 
@@ -91,7 +92,7 @@ constexpr std::array<ControlTemplate, 7> aboutControls = {{
     {IdAboutLine3, Text,  "",                       {18, 42, 149, 8},  Centered},
     {NoControlId,  Group, "The showsaver player",   {7, 63, 171, 49},  Centered},
     {NoControlId,  Text,
-     "showsaver 0.1\nCopyright (C) 2025 the showsaver authors\nAll rights reserved",
+     "showsaver " SHOWSAVER_VERSION_SHORT "\nCopyright (C) 2025 the showsaver authors\nAll rights reserved",
      {15, 74, 155, 33}, Centered},
 }};
 // clang-format on
@@ -105,10 +106,11 @@ constexpr std::uint32_t DialogBoxStyle =
 constexpr DialogTemplate setupTemplate = {SetupDialogResource, "Setup",         {0, 0, 235, 201},
                                           DialogBoxStyle,      "MS Sans Serif", 8,
                                           setupControls};
-constexpr DialogTemplate aboutTemplate = {AboutDialogResource, "About showsaver 0.1",
-                                          {0, 0, 185, 138},    DialogBoxStyle,
-                                          "MS Sans Serif",     8,
-                                          aboutControls};
+constexpr DialogTemplate aboutTemplate = {
+    AboutDialogResource, "About showsaver " SHOWSAVER_VERSION_SHORT,
+    {0, 0, 185, 138},    DialogBoxStyle,
+    "MS Sans Serif",     8,
+    aboutControls};
 
 // A check box for each effect switch, in record order of the switches.
 struct SwitchBox {
