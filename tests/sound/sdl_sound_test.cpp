@@ -194,8 +194,9 @@ TEST(SdlWaveFormat, EachWaveFormatPlaysInTheSdlFormatOfTheSameSamples) {
             format.resize(format.size() + 14, 0x10); // the rest of the GUID
         }
         EXPECT_EQ(sdl::waveSampleFormat(format.data(), format.size()), c.expected);
-        if (c.tag == 0xFFFE) // an extensible record cut short names no sub-format
+        if (c.tag == 0xFFFE) { // an extensible record cut short names no sub-format
             EXPECT_EQ(sdl::waveSampleFormat(format.data(), 18), 0);
+        }
     }
 }
 
