@@ -263,5 +263,21 @@ TEST_F(SettingsFiles, OnlyShowKeysExist) {
     EXPECT_EQ(platform::openUserKey(keyOf("NEW"), key), RegistryStatus::Success);
 }
 
+TEST_F(SettingsFiles, OverriddenSettingsWinOverTheFileForTheRunButAreNeverWritten) {
+    const std::string key = keyOf("hack");
+    ASSERT_EQ(writeValue(key, "delay", RegistryType::Sz, {'9', 0}), RegistryStatus::Success);
+    ASSERT_EQ(writeValue(key, "mode", RegistryType::Dword, {2, 0, 0, 0}), RegistryStatus::Success);
+    sdl::overrideSetting("Delay", 4);
+    sdl::overrideSetting("delay", 5); // the later one counts
+
+    const Read delay = readValue(key, "DELAY");
+    sdl::clearSettingOverrides();
+    EXPECT_EQ(delay.type, RegistryType::Dword);
+    EXPECT_EQ(delay.data, (std::vector<std::uint8_t>{5, 0, 0, 0}));
+    EXPECT_EQ(readValue(key, "mode").data, (std::vector<std::uint8_t>{2, 0, 0, 0}));
+    // The file still holds what it held.
+    EXPECT_EQ(readValue(key, "delay").type, RegistryType::Sz);
+}
+
 } // namespace
 } // namespace showsaver

@@ -336,6 +336,7 @@ RegistryStatus replaceFile(const std::filesystem::path& file, const std::vector<
 
 struct SettingsRegistry {
     std::map<RegistryHandle, std::filesystem::path> openKeys;
+    std::vector<Value> overrides; // folded names
     RegistryHandle nextHandle = 1;
 };
 
@@ -450,8 +451,12 @@ platform::RegistryStatus platform::queryValue(const RegistryKey& key, std::strin
     const std::filesystem::path* file = fileOf(key.handle());
     if (file == nullptr)
         return RegistryStatus::Failed;
-    const std::vector<Value> values = readValues(*file);
     const std::string wanted = folded(name);
+    const auto byName = [&](const Value& value) { return folded(value.name) == wanted; };
+    const std::vector<Value>& overrides = registry().overrides;
+    const auto overridden = std::find_if(overrides.begin(), overrides.end(), byName);
+    const std::vector<Value> values =
+        overridden != overrides.end() ? std::vector<Value>{*overridden} : readValues(*file);
     const auto v = std::find_if(values.begin(), values.end(),
                                 [&](const Value& value) { return folded(value.name) == wanted; });
     if (v == values.end())
@@ -487,6 +492,21 @@ platform::RegistryStatus platform::setValue(const RegistryKey& key, std::string_
 
 void platform::closeKey(RegistryHandle handle) {
     registry().openKeys.erase(handle);
+}
+
+void sdl::overrideSetting(std::string_view valueName, std::int32_t value) {
+    std::vector<Value>& overrides = registry().overrides;
+    const std::string name = folded(valueName);
+    std::erase_if(overrides, [&](const Value& v) { return v.name == name; });
+    const auto v = static_cast<std::uint32_t>(value);
+    overrides.push_back(
+        {name,
+         RegistryType::Dword,
+         {std::uint8_t(v), std::uint8_t(v >> 8), std::uint8_t(v >> 16), std::uint8_t(v >> 24)}});
+}
+
+void sdl::clearSettingOverrides() {
+    registry().overrides.clear();
 }
 
 } // namespace showsaver

@@ -25,6 +25,7 @@
 // leading '.' are escaped too; the empty show name is the file ".conf".
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <string_view>
 
@@ -36,5 +37,11 @@ namespace showsaver::sdl {
 // The file that holds the key at `keyPath` (a registry path below HKEY_CURRENT_USER); empty when
 // the key is not a show's key or no settings folder can be found.
 [[nodiscard]] std::filesystem::path settingsFileOf(std::string_view keyPath);
+
+// For the rest of the run, every show key answers a query for `valueName` with this REG_DWORD,
+// whatever its file holds: the settings a hack is given on its command line. Writes still go to
+// the file.
+void overrideSetting(std::string_view valueName, std::int32_t value);
+void clearSettingOverrides();
 
 } // namespace showsaver::sdl
