@@ -1,6 +1,7 @@
 #include "settings/setup_dialog.h"
 
 #include "archive/show_archive.h"
+#include "settings/setting_values.h"
 #include "settings/settings_store.h"
 #include "showsaver_version.h"
 
@@ -144,6 +145,11 @@ constexpr std::array<std::int32_t, 4> sizeButtons = {IdSizeFullScreen, IdSizeLar
 constexpr std::array<std::int32_t, 3> orderButtons = {IdOrderNormal, IdOrderReverse, IdOrderRandom};
 constexpr std::array<std::int32_t, 4> backgroundButtons = {IdBackgroundBlack, IdBackgroundDark,
                                                            IdBackgroundBright, IdBackgroundMatch};
+static_assert(positionButtons.size() == PositionScattered + 1 &&
+                  modeButtons.size() == ModeFloating + 1 && sizeButtons.size() == SizeSmall + 1 &&
+                  orderButtons.size() == OrderRandom + 1 &&
+                  backgroundButtons.size() == BackgroundMatch + 1,
+              "one button for every value of a setting, in value order");
 const std::array<RadioGroup, 5> radioGroups = {{
     {&ShowSettings::position, positionButtons},
     {&ShowSettings::mode, modeButtons},
@@ -265,8 +271,9 @@ std::intptr_t initSetupDialog(WindowHandle dialog) {
         makeRoomForMute(dialog);
     platform::setWindowText(dialog, fieldText(showArchive.trailer().title));
     putSettingsIntoControls(dialog);
-    enableColouredBackgrounds(dialog, showSettings.mode == 0 ? platform::Enablement::Enabled
-                                                             : platform::Enablement::Disabled);
+    enableColouredBackgrounds(dialog, showSettings.mode == ModeTransition
+                                          ? platform::Enablement::Enabled
+                                          : platform::Enablement::Disabled);
     return 1;
 }
 

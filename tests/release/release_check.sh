@@ -35,9 +35,12 @@ check_pair() { # BINUTILS_PREFIX PROGRAM ID_FUNCTION
         fail "$name: no debug link to $name.debug"
     a=$($id_of "$program") b=$($id_of "$program.debug")
     [ -n "$a" ] && [ "$a" = "$b" ] || fail "$name: build id '$a' differs from its debug file's '$b'"
-    if "${tools}objdump" -h "$program" | grep -q '\.debug_info'; then fail "$name: not stripped"; fi
-    "${tools}objdump" -h "$program.debug" | grep -q '\.debug_info' ||
-        fail "$name.debug: no debug information"
+    # Section lists read whole: grep -q would stop objdump early and pipefail would count that.
+    local sections
+    sections=$("${tools}objdump" -h "$program")
+    if grep -q '\.debug_info' <<<"$sections"; then fail "$name: not stripped"; fi
+    sections=$("${tools}objdump" -h "$program.debug")
+    grep -q '\.debug_info' <<<"$sections" || fail "$name.debug: no debug information"
     pass "$name: stripped; its debug link and build id ($a) match $name.debug"
 }
 check_pair i686-w64-mingw32- "$player" pe_id

@@ -395,10 +395,8 @@ std::optional<Failure> decode(const std::vector<std::string>& args) {
                        std::to_string(archive.pictureCount()) + ")"};
     archive.readTables();
     Picture picture;
-    if (archive.seekPicture(*index) == PictureKind::Png)
-        picture.loadPng(archive.stream());
-    else
-        picture.loadJpeg(archive.stream());
+    const PictureKind kind = archive.seekPicture(*index);
+    picture.load(kind, archive.stream());
     const std::string what = positional[0] + ": picture " + positional[1];
     if (picture.failed || !picture.pixels)
         return Failure{what + " does not decode", ShowpackDecodeFailed};
