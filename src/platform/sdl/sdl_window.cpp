@@ -1,5 +1,7 @@
 #include "platform/sdl/sdl_window.h"
 
+#include "platform/sdl/sdl_video.h"
+
 #include "platform/mouse_peek.h"
 #include "platform/window.h"
 
@@ -144,6 +146,9 @@ void translate(const SDL_Event& event) {
             if (s.windows[*handle].hadFocus)
                 post(*handle, msg::Activate, InactiveState, 0);
             break;
+        case SDL_WINDOWEVENT_EXPOSED:
+            sdl::presentScreen();
+            break;
         case SDL_WINDOWEVENT_CLOSE:
             post(*handle, msg::SysCommand, platform::SysCommandClose, 0);
             break;
@@ -242,8 +247,10 @@ bool sdl::startVideo() {
 void sdl::shutDownWindows() {
     WindowSystem& s = system();
     // SDL leaves a foreign window itself to its owner.
-    for (auto& [handle, saver] : s.windows)
+    for (auto& [handle, saver] : s.windows) {
+        sdl::detachScreen(handle);
         SDL_DestroyWindow(saver.window);
+    }
     for (auto& [handle, window] : s.foreignWindows)
         SDL_DestroyWindow(window);
     s.windows.clear();
@@ -284,6 +291,11 @@ WindowHandle platform::createSaverWindow(SaverWindowKind kind, Rect area, Window
     if (saver.window == nullptr)
         return 0;
     const WindowHandle handle = s.nextHandle++;
+    if (!sdl::attachScreen(handle, saver.window)) {
+        std::fprintf(stderr, "showsaver: cannot draw into the window: %s\n", SDL_GetError());
+        SDL_DestroyWindow(saver.window);
+        return 0;
+    }
     s.windows.emplace(handle, saver);
     sendMessage(handle, message::Create, 0, 0);
     return handle;
@@ -321,6 +333,7 @@ void platform::destroyWindow(WindowHandle window) {
         return;
     const SaverWindow saver = again->second;
     s.windows.erase(again);
+    sdl::detachScreen(window);
     for (auto t = s.timers.begin(); t != s.timers.end();)
         t = t->first.first == window ? s.timers.erase(t) : std::next(t);
     SDL_DestroyWindow(saver.window); // a foreign window itself stays, as SDL did not make it
