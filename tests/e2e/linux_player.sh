@@ -1,0 +1,136 @@
+#!/bin/sh
+# The Linux player on a private Xvfb of its own, driven from outside like a user:
+#   linux_player.sh SHOWSAVER TOOLS WORKDIR CASE
+# CASE is one of
+#   screen     the screen after the first frame equals showrender's shot, pixel for pixel at 24 bits
+#   close      a key, a click and a movement beyond the threshold end the saver, one below does not
+#   window-id  -window-id draws into a window the test made, and the saver ignores input there
+#   configure  --configure: OK writes the settings file, the next run follows it
+# TOOLS is a Linux build's tools/ folder (showpack, showrender, screencheck, demo).
+set -eu
+SHOWSAVER=$1 TOOLS=$2 WORK=$3 CASE=$4
+showpack=$TOOLS/showpack/showpack
+showrender=$TOOLS/showrender/showrender
+screencheck=$TOOLS/screencheck/screencheck
+if [ ! -x "$screencheck" ]; then
+    echo "skipped: no screencheck (the build needs libx11-dev and libxtst-dev)"
+    exit 77
+fi
+rm -rf "$WORK"
+mkdir -p "$WORK"
+"$TOOLS/demo/make_demo_files" "$WORK/files" >/dev/null
+# Nothing of the user's is touched: settings and temporary files stay in the work folder.
+export XDG_CONFIG_HOME="$WORK/config" TMPDIR="$WORK" SDL_AUDIODRIVER=dummy
+width=640 height=480
+
+pids=""
+cleanup() {
+    for p in $pids; do
+        kill "$p" 2>/dev/null || true
+    done
+}
+trap cleanup EXIT
+fail() {
+    echo "FAIL: $*"
+    exit 1
+}
+
+# A display of our own, on whatever number is free; -noreset keeps the pointer where the test put
+# it when the last program leaves.
+exec 3>"$WORK/display"
+Xvfb -displayfd 3 -screen 0 ${width}x${height}x24 -nolisten tcp -noreset >"$WORK/xvfb.log" 2>&1 &
+pids="$pids $!"
+tries=50
+while [ ! -s "$WORK/display" ] && [ "$tries" -gt 0 ]; do
+    sleep 0.1
+    tries=$((tries - 1))
+done
+[ -s "$WORK/display" ] || fail "Xvfb did not start"
+DISPLAY=:$(head -n 1 "$WORK/display")
+export DISPLAY
+
+# wait_exit PID SECONDS: the process's exit status, or 124 if it is still running after SECONDS.
+wait_exit() {
+    pid=$1 tenths=$(($2 * 10))
+    while [ "$tenths" -gt 0 ] && kill -0 "$pid" 2>/dev/null; do
+        sleep 0.1
+        tenths=$((tenths - 1))
+    done
+    kill -0 "$pid" 2>/dev/null && return 124
+    status=0
+    wait "$pid" || status=$?
+    return "$status"
+}
+
+# The first frame involves no random choice: Slide show mode, centred, on black, one picture.
+"$showpack" create -o "$WORK/show.scr" --player "$SHOWSAVER" --name "E2E linux" --set mode=2 \
+    --set position=0 --set background=0 --set size=1 --set delay=60 --set mute=1 \
+    "$WORK/files/landscape.png" >/dev/null
+chmod +x "$WORK/show.scr"
+
+compare_with_render() {
+    "$showrender" "$WORK/show.scr" -o "$WORK/render" --size ${width}x${height} --depth 24 \
+        --seconds 3 --shot-at 2000 >/dev/null
+    "$screencheck" diff "$1" "$WORK/render/shot-2000.png" --bits 8,8,8 ||
+        fail "the screen differs from showrender's shot ($1, $WORK/render/shot-2000.png)"
+}
+
+start_saver() {
+    "$@" >"$WORK/saver.log" 2>&1 &
+    saver=$!
+    pids="$pids $saver"
+    # The first frame comes with the first idle moment; nothing changes for a minute after it.
+    sleep 1.5
+    kill -0 "$saver" 2>/dev/null || fail "the saver ended at once: $(cat "$WORK/saver.log")"
+}
+
+case $CASE in
+screen)
+    # The show file plays itself: it is the player with the show appended.
+    start_saver "$WORK/show.scr"
+    "$screencheck" grab "$WORK/saver.png"
+    compare_with_render "$WORK/saver.png"
+    "$screencheck" input key
+    wait_exit "$saver" 5 || fail "the saver did not end with 0 after a key"
+    ;;
+close)
+    for input in key click far; do
+        "$screencheck" input move 100 100
+        start_saver "$SHOWSAVER" "$WORK/show.scr"
+        case $input in
+        key | click) "$screencheck" input $input ;;
+        far)
+            # 40 pixels is within the threshold of 50: the saver stays.
+            "$screencheck" input move 140 140
+            sleep 1
+            kill -0 "$saver" 2>/dev/null || fail "a movement below the threshold closed the saver"
+            "$screencheck" input move 151 100
+            ;;
+        esac
+        status=0
+        wait_exit "$saver" 5 || status=$?
+        [ "$status" -eq 0 ] || fail "$input: the saver did not end with 0 (status $status)"
+        echo "$input closes the saver"
+    done
+    ;;
+window-id)
+    "$screencheck" window >"$WORK/window" &
+    pids="$pids $!"
+    sleep 0.5
+    id=$(cat "$WORK/window")
+    [ -n "$id" ] || fail "no test window"
+    start_saver "$SHOWSAVER" "$WORK/show.scr" -window-id "$id"
+    "$screencheck" input key
+    "$screencheck" input move 300 300
+    sleep 0.5
+    kill -0 "$saver" 2>/dev/null || fail "the hack closed on input"
+    "$screencheck" grab "$WORK/hack.png"
+    compare_with_render "$WORK/hack.png"
+    kill -TERM "$saver"
+    wait_exit "$saver" 5 || fail "the hack did not end with 0 on SIGTERM"
+    ;;
+*)
+    fail "unknown case $CASE"
+    ;;
+esac
+echo "ok"
