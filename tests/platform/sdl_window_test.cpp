@@ -204,12 +204,12 @@ TEST_F(SdlWindow, AMessagePostedFromAnotherThreadWakesTheLoop) {
     const Uint32 before = SDL_GetTicks();
     std::thread poster([this] {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        platform::postMessage(window, msg::McINotify, 1, 5);
+        platform::postMessage(window, msg::MciNotify, 1, 5);
     });
     WindowMessage m;
     ASSERT_TRUE(platform::getMessage(m));
     poster.join();
-    EXPECT_EQ(m.message, msg::McINotify);
+    EXPECT_EQ(m.message, msg::MciNotify);
     EXPECT_EQ(m.lParam, 5);
     EXPECT_LT(SDL_GetTicks() - before, 1000u);
 }

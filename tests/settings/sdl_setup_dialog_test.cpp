@@ -21,8 +21,8 @@
 namespace showsaver {
 namespace {
 
+using platform::Rect;
 using platform::WindowHandle;
-using platform::WindowRect;
 
 class GtkSetupDialog : public ::testing::Test {
   protected:
@@ -65,24 +65,23 @@ TEST_F(GtkSetupDialog, ControlsStandWhereTheTablesPutThemAndOkWritesTheSettingsF
     bool userRan = false;
     sdl::setDialogUser(SetupDialogResource, [&](WindowHandle dialog) {
         userRan = true;
-        const WindowRect frame = platform::getWindowRect(dialog);
-        const std::int32_t left = frame.left + sdl::FrameBorder;
-        const std::int32_t top = frame.top + sdl::FrameBorder + sdl::TitleBarHeight;
+        const Rect frame = platform::getWindowRect(dialog);
+        const std::int32_t left = frame.x + sdl::FrameBorder;
+        const std::int32_t top = frame.y + sdl::FrameBorder + sdl::TitleBarHeight;
         for (const platform::ControlTemplate& c : setupDialogTemplate().controls) {
             if (c.id == platform::NoControlId)
                 continue;
             SCOPED_TRACE(c.id);
-            WindowRect expected = sdl::dialogUnitsToPixels(c.rect);
+            Rect expected = sdl::dialogUnitsToPixels(c.rect);
             // A show with sound makes room for "Mute Audio": the buttons move down by the
             // dialog's title bar and top border and right by its left border.
             if (c.id == IdOk || c.id == IdCancel || c.id == IdAbout)
-                expected = {expected.left + sdl::FrameBorder,
-                            expected.top + sdl::FrameBorder + sdl::TitleBarHeight,
-                            expected.right + sdl::FrameBorder,
-                            expected.bottom + sdl::FrameBorder + sdl::TitleBarHeight};
-            const WindowRect at = platform::getWindowRect(platform::getDlgItem(dialog, c.id));
-            EXPECT_EQ(at, (WindowRect{left + expected.left, top + expected.top,
-                                      left + expected.right, top + expected.bottom}));
+                expected = {expected.x + sdl::FrameBorder,
+                            expected.y + sdl::FrameBorder + sdl::TitleBarHeight, expected.width,
+                            expected.height};
+            const Rect at = platform::getWindowRect(platform::getDlgItem(dialog, c.id));
+            EXPECT_EQ(at,
+                      (Rect{left + expected.x, top + expected.y, expected.width, expected.height}));
         }
         EXPECT_TRUE(sdl::dialogControlVisible(dialog, IdMute));
         EXPECT_EQ(platform::getDlgItemText(dialog, IdDelay, 80), "7");

@@ -243,8 +243,8 @@ TEST_F(SdlSound, AMidiTuneSoundsAndItsEndReachesTheWindow) {
     platform::WindowMessage message;
     do
         ASSERT_TRUE(platform::getMessage(message));
-    while (message.message != msg::McINotify && message.message != msg::Timer);
-    ASSERT_EQ(message.message, msg::McINotify) << "no end notice within ten seconds";
+    while (message.message != msg::MciNotify && message.message != msg::Timer);
+    ASSERT_EQ(message.message, msg::MciNotify) << "no end notice within ten seconds";
     EXPECT_EQ(message.window, window);
     EXPECT_EQ(message.wParam, platform::MciNotifySuccessful);
     EXPECT_EQ(static_cast<platform::SequencerDevice>(message.lParam), soundPlayer().midiDevice());
@@ -281,7 +281,7 @@ TEST_F(SdlSound, StoppingATuneThatPlaysPostsAnAbortedNotice) {
 
     platform::WindowMessage message;
     ASSERT_TRUE(platform::getMessage(message));
-    EXPECT_EQ(message.message, msg::McINotify);
+    EXPECT_EQ(message.message, msg::MciNotify);
     EXPECT_EQ(message.wParam, platform::MciNotifyAborted);
     EXPECT_EQ(static_cast<platform::SequencerDevice>(message.lParam), first);
     EXPECT_FALSE(platform::messageWaiting());

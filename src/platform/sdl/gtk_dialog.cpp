@@ -15,8 +15,8 @@ namespace {
 using platform::ControlKind;
 using platform::ControlStyle;
 using platform::DialogMessage;
+using platform::Rect;
 using platform::WindowHandle;
-using platform::WindowRect;
 
 struct Control {
     WindowHandle handle = 0;
@@ -25,7 +25,7 @@ struct Control {
     GtkWidget* widget = nullptr;
     GtkWidget* label = nullptr;     // a group box's or a button's text, where it differs
     GtkWidget* noneRadio = nullptr; // a radio group's hidden member: selected when none is
-    WindowRect rect;                // in the dialog's client area
+    Rect rect;                      // in the dialog's client area
 };
 
 struct Dialog {
@@ -34,7 +34,7 @@ struct Dialog {
     WindowHandle owner = 0;
     GtkWidget* window = nullptr;
     GtkWidget* fixed = nullptr;
-    WindowRect client; // on the screen
+    Rect client; // on the screen
     std::vector<std::unique_ptr<Control>> controls;
     bool ended = false;
     std::intptr_t result = 0;
@@ -167,9 +167,8 @@ gboolean runUser(gpointer data) {
 }
 
 void place(Dialog& d, Control& c) {
-    gtk_widget_set_size_request(c.widget, std::max(1, c.rect.width()),
-                                std::max(1, c.rect.height()));
-    gtk_fixed_move(GTK_FIXED(d.fixed), c.widget, c.rect.left, c.rect.top);
+    gtk_widget_set_size_request(c.widget, std::max(1, c.rect.width), std::max(1, c.rect.height));
+    gtk_fixed_move(GTK_FIXED(d.fixed), c.widget, c.rect.x, c.rect.y);
 }
 
 void makeControl(Dialog& d, const platform::ControlTemplate& t, GSList*& radioGroup,
@@ -234,21 +233,20 @@ void makeControl(Dialog& d, const platform::ControlTemplate& t, GSList*& radioGr
     }
     if (t.has(ControlStyle::Hidden))
         gtk_widget_set_no_show_all(c->widget, TRUE);
-    gtk_fixed_put(GTK_FIXED(d.fixed), c->widget, c->rect.left, c->rect.top);
+    gtk_fixed_put(GTK_FIXED(d.fixed), c->widget, c->rect.x, c->rect.y);
     place(d, *c);
     d.controls.push_back(std::move(c));
 }
 
 void resizeClient(Dialog& d) {
-    gtk_widget_set_size_request(d.fixed, std::max(1, d.client.width()),
-                                std::max(1, d.client.height()));
-    gtk_window_resize(GTK_WINDOW(d.window), std::max(1, d.client.width()),
-                      std::max(1, d.client.height()));
-    gtk_window_move(GTK_WINDOW(d.window), d.client.left, d.client.top);
+    gtk_widget_set_size_request(d.fixed, std::max(1, d.client.width), std::max(1, d.client.height));
+    gtk_window_resize(GTK_WINDOW(d.window), std::max(1, d.client.width),
+                      std::max(1, d.client.height));
+    gtk_window_move(GTK_WINDOW(d.window), d.client.x, d.client.y);
 }
 
 // The dialog's client area centred on the screen.
-WindowRect centredClient(std::int32_t width, std::int32_t height) {
+Rect centredClient(std::int32_t width, std::int32_t height) {
     GdkRectangle area{0, 0, 1024, 768};
     if (GdkDisplay* display = gdk_display_get_default())
         if (GdkMonitor* monitor = gdk_display_get_primary_monitor(display)
@@ -257,7 +255,7 @@ WindowRect centredClient(std::int32_t width, std::int32_t height) {
             gdk_monitor_get_geometry(monitor, &area);
     const std::int32_t left = area.x + (area.width - width) / 2;
     const std::int32_t top = area.y + (area.height - height) / 2;
-    return {left, top, left + width, top + height};
+    return {left, top, width, height};
 }
 
 void setText(Control& c, const std::string& text) {
@@ -346,12 +344,12 @@ bool sdl::startDialogs() {
     return true;
 }
 
-WindowRect sdl::dialogUnitsToPixels(const platform::DialogUnitRect& rect) {
+Rect sdl::dialogUnitsToPixels(const platform::DialogUnitRect& rect) {
     const DialogHost& h = host();
     const std::int32_t left = roundedMulDiv(rect.x, h.unitWidth, 4);
     const std::int32_t top = roundedMulDiv(rect.y, h.unitHeight, 8);
-    return {left, top, left + roundedMulDiv(rect.width, h.unitWidth, 4),
-            top + roundedMulDiv(rect.height, h.unitHeight, 8)};
+    return {left, top, roundedMulDiv(rect.width, h.unitWidth, 4),
+            roundedMulDiv(rect.height, h.unitHeight, 8)};
 }
 
 void sdl::setDialogUser(std::int32_t resourceId, DialogUser user) {
@@ -414,8 +412,8 @@ std::intptr_t platform::dialogBoxParam(std::int32_t resourceId, WindowHandle own
     gtk_window_set_type_hint(GTK_WINDOW(d.window), GDK_WINDOW_TYPE_HINT_DIALOG);
     d.fixed = gtk_fixed_new();
     gtk_container_add(GTK_CONTAINER(d.window), d.fixed);
-    const WindowRect size = sdl::dialogUnitsToPixels(t.rect);
-    d.client = centredClient(size.width(), size.height());
+    const Rect size = sdl::dialogUnitsToPixels(t.rect);
+    d.client = centredClient(size.width, size.height);
     GSList* radioGroup = nullptr;
     GtkWidget* noneRadio = nullptr;
     GtkWidget* defaultButton = nullptr;
@@ -536,18 +534,18 @@ void platform::showWindow(WindowHandle window, ShowCommand command) {
         gtk_widget_show(widget);
 }
 
-WindowRect platform::getWindowRect(WindowHandle window) {
+Rect platform::getWindowRect(WindowHandle window) {
     const Found f = findWindow(window);
     if (f.dialog == nullptr)
         return {};
-    const WindowRect& client = f.dialog->client;
+    const Rect& client = f.dialog->client;
     if (f.control != nullptr) {
-        const WindowRect& r = f.control->rect;
-        return {client.left + r.left, client.top + r.top, client.left + r.right,
-                client.top + r.bottom};
+        const Rect& r = f.control->rect;
+        return {client.x + r.x, client.y + r.y, r.width, r.height};
     }
-    return {client.left - sdl::FrameBorder, client.top - sdl::FrameBorder - sdl::TitleBarHeight,
-            client.right + sdl::FrameBorder, client.bottom + sdl::FrameBorder};
+    return {client.x - sdl::FrameBorder, client.y - sdl::FrameBorder - sdl::TitleBarHeight,
+            client.width + 2 * sdl::FrameBorder,
+            client.height + 2 * sdl::FrameBorder + sdl::TitleBarHeight};
 }
 
 void platform::moveWindow(WindowHandle window, std::int32_t x, std::int32_t y, std::int32_t width,
@@ -556,14 +554,14 @@ void platform::moveWindow(WindowHandle window, std::int32_t x, std::int32_t y, s
     if (f.dialog == nullptr)
         return;
     if (f.control != nullptr) {
-        f.control->rect = {x, y, x + width, y + height};
+        f.control->rect = {x, y, width, height};
         place(*f.dialog, *f.control);
         return;
     }
     const std::int32_t left = x + sdl::FrameBorder;
     const std::int32_t top = y + sdl::FrameBorder + sdl::TitleBarHeight;
-    f.dialog->client = {left, top, left + width - 2 * sdl::FrameBorder,
-                        top + height - 2 * sdl::FrameBorder - sdl::TitleBarHeight};
+    f.dialog->client = {left, top, width - 2 * sdl::FrameBorder,
+                        height - 2 * sdl::FrameBorder - sdl::TitleBarHeight};
     resizeClient(*f.dialog);
 }
 

@@ -41,7 +41,7 @@ void addDialogResource(const platform::DialogTemplate& dialogTemplate);
 
 // Dialog units to pixels with the dialog font's metrics; the position stays relative to its
 // origin.
-[[nodiscard]] platform::WindowRect dialogUnitsToPixels(const platform::DialogUnitRect& rect);
+[[nodiscard]] platform::Rect dialogUnitsToPixels(const platform::DialogUnitRect& rect);
 
 // Called once a dialog of `resourceId` is on the screen and GTK is idle, for tests and scripted
 // runs: the function may click, type and end the dialog through the helpers below.

@@ -155,7 +155,7 @@ void renderSequences(void*, Uint8* stream, int length) {
         if (sequence.playing && !sequence.notified &&
             fluid_player_get_status(sequence.player) == FLUID_PLAYER_DONE) {
             sequence.notified = true;
-            platform::postMessage(sequence.window, platform::MciNotifyMessage,
+            platform::postMessage(sequence.window, platform::message::MciNotify,
                                   platform::MciNotifySuccessful, static_cast<std::intptr_t>(id));
         }
 }
@@ -392,7 +392,7 @@ std::uint32_t platform::closeSequencer(SequencerDevice device) {
         }
         Sequence& sequence = it->second;
         if (sequence.playing && !sequence.notified)
-            postMessage(sequence.window, MciNotifyMessage, MciNotifyAborted,
+            postMessage(sequence.window, message::MciNotify, MciNotifyAborted,
                         static_cast<std::intptr_t>(device));
         fluid_player_stop(sequence.player);
         delete_fluid_player(sequence.player);
