@@ -4,7 +4,11 @@
 # CASE is one of
 #   screen     the screen after the first frame equals showrender's shot, pixel for pixel at 24 bits
 #   close      a key, a click and a movement beyond the threshold end the saver, one below does not
-#   window-id  -window-id draws into a window the test made, and the saver ignores input there
+#   window-id  -window-id draws into a window the test made, ignores input there, and ends on
+#              SIGTERM with its MIDI sound's temporary file deleted
+#   xscreensaver  under Debian's XScreenSaver daemon, activated with xscreensaver-command, the
+#              hack's output is on the screen (run as nobody when the test runs as root, since
+#              XScreenSaver refuses root)
 #   configure  --configure: OK writes the settings file, the next run follows it
 # TOOLS is a Linux build's tools/ folder (showpack, showrender, screencheck, demo).
 set -eu
@@ -128,6 +132,54 @@ window-id)
     compare_with_render "$WORK/hack.png"
     kill -TERM "$saver"
     wait_exit "$saver" 5 || fail "the hack did not end with 0 on SIGTERM"
+
+    # A picture with a MIDI sound: the tune's temporary file exists while it plays and goes with
+    # the hack.
+    "$showpack" create -o "$WORK/sound.scr" --player "$SHOWSAVER" --name "E2E linux sound" \
+        --set mode=2 --set delay=60 --set mute=0 "$WORK/files/checker.png:$WORK/files/scale.mid" \
+        >/dev/null
+    start_saver "$SHOWSAVER" "$WORK/sound.scr" -window-id "$id"
+    ls "$WORK"/qtx*.tmp >/dev/null 2>&1 || fail "no temporary file while the tune plays"
+    kill -TERM "$saver"
+    wait_exit "$saver" 5 || fail "the hack with a tune did not end with 0 on SIGTERM"
+    if ls "$WORK"/qtx*.tmp >/dev/null 2>&1; then
+        fail "temporary files left behind: $(ls "$WORK"/qtx*.tmp)"
+    fi
+    ;;
+xscreensaver)
+    command -v xscreensaver >/dev/null 2>&1 || { echo "skipped: no xscreensaver"; exit 77; }
+    as_user=""
+    [ "$(id -u)" -eq 0 ] && as_user="runuser -u nobody --"
+    home="$WORK/xshome"
+    mkdir -p "$home"
+    chmod 755 "$WORK"
+    printf '%s\n' "mode: one" "selected: 0" "lock: False" "fade: False" "unfade: False" \
+        "splash: False" "timeout: 0:30:00" "programs: \\" \
+        "  $SHOWSAVER $WORK/show.scr -root \\n\\" "" >"$home/.xscreensaver"
+    [ -n "$as_user" ] && chown -R nobody "$home"
+    xs() { $as_user env HOME="$home" DISPLAY="$DISPLAY" SDL_AUDIODRIVER=dummy \
+        XDG_CONFIG_HOME="$home/.config" "$@"; }
+    xs xscreensaver --no-splash >"$WORK/xscreensaver.log" 2>&1 &
+    pids="$pids $!"
+    tries=50
+    until xs xscreensaver-command -time >/dev/null 2>&1 || [ "$tries" -eq 0 ]; do
+        sleep 0.1
+        tries=$((tries - 1))
+    done
+    xs xscreensaver-command -activate >/dev/null || fail "xscreensaver did not activate"
+    "$showrender" "$WORK/show.scr" -o "$WORK/render" --size ${width}x${height} --depth 24 \
+        --seconds 3 --shot-at 2000 >/dev/null
+    # The daemon starts the hack in its own time; give it ten seconds to show the first frame.
+    tries=10
+    until [ "$tries" -eq 0 ]; do
+        sleep 1
+        "$screencheck" grab "$WORK/xscreensaver.png"
+        "$screencheck" diff "$WORK/xscreensaver.png" "$WORK/render/shot-2000.png" >/dev/null &&
+            break
+        tries=$((tries - 1))
+    done
+    xs xscreensaver-command -exit >/dev/null 2>&1 || true
+    compare_with_render "$WORK/xscreensaver.png"
     ;;
 *)
     fail "unknown case $CASE"

@@ -52,6 +52,15 @@ TEST(PlayerOptions, EachFormRunsItsModeWithItsShellCommandLine) {
         {{"-window-id", "1234"}, "99", Action::Hack, "", {}, 1234, false, "showsaver /p 1234"},
         {{"-root"}, "0x400001", Action::Hack, "", {}, 0x400001, false, "showsaver /p 4194305"},
         {{"-root"}, nullptr, Action::Hack, "", {}, 0, true, "showsaver /p 0"},
+        {{"a.scr", "--root"},
+         "0x400008",
+         Action::Hack,
+         "a.scr",
+         {},
+         0x400008,
+         false,
+         "showsaver /p 4194312"},
+        {{"--window-id", "77"}, nullptr, Action::Hack, "", {}, 77, false, "showsaver /p 77"},
         {{"-root"}, "", Action::Hack, "", {}, 0, true, "showsaver /p 0"},
         {{"--version"}, nullptr, Action::Version, "", {}, 0, false, "showsaver"},
         {{"--help"}, nullptr, Action::Help, "", {}, 0, false, "showsaver"},
@@ -72,8 +81,8 @@ TEST(PlayerOptions, EachFormRunsItsModeWithItsShellCommandLine) {
 
 TEST(PlayerOptions, AHacksSettingsComeInTheOrderGiven) {
     const ParsedOptions parsed = parsePlayerOptions(
-        {"-root", "-delay", "-3", "-mode", "floating", "-size", "small", "-position", "scattered",
-         "-order", "random", "-background", "match", "-mute", "-no-mute", "show.scr"},
+        {"-root", "-delay", "-3", "-mode", "floating", "--size", "small", "-position", "scattered",
+         "-order", "random", "--background", "match", "-mute", "--no-mute", "show.scr"},
         nullptr);
     ASSERT_TRUE(parsed.options) << parsed.error;
     EXPECT_EQ(parsed.options->settings, (Settings{{"delay", -3},

@@ -62,6 +62,17 @@ std::optional<platform::Size> windowSize(std::string_view text) {
     return platform::Size{*width, *height};
 }
 
+// A hack's option in its one-dash form, however many dashes it came with.
+std::string hackOption(const std::string& arg) {
+    static const std::vector<std::string_view> names = {"root",    "window-id", "delay", "mute",
+                                                        "no-mute", "mode",      "size",  "position",
+                                                        "order",   "background"};
+    if (arg.starts_with("--") &&
+        std::find(names.begin(), names.end(), std::string_view(arg).substr(2)) != names.end())
+        return arg.substr(1);
+    return arg;
+}
+
 } // namespace
 
 const char* const UsageText =
@@ -87,7 +98,8 @@ ParsedOptions parsePlayerOptions(const std::vector<std::string>& args,
         return !clash;
     };
     for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
+        // XScreenSaver hands its hacks their options with two dashes (--root, --delay 5).
+        const std::string a = hackOption(args[i]);
         const auto value = [&]() -> const std::string* {
             return i + 1 < args.size() ? &args[++i] : nullptr;
         };

@@ -9,7 +9,8 @@
 // a hack takes from XScreenSaver's settings program override the stored ones for that run:
 // -delay SECONDS, -mode transition|collage|slideshow|floating, -size full|large|medium|small,
 // -position centered|scattered, -order normal|reverse|random, -background black|dark|bright|match,
-// -mute, -no-mute.
+// -mute, -no-mute. These and -root and -window-id may come with two dashes too, as XScreenSaver
+// passes them.
 //
 // The parse gives what to run and the Windows-style command line the shell reads for it; every
 // mistake gives one line for the user.
