@@ -2,7 +2,8 @@
 # The Linux player on a private Xvfb of its own, driven from outside like a user:
 #   linux_player.sh SHOWSAVER TOOLS WORKDIR CASE
 # CASE is one of
-#   screen     the screen after the first frame equals showrender's shot, pixel for pixel at 24 bits
+#   screen     the screen after the first frame equals showrender's shot, pixel for pixel at 24 bits,
+#              and through --depth 8 and 16 equals showrender's at that depth
 #   close      a key, a click and a movement beyond the threshold end the saver, one below does not
 #   window-id  -window-id draws into a window the test made, ignores input there, and ends on
 #              SIGTERM with its MIDI sound's temporary file deleted
@@ -72,11 +73,13 @@ wait_exit() {
     "$WORK/files/landscape.png" >/dev/null
 chmod +x "$WORK/show.scr"
 
+# compare_with_render SHOT [DEPTH]: the shot equals showrender's at that depth (24 unless told).
 compare_with_render() {
-    "$showrender" "$WORK/show.scr" -o "$WORK/render" --size ${width}x${height} --depth 24 \
-        --seconds 3 --shot-at 2000 >/dev/null
-    "$screencheck" diff "$1" "$WORK/render/shot-2000.png" --bits 8,8,8 ||
-        fail "the screen differs from showrender's shot ($1, $WORK/render/shot-2000.png)"
+    depth=${2:-24}
+    "$showrender" "$WORK/show.scr" -o "$WORK/render-$depth" --size ${width}x${height} \
+        --depth "$depth" --seconds 3 --shot-at 2000 >/dev/null
+    "$screencheck" diff "$1" "$WORK/render-$depth/shot-2000.png" --bits 8,8,8 ||
+        fail "the screen differs from showrender's shot ($1, $WORK/render-$depth/shot-2000.png)"
 }
 
 start_saver() {
@@ -96,6 +99,14 @@ screen)
     compare_with_render "$WORK/saver.png"
     "$screencheck" input key
     wait_exit "$saver" 5 || fail "the saver did not end with 0 after a key"
+    # Through the 8-bit and 16-bit depth classes the screen shows what such a display would.
+    for depth in 8 16; do
+        start_saver "$SHOWSAVER" "$WORK/show.scr" --depth $depth
+        "$screencheck" grab "$WORK/saver-$depth.png"
+        compare_with_render "$WORK/saver-$depth.png" $depth
+        "$screencheck" input key
+        wait_exit "$saver" 5 || fail "the saver at $depth bits did not end with 0 after a key"
+    done
     ;;
 close)
     for input in key click far; do
