@@ -73,21 +73,32 @@ wait_exit() {
     "$WORK/files/landscape.png" >/dev/null
 chmod +x "$WORK/show.scr"
 
-# compare_with_render SHOT [DEPTH]: the shot equals showrender's at that depth (24 unless told).
-compare_with_render() {
+# expect_screen SHOT [DEPTH]: the screen, grabbed into SHOT, equals showrender's shot at that
+# depth (24 unless told). The first frame comes with the player's first idle moment, which a
+# loaded machine may delay: the screen gets ten seconds to show it.
+expect_screen() {
     depth=${2:-24}
     "$showrender" "$WORK/show.scr" -o "$WORK/render-$depth" --size ${width}x${height} \
         --depth "$depth" --seconds 3 --shot-at 2000 >/dev/null
-    "$screencheck" diff "$1" "$WORK/render-$depth/shot-2000.png" --bits 8,8,8 ||
-        fail "the screen differs from showrender's shot ($1, $WORK/render-$depth/shot-2000.png)"
+    tries=20
+    while :; do
+        "$screencheck" grab "$1"
+        "$screencheck" diff "$1" "$WORK/render-$depth/shot-2000.png" --bits 8,8,8 >"$1.diff" &&
+            break
+        tries=$((tries - 1))
+        [ "$tries" -gt 0 ] ||
+            fail "the screen differs from showrender's shot ($1, $WORK/render-$depth/shot-2000.png): $(cat "$1.diff")"
+        sleep 0.5
+    done
+    cat "$1.diff"
 }
 
 start_saver() {
     "$@" >"$WORK/saver.log" 2>&1 &
     saver=$!
     pids="$pids $saver"
-    # The first frame comes with the first idle moment; nothing changes for a minute after it.
-    sleep 1.5
+    # Nothing changes for a minute after the first frame.
+    sleep 1
     kill -0 "$saver" 2>/dev/null || fail "the saver ended at once: $(cat "$WORK/saver.log")"
 }
 
@@ -95,15 +106,13 @@ case $CASE in
 screen)
     # The show file plays itself: it is the player with the show appended.
     start_saver "$WORK/show.scr"
-    "$screencheck" grab "$WORK/saver.png"
-    compare_with_render "$WORK/saver.png"
+    expect_screen "$WORK/saver.png"
     "$screencheck" input key
     wait_exit "$saver" 5 || fail "the saver did not end with 0 after a key"
     # Through the 8-bit and 16-bit depth classes the screen shows what such a display would.
     for depth in 8 16; do
         start_saver "$SHOWSAVER" "$WORK/show.scr" --depth $depth
-        "$screencheck" grab "$WORK/saver-$depth.png"
-        compare_with_render "$WORK/saver-$depth.png" $depth
+        expect_screen "$WORK/saver-$depth.png" $depth
         "$screencheck" input key
         wait_exit "$saver" 5 || fail "the saver at $depth bits did not end with 0 after a key"
     done
@@ -112,6 +121,7 @@ close)
     for input in key click far; do
         "$screencheck" input move 100 100
         start_saver "$SHOWSAVER" "$WORK/show.scr"
+        expect_screen "$WORK/close-$input.png" >/dev/null # on the screen, so input reaches it
         case $input in
         key | click) "$screencheck" input $input ;;
         far)
@@ -139,8 +149,7 @@ window-id)
     "$screencheck" input move 300 300
     sleep 0.5
     kill -0 "$saver" 2>/dev/null || fail "the hack closed on input"
-    "$screencheck" grab "$WORK/hack.png"
-    compare_with_render "$WORK/hack.png"
+    expect_screen "$WORK/hack.png"
     kill -TERM "$saver"
     wait_exit "$saver" 5 || fail "the hack did not end with 0 on SIGTERM"
 
@@ -150,7 +159,12 @@ window-id)
         --set mode=2 --set delay=60 --set mute=0 "$WORK/files/checker.png:$WORK/files/scale.mid" \
         >/dev/null
     start_saver "$SHOWSAVER" "$WORK/sound.scr" -window-id "$id"
-    ls "$WORK"/qtx*.tmp >/dev/null 2>&1 || fail "no temporary file while the tune plays"
+    tries=100
+    until ls "$WORK"/qtx*.tmp >/dev/null 2>&1; do
+        tries=$((tries - 1))
+        [ "$tries" -gt 0 ] || fail "no temporary file while the tune plays"
+        sleep 0.1
+    done
     kill -TERM "$saver"
     wait_exit "$saver" 5 || fail "the hack with a tune did not end with 0 on SIGTERM"
     if ls "$WORK"/qtx*.tmp >/dev/null 2>&1; then
@@ -178,19 +192,8 @@ xscreensaver)
         tries=$((tries - 1))
     done
     xs xscreensaver-command -activate >/dev/null || fail "xscreensaver did not activate"
-    "$showrender" "$WORK/show.scr" -o "$WORK/render" --size ${width}x${height} --depth 24 \
-        --seconds 3 --shot-at 2000 >/dev/null
-    # The daemon starts the hack in its own time; give it ten seconds to show the first frame.
-    tries=10
-    until [ "$tries" -eq 0 ]; do
-        sleep 1
-        "$screencheck" grab "$WORK/xscreensaver.png"
-        "$screencheck" diff "$WORK/xscreensaver.png" "$WORK/render/shot-2000.png" >/dev/null &&
-            break
-        tries=$((tries - 1))
-    done
+    expect_screen "$WORK/xscreensaver.png"
     xs xscreensaver-command -exit >/dev/null 2>&1 || true
-    compare_with_render "$WORK/xscreensaver.png"
     ;;
 *)
     fail "unknown case $CASE"
