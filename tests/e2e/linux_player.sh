@@ -10,7 +10,7 @@
 #   xscreensaver  under Debian's XScreenSaver daemon, activated with xscreensaver-command, the
 #              hack's output is on the screen (run as nobody when the test runs as root, since
 #              XScreenSaver refuses root)
-#   configure  --configure: OK writes the settings file, the next run follows it
+#   configure  --configure: Escape (Cancel) writes nothing, Return (OK) writes every setting
 # TOOLS is a Linux build's tools/ folder (showpack, showrender, screencheck, demo).
 set -eu
 SHOWSAVER=$1 TOOLS=$2 WORK=$3 CASE=$4
@@ -194,6 +194,44 @@ xscreensaver)
     xs xscreensaver-command -activate >/dev/null || fail "xscreensaver did not activate"
     expect_screen "$WORK/xscreensaver.png"
     xs xscreensaver-command -exit >/dev/null 2>&1 || true
+    ;;
+configure)
+    # The dialog's loading makes the show's settings file; Return is the dialog's OK.
+    conf="$XDG_CONFIG_HOME/showsaver/e2e linux.conf"
+    "$SHOWSAVER" "$WORK/show.scr" --configure >"$WORK/configure.log" 2>&1 &
+    dialog=$!
+    pids="$pids $dialog"
+    tries=100
+    until [ -f "$conf" ] || [ "$tries" -eq 0 ]; do
+        sleep 0.1
+        tries=$((tries - 1))
+    done
+    [ -f "$conf" ] || fail "no settings file from the dialog: $(cat "$WORK/configure.log")"
+    [ -s "$conf" ] && fail "the dialog wrote before OK: $(cat "$conf")"
+    # A key pressed before the dialog is on the screen and has the focus is lost: press it
+    # again until the dialog ends.
+    press_until_gone() {
+        tries=10
+        while :; do
+            "$screencheck" input key "$1"
+            status=0
+            wait_exit "$dialog" 1 || status=$?
+            [ "$status" -eq 124 ] || break
+            tries=$((tries - 1))
+            [ "$tries" -gt 0 ] || fail "$1 did not end the dialog"
+        done
+        [ "$status" -eq 0 ] || fail "the dialog ended with $status after $1"
+    }
+    press_until_gone Escape
+    [ -s "$conf" ] && fail "Cancel wrote the settings: $(cat "$conf")"
+    "$SHOWSAVER" "$WORK/show.scr" --configure >"$WORK/configure.log" 2>&1 &
+    dialog=$!
+    pids="$pids $dialog"
+    press_until_gone Return
+    # Every setting as a number, the show's preset values since nothing was changed.
+    [ "$(grep -c ' = dword:' "$conf")" -eq 18 ] || fail "not eighteen settings: $(cat "$conf")"
+    grep -qx 'delay = dword:60' "$conf" || fail "no delay of 60: $(cat "$conf")"
+    grep -qx 'mode = dword:2' "$conf" || fail "no mode 2: $(cat "$conf")"
     ;;
 *)
     fail "unknown case $CASE"

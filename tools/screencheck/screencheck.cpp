@@ -10,8 +10,9 @@
 //       unless told). With --shape only black against not black counts, for displays whose
 //       colours cannot be compared. Prints the figures; exit 0 when no pixel differs, 1 when
 //       some do, 2 on bad input.
-//   screencheck input key | click | move X Y | where
-//       a key press and release (Space), a left click, or the pointer moved to X, Y, through the
+//   screencheck input key [KEYSYM] | click | move X Y | where
+//       a key press and release (Space unless named, as X names keys: Return, Escape, ...), a
+//       left click, or the pointer moved to X, Y, through the
 //       XTest extension, as a user's input reaches the X server; where prints the pointer's place
 //   screencheck window                    maps a plain window over the whole screen, prints its
 //                                         id and keeps it until ended (for -window-id tests)
@@ -272,10 +273,16 @@ int input(const std::vector<std::string>& args) {
         return 2;
     }
     int status = 0;
-    if (args.size() == 1 && args[0] == "key") {
-        const KeyCode space = XKeysymToKeycode(display, XK_space);
-        XTestFakeKeyEvent(display, space, True, CurrentTime);
-        XTestFakeKeyEvent(display, space, False, CurrentTime);
+    if ((args.size() == 1 || args.size() == 2) && args[0] == "key") {
+        const KeySym name = args.size() == 2 ? XStringToKeysym(args[1].c_str()) : XK_space;
+        const KeyCode key = name != NoSymbol ? XKeysymToKeycode(display, name) : 0;
+        if (key == 0) {
+            std::cerr << "screencheck input: no such key " << args[1] << '\n';
+            XCloseDisplay(display);
+            return 2;
+        }
+        XTestFakeKeyEvent(display, key, True, CurrentTime);
+        XTestFakeKeyEvent(display, key, False, CurrentTime);
     } else if (args.size() == 1 && args[0] == "click") {
         XTestFakeButtonEvent(display, 1, True, CurrentTime);
         XTestFakeButtonEvent(display, 1, False, CurrentTime);
