@@ -1,11 +1,12 @@
 #!/bin/sh
 # Runs a command on a private Xvfb of its own (on whatever display number is free):
 #   xvfb_run.sh COMMAND [ARG...]
-# The command's status is the script's; 77 (skipped) when Xvfb is missing.
+# The command's status is the script's; 77 (skipped) when Xvfb is missing. The screen is
+# 1024x768x24 unless SHOWSAVER_XVFB_SCREEN says otherwise (WIDTHxHEIGHTxDEPTH).
 command -v Xvfb >/dev/null 2>&1 || { echo "skipped: no Xvfb"; exit 77; }
 work=$(mktemp -d)
 exec 3>"$work/display"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset >"$work/xvfb.log" 2>&1 &
+Xvfb -displayfd 3 -screen 0 "${SHOWSAVER_XVFB_SCREEN:-1024x768x24}" -nolisten tcp -noreset >"$work/xvfb.log" 2>&1 &
 xvfb=$!
 tries=50
 while [ ! -s "$work/display" ] && [ "$tries" -gt 0 ]; do
