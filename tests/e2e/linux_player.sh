@@ -10,7 +10,8 @@
 #   xscreensaver  under Debian's XScreenSaver daemon, activated with xscreensaver-command, the
 #              hack's output is on the screen (run as nobody when the test runs as root, since
 #              XScreenSaver refuses root)
-#   configure  --configure: Escape (Cancel) writes nothing, Return (OK) writes every setting
+#   configure  --configure: Escape (Cancel) writes nothing, Return (OK) writes every setting;
+#              --about shows the about box until its OK
 # TOOLS is a Linux build's tools/ folder (showpack, showrender, screencheck, demo).
 set -eu
 SHOWSAVER=$1 TOOLS=$2 WORK=$3 CASE=$4
@@ -232,6 +233,13 @@ configure)
     [ "$(grep -c ' = dword:' "$conf")" -eq 18 ] || fail "not eighteen settings: $(cat "$conf")"
     grep -qx 'delay = dword:60' "$conf" || fail "no delay of 60: $(cat "$conf")"
     grep -qx 'mode = dword:2' "$conf" || fail "no mode 2: $(cat "$conf")"
+    # The about box alone, closed by its OK.
+    "$SHOWSAVER" "$WORK/show.scr" --about >"$WORK/about.log" 2>&1 &
+    dialog=$!
+    pids="$pids $dialog"
+    sleep 1
+    kill -0 "$dialog" 2>/dev/null || fail "the about box did not wait for its OK: $(cat "$WORK/about.log")"
+    press_until_gone Return
     ;;
 *)
     fail "unknown case $CASE"
