@@ -12,6 +12,8 @@
 #              XScreenSaver refuses root)
 #   configure  --configure: Escape (Cancel) writes nothing, Return (OK) writes every setting;
 #              --about shows the about box until its OK
+#   bad-input  a missing file, a folder, a file without a show, no show at all and a wrong option
+#              each give one line on stderr and status 2
 # TOOLS is a Linux build's tools/ folder (showpack, showrender, screencheck, demo).
 set -eu
 SHOWSAVER=$1 TOOLS=$2 WORK=$3 CASE=$4
@@ -240,6 +242,27 @@ configure)
     sleep 1
     kill -0 "$dialog" 2>/dev/null || fail "the about box did not wait for its OK: $(cat "$WORK/about.log")"
     press_until_gone Return
+    ;;
+bad-input)
+    # One line naming the file and the problem, and status 2, as the tools answer.
+    check_refusal() { # EXPECTED_FIRST_LINE ARG...
+        expected=$1
+        shift
+        status=0
+        "$SHOWSAVER" "$@" >"$WORK/refusal.out" 2>"$WORK/refusal.err" || status=$?
+        [ "$status" -eq 2 ] || fail "$*: status $status, not 2"
+        [ "$(head -n 1 "$WORK/refusal.err")" = "$expected" ] ||
+            fail "$*: said '$(head -n 1 "$WORK/refusal.err")'"
+        [ -s "$WORK/refusal.out" ] && fail "$*: wrote to stdout"
+        echo "refused: $*"
+    }
+    check_refusal "showsaver: $WORK/missing.scr: cannot read the file" "$WORK/missing.scr"
+    check_refusal "showsaver: $WORK/files: cannot read the file" "$WORK/files"
+    check_refusal \
+        "showsaver: $WORK/files/landscape.png: holds no show (no pictures behind the program)" \
+        "$WORK/files/landscape.png"
+    check_refusal "showsaver: no show given, and $SHOWSAVER: holds no show (no pictures behind the program)"
+    check_refusal "showsaver: unknown option --fullscreen" "$WORK/show.scr" --fullscreen
     ;;
 *)
     fail "unknown case $CASE"
