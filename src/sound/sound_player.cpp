@@ -1,5 +1,8 @@
 #include "sound/sound_player.h"
 
+#include "platform/clock.h"
+#include "sound/midi_length.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <limits>
@@ -67,8 +70,8 @@ void SoundPlayer::play(platform::WindowHandle window, const std::string& path, s
         return;
     tempPath_ = std::move(created);
     tempFileExists_ = true;
-    if (copyMidiToTempFile(path, offset, length))
-        (void)playMidiFile(tempPath_);
+    if (copyMidiToTempFile(path, offset, length) && playMidiFile(tempPath_) != 0)
+        midiLength_.reset();
 }
 
 bool SoundPlayer::copyMidiToTempFile(const std::string& path, std::uint32_t offset,
@@ -84,6 +87,7 @@ bool SoundPlayer::copyMidiToTempFile(const std::string& path, std::uint32_t offs
     // The block comes zeroed, so a short read leaves zeros rather than stale memory behind.
     (void)std::fread(block.get(), 1, length, in.get());
     in.reset();
+    midiLength_ = midiLengthMs({block.get(), length});
     if (File out{std::fopen(tempPath_.c_str(), "wb")})
         (void)std::fwrite(block.get(), 1, length, out.get());
     return true;
@@ -97,6 +101,7 @@ std::uint32_t SoundPlayer::playMidiFile(const std::string& path) {
         return error;
     }
     midiPlaying_ = true;
+    midiStart_ = platform::tickCount();
     return 0;
 }
 
@@ -105,6 +110,7 @@ void SoundPlayer::stop() {
         midiDevice_.close();
         midiPlaying_ = false;
     }
+    midiLength_.reset();
     if (tempFileExists_ && platform::deleteFile(tempPath_))
         tempFileExists_ = false;
     deleteStaleTempFiles();
@@ -129,7 +135,18 @@ bool SoundPlayer::isPlaying() {
         if (waveRunning_)
             return true;
     }
+    if (midiPlaying_ && midiEndOverdue())
+        stop();
     return midiPlaying_;
+}
+
+bool SoundPlayer::midiEndOverdue() const {
+    if (!midiLength_)
+        return false;
+    const std::uint64_t due = std::uint64_t(*midiLength_) + MidiEndGraceMs;
+    // Unsigned 32-bit difference: right across the counter's wrap-around.
+    const std::uint32_t elapsed = platform::tickCount() - midiStart_;
+    return elapsed >= due;
 }
 
 bool SoundPlayer::readWaveFormat(const RiffChunk& formatChunk) {

@@ -15,7 +15,10 @@
 // waveOver_ is the one flag the refill writes for the GUI thread to read.
 //
 // MIDI sounds are copied into a temporary file of their own, which the sequencer plays; the end
-// of the music is known only when the window passes the sequencer's notification on to stop().
+// of the music is normally known when the window passes the sequencer's notification on to
+// stop(). Some sequencers never send that notice (one without a synthesizer accepts the tune and
+// then fails silently), so a tune whose length can be read from the file also counts as ended
+// once MidiEndGraceMs have passed beyond that length with no notice.
 #pragma once
 
 #include "archive/show_archive.h"
@@ -29,6 +32,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -39,6 +43,10 @@ enum class SoundKind { Wave, Midi };
 
 // The most bytes of a "fmt " chunk the player holds; real formats need a few dozen.
 inline constexpr std::uint32_t MaxWaveFormatSize = 64 * 1024;
+// How long after a tune's own length the player waits for the sequencer's end notice before it
+// takes the tune as ended all the same: room for a slow start of the device.
+inline constexpr std::uint32_t MidiEndGraceMs = 2000;
+
 // The format record the device is always given at least: WAVEFORMATEX with its extra-size field.
 inline constexpr std::size_t WaveFormatRecordSize = 18;
 
@@ -63,7 +71,8 @@ class SoundPlayer {
     void reset();
 
     // true while a WAV streams and has not ended, or while a MIDI device is open. A WAV found to
-    // have ended is closed before the answer.
+    // have ended is closed before the answer, and so is a MIDI tune whose end notice is overdue
+    // (its length from the file plus MidiEndGraceMs have passed since it started).
     [[nodiscard]] bool isPlaying();
 
     // Blocks until every buffer the device has returned so far has been dealt with by the refill
@@ -83,6 +92,8 @@ class SoundPlayer {
     platform::SequencerDevice midiDevice() const { return midiDevice_.id(); }
     bool tempFileExists() const { return tempFileExists_; }
     const std::string& tempPath() const { return tempPath_; }
+    // The playing tune's length as read from its file; none when it could not be told.
+    std::optional<std::uint32_t> midiLength() const { return midiLength_; }
     platform::WindowHandle notifyWindow() const { return notifyWindow_; }
 
   private:
@@ -130,6 +141,7 @@ class SoundPlayer {
     std::uint32_t playMidiFile(const std::string& path);
     [[nodiscard]] bool copyMidiToTempFile(const std::string& path, std::uint32_t offset,
                                           std::uint32_t length);
+    [[nodiscard]] bool midiEndOverdue() const;
     void deleteStaleTempFiles();
 
     // The device's completion function: passes the header on to the refill thread.
@@ -165,6 +177,8 @@ class SoundPlayer {
 
     Sequencer midiDevice_;
     bool midiPlaying_ = false;
+    std::optional<std::uint32_t> midiLength_;
+    std::uint32_t midiStart_ = 0; // tick count when the sequencer began to play
     std::string tempPath_;
     bool tempFileExists_ = false;
     // Temporary files whose deletion failed before a newer sound needed a file of its own; each

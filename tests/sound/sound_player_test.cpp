@@ -513,15 +513,17 @@ TEST_F(MidiPlayerTest, CopiesTheSoundToATemporaryFileAndPlaysIt) {
 
 TEST_F(MidiPlayerTest, PlaysUntilTheWindowPassesTheNotificationOn) {
     headless::setSequenceDuration(3000);
-    playMidi();
-    headless::advanceClock(2999);
+    const std::uint32_t start = headless::now();
+    playMidi(test::midiLasting(20000));
+    headless::setClock(start + 2999);
     EXPECT_EQ(headless::takeMciNotifications(), std::vector<headless::MciNotification>{});
-    headless::advanceClock(1);
+    headless::setClock(start + 3000);
     const platform::SequencerDevice device = player.midiDevice();
     EXPECT_EQ(
         headless::takeMciNotifications(),
         (std::vector<headless::MciNotification>{{Window, platform::MciNotifySuccessful, device}}));
-    // The music is over, but only the window's stop makes it so for the player.
+    // The music is over, but only the window's stop makes it so for the player, as long as the
+    // tune's own length has not run out.
     headless::advanceClock(10000);
     EXPECT_TRUE(player.isPlaying());
     player.stop();
@@ -529,6 +531,36 @@ TEST_F(MidiPlayerTest, PlaysUntilTheWindowPassesTheNotificationOn) {
     EXPECT_FALSE(player.tempFileExists());
     EXPECT_EQ(headless::tempFiles(), Log{});
     EXPECT_EQ(headless::takeMciNotifications(), std::vector<headless::MciNotification>{});
+}
+
+// A sequencer that never sends its end notice: the tune counts as ended a little after the
+// length its file gives, and everything it held is released then.
+TEST_F(MidiPlayerTest, ATuneWithoutAnEndNoticeEndsAfterItsLength) {
+    headless::setSequenceDuration(0xFFFFFFFF);
+    const std::uint32_t start = headless::now();
+    playMidi(test::midiLasting(1500));
+    EXPECT_EQ(player.midiLength(), std::optional<std::uint32_t>(1500));
+    headless::setClock(start + 1500 + MidiEndGraceMs - 10);
+    EXPECT_TRUE(player.isPlaying());
+    EXPECT_TRUE(player.tempFileExists());
+    headless::clearSoundLog();
+    headless::setClock(start + 1500 + MidiEndGraceMs + 10);
+    EXPECT_FALSE(player.isPlaying());
+    EXPECT_EQ(headless::soundLog(), (Log{"sequencerClose", "delete qtx0001.tmp"}));
+    EXPECT_FALSE(player.tempFileExists());
+    EXPECT_EQ(player.midiLength(), std::nullopt);
+    // The notice the close brings is an aborted one, which the window ignores.
+    EXPECT_EQ(headless::takeMciNotifications().at(0).status, platform::MciNotifyAborted);
+}
+
+TEST_F(MidiPlayerTest, ATuneOfUnknownLengthWaitsForTheNotice) {
+    // A track whose events cannot be read: the sequencer may still play it.
+    const Bytes unreadable = test::midiFile(0, 96, {{0x00, 60, 100}});
+    headless::setSequenceDuration(0xFFFFFFFF);
+    playMidi(unreadable);
+    EXPECT_EQ(player.midiLength(), std::nullopt);
+    headless::advanceClock(3600 * 1000);
+    EXPECT_TRUE(player.isPlaying());
 }
 
 TEST_F(MidiPlayerTest, PlayDuringMidiClosesAndDeletesBeforeTheNextFileIsMade) {
