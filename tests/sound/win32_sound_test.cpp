@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <thread>
 
 namespace showsaver {
@@ -48,6 +50,36 @@ TEST(Win32Sound, WaveSoundPlaysToItsEnd) {
            std::chrono::steady_clock::now() - start < std::chrono::seconds(10))
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_FALSE(player.isPlaying());
+    player.reset();
+}
+
+// A MIDI tune through the system's sequencer ends by itself a little after its length even when
+// no end notice reaches a window (none is given here; under Wine without a synthesizer none would
+// come anyway).
+TEST(Win32Sound, MidiTuneEndsAfterItsLengthWithoutANotice) {
+    test::TempDir dir;
+    const std::string path = dir.file("tune.bin");
+    std::vector<std::uint8_t> file(100, 0);
+    const std::vector<std::uint8_t> midi = test::midiLasting(1000);
+    file.insert(file.end(), midi.begin(), midi.end());
+    test::writeFile(path, file);
+
+    SoundPlayer& player = soundPlayer();
+    player.reset();
+    const auto start = std::chrono::steady_clock::now();
+    player.play(0, path, 100, static_cast<std::uint32_t>(midi.size()), SoundKind::Midi);
+    ASSERT_TRUE(player.isPlaying()) << "the sequencer did not take the tune";
+    EXPECT_EQ(player.midiLength(), std::optional<std::uint32_t>(1000));
+    const auto limit = std::chrono::milliseconds(1000 + MidiEndGraceMs + 3000);
+    while (player.isPlaying() && std::chrono::steady_clock::now() - start < limit)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
+                          std::chrono::steady_clock::now() - start)
+                          .count();
+    EXPECT_FALSE(player.isPlaying()) << "still playing after " << took << " ms";
+    EXPECT_GE(took, 1000 + static_cast<long long>(MidiEndGraceMs));
+    EXPECT_FALSE(player.tempFileExists());
+    std::printf("the tune of 1000 ms counted as ended after %lld ms\n", took);
     player.reset();
 }
 
