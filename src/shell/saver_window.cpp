@@ -139,6 +139,10 @@ std::intptr_t saverWindowProc(platform::WindowHandle window, std::uint32_t messa
         }
         break;
     case msg::Timer:
+        // A tune whose end notice is overdue has ended all the same; the show then goes on as
+        // it does after the notice.
+        if (wParam == MidiEndTimerId)
+            soundPlayer().onMidiEndTimer();
         onShowTimer(window, wParam);
         break;
     case msg::McINotify:

@@ -1,6 +1,6 @@
 #include "sound/sound_player.h"
 
-#include "platform/clock.h"
+#include "platform/window.h"
 #include "sound/midi_length.h"
 
 #include <algorithm>
@@ -101,7 +101,13 @@ std::uint32_t SoundPlayer::playMidiFile(const std::string& path) {
         return error;
     }
     midiPlaying_ = true;
-    midiStart_ = platform::tickCount();
+    if (midiLength_ && notifyWindow_ != 0) {
+        // The system's timers take at most 0x7FFFFFFF ms.
+        const std::uint64_t due = std::uint64_t(*midiLength_) + MidiEndGraceMs;
+        platform::setTimer(notifyWindow_, MidiEndTimerId,
+                           static_cast<std::uint32_t>(std::min<std::uint64_t>(due, 0x7FFFFFFF)));
+        midiEndTimerSet_ = true;
+    }
     return 0;
 }
 
@@ -111,6 +117,10 @@ void SoundPlayer::stop() {
         midiPlaying_ = false;
     }
     midiLength_.reset();
+    if (midiEndTimerSet_) {
+        platform::killTimer(notifyWindow_, MidiEndTimerId);
+        midiEndTimerSet_ = false;
+    }
     if (tempFileExists_ && platform::deleteFile(tempPath_))
         tempFileExists_ = false;
     deleteStaleTempFiles();
@@ -135,18 +145,12 @@ bool SoundPlayer::isPlaying() {
         if (waveRunning_)
             return true;
     }
-    if (midiPlaying_ && midiEndOverdue())
-        stop();
     return midiPlaying_;
 }
 
-bool SoundPlayer::midiEndOverdue() const {
-    if (!midiLength_)
-        return false;
-    const std::uint64_t due = std::uint64_t(*midiLength_) + MidiEndGraceMs;
-    // Unsigned 32-bit difference: right across the counter's wrap-around.
-    const std::uint32_t elapsed = platform::tickCount() - midiStart_;
-    return elapsed >= due;
+void SoundPlayer::onMidiEndTimer() {
+    if (midiPlaying_ && midiEndTimerSet_)
+        stop();
 }
 
 bool SoundPlayer::readWaveFormat(const RiffChunk& formatChunk) {

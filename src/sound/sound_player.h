@@ -17,8 +17,9 @@
 // MIDI sounds are copied into a temporary file of their own, which the sequencer plays; the end
 // of the music is normally known when the window passes the sequencer's notification on to
 // stop(). Some sequencers never send that notice (one without a synthesizer accepts the tune and
-// then fails silently), so a tune whose length can be read from the file also counts as ended
-// once MidiEndGraceMs have passed beyond that length with no notice.
+// then fails silently), so for a tune whose length can be read from the file the player also sets
+// a timer on the notify window, MidiEndTimerId, due MidiEndGraceMs after that length; the window
+// passes it on to onMidiEndTimer(), which takes the tune as ended if no notice has come by then.
 #pragma once
 
 #include "archive/show_archive.h"
@@ -46,6 +47,9 @@ inline constexpr std::uint32_t MaxWaveFormatSize = 64 * 1024;
 // How long after a tune's own length the player waits for the sequencer's end notice before it
 // takes the tune as ended all the same: room for a slow start of the device.
 inline constexpr std::uint32_t MidiEndGraceMs = 2000;
+// The window timer that says the end notice of the playing tune is overdue (the show timer is
+// 200).
+inline constexpr std::uintptr_t MidiEndTimerId = 201;
 
 // The format record the device is always given at least: WAVEFORMATEX with its extra-size field.
 inline constexpr std::size_t WaveFormatRecordSize = 18;
@@ -71,9 +75,12 @@ class SoundPlayer {
     void reset();
 
     // true while a WAV streams and has not ended, or while a MIDI device is open. A WAV found to
-    // have ended is closed before the answer, and so is a MIDI tune whose end notice is overdue
-    // (its length from the file plus MidiEndGraceMs have passed since it started).
+    // have ended is closed before the answer.
     [[nodiscard]] bool isPlaying();
+
+    // The notify window's MidiEndTimerId has come due: the tune's end notice is overdue, so the
+    // tune counts as ended and is stopped. Does nothing when no tune waits for its notice.
+    void onMidiEndTimer();
 
     // Blocks until every buffer the device has returned so far has been dealt with by the refill
     // thread. For deterministic runs on simulated devices.
@@ -141,7 +148,6 @@ class SoundPlayer {
     std::uint32_t playMidiFile(const std::string& path);
     [[nodiscard]] bool copyMidiToTempFile(const std::string& path, std::uint32_t offset,
                                           std::uint32_t length);
-    [[nodiscard]] bool midiEndOverdue() const;
     void deleteStaleTempFiles();
 
     // The device's completion function: passes the header on to the refill thread.
@@ -178,7 +184,7 @@ class SoundPlayer {
     Sequencer midiDevice_;
     bool midiPlaying_ = false;
     std::optional<std::uint32_t> midiLength_;
-    std::uint32_t midiStart_ = 0; // tick count when the sequencer began to play
+    bool midiEndTimerSet_ = false;
     std::string tempPath_;
     bool tempFileExists_ = false;
     // Temporary files whose deletion failed before a newer sound needed a file of its own; each

@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <windows.h>
+
+#include <mmsystem.h>
+
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -53,10 +57,26 @@ TEST(Win32Sound, WaveSoundPlaysToItsEnd) {
     player.reset();
 }
 
-// A MIDI tune through the system's sequencer ends by itself a little after its length even when
-// no end notice reaches a window (none is given here; under Wine without a synthesizer none would
-// come anyway).
-TEST(Win32Sound, MidiTuneEndsAfterItsLengthWithoutANotice) {
+// A window that hands the player's end timer on, as the saver window does, and counts the
+// sequencer's notices (none is expected under Wine without a synthesizer).
+int endNotices = 0, abortNotices = 0;
+LRESULT CALLBACK tuneWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_TIMER && wParam == MidiEndTimerId)
+        soundPlayer().onMidiEndTimer();
+    if (message == MM_MCINOTIFY) {
+        if (wParam == MCI_NOTIFY_ABORTED) {
+            ++abortNotices;
+        } else {
+            ++endNotices;
+            soundPlayer().stop();
+        }
+    }
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+// A MIDI tune through the system's sequencer ends by itself, through the end notice or, when
+// that never comes, through the player's timer a little after the tune's length.
+TEST(Win32Sound, MidiTuneEndsEvenWithoutANotice) {
     test::TempDir dir;
     const std::string path = dir.file("tune.bin");
     std::vector<std::uint8_t> file(100, 0);
@@ -64,23 +84,40 @@ TEST(Win32Sound, MidiTuneEndsAfterItsLengthWithoutANotice) {
     file.insert(file.end(), midi.begin(), midi.end());
     test::writeFile(path, file);
 
+    WNDCLASSA c{};
+    c.lpfnWndProc = tuneWindowProc;
+    c.hInstance = GetModuleHandleA(nullptr);
+    c.lpszClassName = "TuneTest";
+    RegisterClassA(&c);
+    HWND window = CreateWindowExA(0, "TuneTest", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
+                                  c.hInstance, nullptr);
+    ASSERT_NE(window, nullptr);
+
     SoundPlayer& player = soundPlayer();
     player.reset();
+    endNotices = abortNotices = 0;
     const auto start = std::chrono::steady_clock::now();
-    player.play(0, path, 100, static_cast<std::uint32_t>(midi.size()), SoundKind::Midi);
+    player.play(reinterpret_cast<platform::WindowHandle>(window), path, 100,
+                static_cast<std::uint32_t>(midi.size()), SoundKind::Midi);
     ASSERT_TRUE(player.isPlaying()) << "the sequencer did not take the tune";
     EXPECT_EQ(player.midiLength(), std::optional<std::uint32_t>(1000));
     const auto limit = std::chrono::milliseconds(1000 + MidiEndGraceMs + 3000);
-    while (player.isPlaying() && std::chrono::steady_clock::now() - start < limit)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    while (player.isPlaying() && std::chrono::steady_clock::now() - start < limit) {
+        MSG m;
+        while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessageA(&m);
+        Sleep(10);
+    }
     const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
                           std::chrono::steady_clock::now() - start)
                           .count();
     EXPECT_FALSE(player.isPlaying()) << "still playing after " << took << " ms";
-    EXPECT_GE(took, 1000 + static_cast<long long>(MidiEndGraceMs));
+    EXPECT_GE(took, endNotices ? 1000 : 1000 + static_cast<long long>(MidiEndGraceMs));
     EXPECT_FALSE(player.tempFileExists());
-    std::printf("the tune of 1000 ms counted as ended after %lld ms\n", took);
+    std::printf("the tune of 1000 ms ended after %lld ms; end notices %d, aborted notices %d\n",
+                took, endNotices, abortNotices);
     player.reset();
+    DestroyWindow(window);
 }
 
 } // namespace

@@ -209,6 +209,13 @@ platform::CursorShape headless::cursorShape() {
 bool headless::saverClassRegistered() {
     return sys().classRegistered;
 }
+std::vector<headless::TimerRecord> headless::timers() {
+    std::vector<TimerRecord> out;
+    for (const Timer& t : sys().timers)
+        out.push_back({t.window, t.id, t.period});
+    return out;
+}
+
 const std::vector<platform::WindowMessage>& headless::deliveredMessages() {
     return sys().delivered;
 }

@@ -60,6 +60,14 @@ struct SaverWindowRecord {
 [[nodiscard]] bool screenSaverRunning();
 [[nodiscard]] platform::CursorShape cursorShape();
 [[nodiscard]] bool saverClassRegistered();
+// The timers set now, in the order they were set.
+struct TimerRecord {
+    platform::WindowHandle window = 0;
+    std::uintptr_t id = 0;
+    std::uint32_t periodMs = 0;
+    bool operator==(const TimerRecord&) const = default;
+};
+[[nodiscard]] std::vector<TimerRecord> timers();
 // Messages handed to window procedures (dispatched or sent), in order.
 [[nodiscard]] const std::vector<platform::WindowMessage>& deliveredMessages();
 
