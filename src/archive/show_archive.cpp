@@ -91,7 +91,7 @@ void ShowArchive::open() {
 
 void ShowArchive::open(const std::string& path) {
     close();
-    modulePath_ = path.substr(0, platform::MaxModulePath - 1);
+    modulePath_ = path;
     fileSize_ = 0;
     trailer_ = ShowTrailer{};
     presetBlock_.fill(0);
@@ -100,7 +100,7 @@ void ShowArchive::open(const std::string& path) {
     pictureTable_.fill(0);
     soundTable_.fill(0);
 
-    stream_ = std::fopen(modulePath_.c_str(), "rb");
+    stream_ = platform::openFile(modulePath_, "rb");
     if (stream_ == nullptr)
         return;
 

@@ -76,7 +76,7 @@ void SoundPlayer::play(platform::WindowHandle window, const std::string& path, s
 
 bool SoundPlayer::copyMidiToTempFile(const std::string& path, std::uint32_t offset,
                                      std::uint32_t length) {
-    File in(std::fopen(path.c_str(), "rb"));
+    File in(platform::openFile(path, "rb"));
     if (!in)
         return false;
     if (offset <= std::uint32_t(std::numeric_limits<long>::max()))
@@ -88,7 +88,7 @@ bool SoundPlayer::copyMidiToTempFile(const std::string& path, std::uint32_t offs
     (void)std::fread(block.get(), 1, length, in.get());
     in.reset();
     midiLength_ = midiLengthMs({block.get(), length});
-    if (File out{std::fopen(tempPath_.c_str(), "wb")})
+    if (File out{platform::openFile(tempPath_, "wb")})
         (void)std::fwrite(block.get(), 1, length, out.get());
     return true;
 }

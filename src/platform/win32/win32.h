@@ -1,13 +1,20 @@
 // The Win32 backend: thin, literal adapters from the seam to the system's calls.
 //
-// Implements: module path (GetModuleFileNameA), command line (GetCommandLineA), foreground window
-// (GetForegroundWindow), tick counter (GetTickCount), sleep (Sleep).
-// Lacks (so far): everything else of the seam; the headless backend has it.
+// Implements: module path (GetModuleFileNameW), opening files (_wfopen), command line
+// (GetCommandLineA), foreground window (GetForegroundWindow), tick counter (GetTickCount), sleep
+// (Sleep).
 #pragma once
 
 #include <windows.h>
 
+#include <string>
+
 namespace showsaver::win32 {
+
+// The seam's paths are UTF-8; the system's wide calls take UTF-16. A conversion that fails gives
+// an empty result, which names no file.
+std::wstring widePath(const std::string& path);
+std::string utf8Path(const wchar_t* path, std::size_t length);
 
 // The instance handle WinMain received; windows and dialogs are created with it.
 extern HINSTANCE appInstance;
