@@ -52,6 +52,7 @@ struct WindowSystem {
     bool runEnded = false;
     std::vector<WindowMessage> delivered;
     std::uint32_t lastSync = 0;
+    std::optional<platform::Rect> virtualScreen;
 };
 
 headless::QueueSync queueSync = nullptr;
@@ -252,6 +253,22 @@ platform::WindowHandle platform::createSaverWindow(SaverWindowKind kind, Rect ar
 
 platform::Size platform::screenSize() {
     return headless::canvasSize(headless::screen());
+}
+
+void headless::setVirtualScreen(platform::Rect screen) {
+    sys().virtualScreen = screen;
+}
+
+platform::Rect platform::virtualScreen() {
+    return sys().virtualScreen.value_or(Rect({0, 0}, screenSize()));
+}
+
+void platform::setShowArea(WindowHandle window, Rect area) {
+    for (headless::SaverWindowRecord& w : sys().windows)
+        if (w.handle == window && w.alive) {
+            w.showArea = area;
+            headless::setWindowClientSize(window, area.size());
+        }
 }
 
 platform::Size platform::windowSize(WindowHandle window) {

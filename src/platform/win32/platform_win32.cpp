@@ -9,6 +9,7 @@
 namespace showsaver {
 
 HINSTANCE win32::appInstance = nullptr;
+win32::ShowArea win32::showArea;
 
 std::wstring win32::widePath(const std::string& path) {
     if (path.empty())
