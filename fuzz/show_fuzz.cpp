@@ -22,10 +22,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     showsaver::Picture picture;
     for (std::int32_t i = 0; i < archive.pictureCount() && i < 8; ++i) {
         archive.locateSound(i);
-        if (archive.seekPicture(i) == showsaver::PictureKind::Png)
-            picture.loadPng(archive.stream());
-        else
-            picture.loadJpeg(archive.stream());
+        const showsaver::PictureKind kind = archive.seekPicture(i);
+        picture.load(kind, archive.stream());
         // What the picture cycle does next with a decoded picture.
         picture.resample(64, 48);
         picture.buildHeader();

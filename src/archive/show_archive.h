@@ -19,6 +19,8 @@
 // not fit in it is a show with no pictures, and every read after a failed open is harmless.
 #pragma once
 
+#include "picture/picture_kind.h"
+
 #include <array>
 #include <cstdint>
 #include <cstdio>
@@ -68,8 +70,6 @@ struct ShowTrailer {
 
 // A text field's content: up to its first NUL, or the whole field when it holds none.
 std::string fieldText(const TextField& field);
-
-enum class PictureKind { Jpeg, Png };
 
 // A located sound: where its data lies in the program file. length 0 means no sound.
 struct SoundRef {

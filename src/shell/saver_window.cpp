@@ -184,7 +184,7 @@ void runSaverWindow(platform::WindowHandle parent) {
         platform::setShowArea(window, *area.show);
     if (saver)
         platform::setScreenSaverRunning(true);
-    startSlideshow(window);
+    startSlideshow(window, runMode == RunMode::Preview ? Preview::Yes : Preview::No);
 
     platform::WindowMessage message;
     while (platform::getMessage(message)) {

@@ -1,5 +1,6 @@
 #include "sound/sound_player.h"
 
+#include "common/byte_order.h"
 #include "platform/window.h"
 #include "sound/midi_length.h"
 
@@ -14,11 +15,6 @@ namespace {
 
 constexpr std::size_t AvgBytesPerSecAt = 8;
 constexpr std::size_t ExtraSizeAt = 16;
-
-std::uint32_t le32(const std::uint8_t* p) {
-    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
-           std::uint32_t(p[3]) << 24;
-}
 
 struct FileCloser {
     void operator()(std::FILE* file) const { std::fclose(file); }
@@ -198,7 +194,7 @@ bool SoundPlayer::startWave(const std::string& path, std::uint32_t offset) {
 
     // Two seconds per buffer. A rate of 0 would make empty buffers that come back forever, and
     // one past 1 GB/s would wrap the 32-bit sizes into a block smaller than the reads into it.
-    const std::uint64_t size = 2 * std::uint64_t(le32(waveFormat_.data() + AvgBytesPerSecAt));
+    const std::uint64_t size = 2 * std::uint64_t(readLe32(waveFormat_.data() + AvgBytesPerSecAt));
     if (size == 0 || 2 * size > std::numeric_limits<std::uint32_t>::max())
         return fail();
     bufferSize_ = static_cast<std::uint32_t>(size);

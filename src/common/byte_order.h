@@ -1,4 +1,5 @@
-// Little-endian 32-bit values, the only integer form the show archive stores.
+// Little-endian 32-bit values: the integer form of the show archive, the preset block, RIFF
+// files and the registry's DWORD values.
 #pragma once
 
 #include <cstdint>
