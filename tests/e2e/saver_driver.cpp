@@ -11,6 +11,7 @@
 //   saver_driver move-to X Y                          the cursor to (X, Y) of the screen
 //   saver_driver monitors                             the virtual screen, the primary screen's
 //                                                     size and each monitor, a line each
+//   saver_driver codepage                             the system's ANSI code page (GetACP)
 //   saver_driver window-rect CLASS TITLE              "X,Y WIDTHxHEIGHT" of the visible window
 //   saver_driver preview SAVER.scr SECONDS            a host window running SAVER /p HWND; see
 //   below
@@ -236,6 +237,10 @@ int main(int argc, char** argv) {
                     GetSystemMetrics(SM_CYSCREEN));
         std::printf("count %d\n", GetSystemMetrics(SM_CMONITORS));
         EnumDisplayMonitors(nullptr, nullptr, printMonitor, 0);
+        return 0;
+    }
+    if (command == "codepage" && a.size() == 1) {
+        std::printf("%u\n", GetACP());
         return 0;
     }
     if (command == "window-rect" && a.size() == 3) {
