@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <thread>
 
@@ -54,6 +55,34 @@ TEST(Win32Sound, WaveSoundPlaysToItsEnd) {
            std::chrono::steady_clock::now() - start < std::chrono::seconds(10))
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_FALSE(player.isPlaying());
+    player.reset();
+}
+
+// The sounds are read from the program file by its path, which names a folder in any script: a
+// WAV streams and a MIDI tune is copied out (its length read from the copy) from a folder named
+// in Chinese, whatever the system's code page.
+TEST(Win32Sound, SoundsAreReadFromAFolderNamedInAnyScript) {
+    test::TempDir dir;
+    const std::filesystem::path folder = dir.path() / std::filesystem::path(u8"声音 文件");
+    std::filesystem::create_directory(folder);
+    const std::filesystem::path file = folder / std::filesystem::path(u8"节目.scr");
+    const std::vector<std::uint8_t> wav = test::tinyWav(8000), midi = test::midiLasting(1000);
+    {
+        std::ofstream out(file, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(wav.data()), std::streamsize(wav.size()));
+        out.write(reinterpret_cast<const char*>(midi.data()), std::streamsize(midi.size()));
+    }
+    const std::u8string name = file.u8string();
+    const std::string path(name.begin(), name.end()); // UTF-8, as the platform holds paths
+
+    SoundPlayer& player = soundPlayer();
+    player.reset();
+    player.play(0, path, 0, static_cast<std::uint32_t>(wav.size()), SoundKind::Wave);
+    EXPECT_TRUE(player.waveFileOpen()) << "the WAV was not opened by its wide path";
+    player.play(0, path, static_cast<std::uint32_t>(wav.size()),
+                static_cast<std::uint32_t>(midi.size()), SoundKind::Midi);
+    EXPECT_EQ(test::readFile(player.tempPath()), midi) << "the tune was not copied out";
+    EXPECT_EQ(player.midiLength(), std::optional<std::uint32_t>(1000));
     player.reset();
 }
 
