@@ -109,6 +109,11 @@ TEST(MidiLength, IsTheTimeOfTheLastEventUnderTheTempoMap) {
         {"SMPTE: 25 frames of 40 ticks, tempo ignored",
          midiFile(0, 0xE728, {cat({tempo(0, 100000), noteOn(0), noteOff(2500), endOfTrack(0)})}),
          2500},
+        {"SMPTE, format 2: tracks one after the other",
+         midiFile(2, 0xE728,
+                  {cat({noteOn(0), noteOff(1000), endOfTrack(0)}),
+                   cat({noteOn(0), noteOff(1000), endOfTrack(0)})}),
+         2000},
         {"rounded up to the next millisecond", midiFile(0, 3, {cat({noteOn(0), endOfTrack(1)})}),
          167},
         {"chunks of other kinds are skipped",
@@ -146,6 +151,10 @@ TEST(MidiLength, IsUnknownWhenTheFileCannotTellIt) {
         {"a delta cut off", midiFile(0, 500, {{0x00, 0x90, 60, 1, 0x81}})},
         {"a meta event cut off in its type", midiFile(0, 500, {{0x00, 0xFF}})},
         {"a status byte that has no place in a file", midiFile(0, 500, {{0x00, 0xF8}})},
+        {"a meta event ends running status",
+         midiFile(0, 500, {{0x00, 0x90, 60, 100, 0x00, 0xFF, 0x01, 0x00, 0x10, 60, 0}})},
+        {"system exclusive ends running status",
+         midiFile(0, 500, {{0x00, 0x90, 60, 100, 0x00, 0xF0, 0x01, 0xF7, 0x10, 60, 0}})},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
