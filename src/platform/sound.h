@@ -64,16 +64,15 @@ void releaseBlock(std::uint8_t* block);
 
 using SequencerDevice = std::uint32_t;
 
-// The message a sequencer posts to its notify window when a play ends or is cut short.
-inline constexpr std::uint32_t MciNotifyMessage = 0x3B9; // MM_MCINOTIFY
-// Its first parameter: how the play ended.
+// A sequencer posts message::MciNotify (window.h) to its notify window when a play ends or is
+// cut short. Its first parameter: how the play ended.
 inline constexpr std::uint32_t MciNotifySuccessful = 1;
 inline constexpr std::uint32_t MciNotifyAborted = 4;
 
 // Opens the sequencer on a MIDI file. On success `device` holds the device id.
 [[nodiscard]] std::uint32_t openSequencer(const std::string& path, SequencerDevice& device);
 // Plays the whole sequence from its start; when it ends or is cut short the device posts
-// MciNotifyMessage to `notifyWindow` (first parameter the status, second the device id).
+// message::MciNotify to `notifyWindow` (first parameter the status, second the device id).
 [[nodiscard]] std::uint32_t playSequencer(SequencerDevice device, WindowHandle notifyWindow);
 std::uint32_t closeSequencer(SequencerDevice device);
 

@@ -55,7 +55,7 @@ inline constexpr std::uint32_t MouseMove = 0x0200;
 inline constexpr std::uint32_t LeftButtonDown = 0x0201;
 inline constexpr std::uint32_t RightButtonDown = 0x0204;
 inline constexpr std::uint32_t MiddleButtonDown = 0x0207;
-inline constexpr std::uint32_t McINotify = 0x03B9;
+inline constexpr std::uint32_t MciNotify = 0x03B9; // MM_MCINOTIFY: a sequencer's play ended
 } // namespace message
 
 // WM_SYSCOMMAND requests the saver refuses.
