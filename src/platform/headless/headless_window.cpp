@@ -241,7 +241,7 @@ platform::WindowHandle platform::createSaverWindow(SaverWindowKind kind, Rect ar
     if (kind == SaverWindowKind::PreviewChild && parent == 0)
         return 0; // a child window needs its parent
     const WindowHandle handle = FirstSaverHandle + s.windows.size();
-    s.windows.push_back({handle, kind, area, parent, true});
+    s.windows.push_back({handle, kind, area, parent, true, std::nullopt});
     headless::setWindowClientSize(handle, area.size());
     sendMessage(handle, message::Create, 0, 0);
     // The new window lies under the cursor, which it is asked for, and its client area waits to
