@@ -117,7 +117,7 @@ TEST(Win32Canvas, AShowAreaMovesAndClipsTheWindowCanvas) {
     EXPECT_EQ(shot.at(20, 10), RGB(255, 0, 0)); // the canvas's (0, 0)
     EXPECT_EQ(shot.at(21, 10), RGB(0, 255, 0));
     EXPECT_EQ(shot.at(49, 29), RGB(0, 255, 0));
-    for (const auto [x, y] : {std::pair{19, 10}, {20, 9}, {50, 29}, {49, 30}, {0, 0}, {59, 39}})
+    for (const auto& [x, y] : {std::pair{19, 10}, {20, 9}, {50, 29}, {49, 30}, {0, 0}, {59, 39}})
         EXPECT_EQ(shot.at(x, y), 0u) << x << "," << y;
     DestroyWindow(window);
     platform::setShowArea(0, {});
