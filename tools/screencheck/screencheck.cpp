@@ -362,7 +362,6 @@ int main(int argc, char** argv) {
     if (args.size() == 1 && args[0] == "window")
         return window();
     std::cerr << "usage: screencheck grab OUT.png | depth | diff A.png B.png [--bits R,G,B] "
-                 "[--tolerance N] [--shape] [--at X,Y] | input key|click|move X Y | window
-";
+                 "[--tolerance N] [--shape] [--at X,Y] | input key|click|move X Y | window\n";
     return 2;
 }

@@ -198,7 +198,7 @@ bool headless::saverClassRegistered() {
 }
 std::vector<headless::TimerRecord> headless::timers() {
     std::vector<TimerRecord> out;
-    for (const Timer& t : sys().timers)
+    for (const software::MessageQueue::Timer& t : sys().queue.timers())
         out.push_back({t.window, t.id, t.period});
     return out;
 }
