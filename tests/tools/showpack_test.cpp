@@ -143,7 +143,8 @@ TEST_F(Showpack, CreateThenListRoundTripsEveryField) {
     const std::uint32_t pngSize = static_cast<std::uint32_t>(fs::file_size(png));
     const std::uint32_t jpegSize = static_cast<std::uint32_t>(fs::file_size(jpeg));
     const std::uint32_t wavAt = 1000 + 2 * pngSize + jpegSize, midiAt = wavAt + 4 + 84;
-    const std::uint32_t fileSize = midiAt + 4 + 34 + 72 + 8 * 3 + 4 + 632 + 656;
+    // The tables move up to a multiple of 8 bytes for the whole file.
+    const std::uint32_t fileSize = (midiAt + 4 + 34 + 72 + 8 * 3 + 4 + 632 + 656 + 7) / 8 * 8;
     std::ostringstream expected;
     expected
         << "{\"fileSize\":" << fileSize

@@ -4,17 +4,27 @@
 //
 //   screencheck grab OUT.png              the root window of $DISPLAY, as 24-bit RGB
 //   screencheck depth                     the root window's depth in bits
-//   screencheck diff A.png B.png [--bits R,G,B] [--tolerance N] [--shape]
+//   screencheck diff A.png B.png [--bits R,G,B] [--tolerance N] [--shape] [--at X,Y]
 //       counts the pixels whose colours differ in their R, G, B most significant bits (8,8,8
 //       unless told); a pixel differs when a channel differs by more than N in those bits (0
 //       unless told). With --shape only black against not black counts, for displays whose
-//       colours cannot be compared. Prints the figures; exit 0 when no pixel differs, 1 when
+//       colours cannot be compared. With --at, B is smaller than A: it is compared with A's
+//       rectangle at X,Y, and the rest of A must be black (a screen of several monitors whose
+//       picture is on one). Prints the figures; exit 0 when no pixel differs, 1 when
 //       some do, 2 on bad input.
+//   screencheck input key [KEYSYM] | click | move X Y | where
+//       a key press and release (Space unless named, as X names keys: Return, Escape, ...), a
+//       left click, or the pointer moved to X, Y, through the
+//       XTest extension, as a user's input reaches the X server; where prints the pointer's place
+//   screencheck window                    maps a plain window over the whole screen, prints its
+//                                         id and keeps it until ended (for -window-id tests)
 #include "toolkit/atomic_file.h"
 #include "toolkit/png_write.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 #include <png.h>
 
 #include <algorithm>
@@ -191,13 +201,18 @@ int diff(const std::vector<std::string>& args) {
     }
     int bits[3] = {8, 8, 8};
     int tolerance = 0;
-    bool shape = false;
+    bool shape = false, placed = false;
+    int atX = 0, atY = 0;
     for (std::size_t i = 2; i < args.size(); ++i) {
         if (args[i] == "--shape") {
             shape = true;
             continue;
         }
         if (args[i] == "--bits" && i + 1 < args.size() && parseBits(args[i + 1], bits)) {
+            ++i;
+        } else if (args[i] == "--at" && i + 1 < args.size() &&
+                   std::sscanf(args[i + 1].c_str(), "%d,%d", &atX, &atY) == 2) {
+            placed = true;
             ++i;
         } else if (args[i] == "--tolerance" && i + 1 < args.size()) {
             tolerance = std::atoi(args[++i].c_str());
@@ -209,6 +224,19 @@ int diff(const std::vector<std::string>& args) {
     RgbImage a, b;
     if (!readPng(args[0], a) || !readPng(args[1], b))
         return 2;
+    if (placed) {
+        if (atX < 0 || atY < 0 || atX + b.width > a.width || atY + b.height > a.height) {
+            std::cout << b.width << "x" << b.height << " at " << atX << "," << atY
+                      << " does not fit in " << a.width << "x" << a.height << '\n';
+            return 1;
+        }
+        // B on black, as large as A.
+        RgbImage whole{a.width, a.height, std::vector<std::uint8_t>(a.rgb.size(), 0)};
+        for (int y = 0; y < b.height; ++y)
+            std::copy_n(b.rgb.begin() + std::ptrdiff_t(y) * b.width * 3, std::size_t(b.width) * 3,
+                        whole.rgb.begin() + (std::ptrdiff_t(atY + y) * a.width + atX) * 3);
+        b = std::move(whole);
+    }
     if (a.width != b.width || a.height != b.height) {
         std::cout << "sizes differ: " << a.width << "x" << a.height << " and " << b.width << "x"
                   << b.height << '\n';
@@ -258,6 +286,69 @@ int diff(const std::vector<std::string>& args) {
 
 } // namespace
 
+int input(const std::vector<std::string>& args) {
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr) {
+        std::cerr << "screencheck input: cannot open the display\n";
+        return 2;
+    }
+    int status = 0;
+    if ((args.size() == 1 || args.size() == 2) && args[0] == "key") {
+        const KeySym name = args.size() == 2 ? XStringToKeysym(args[1].c_str()) : XK_space;
+        const KeyCode key = name != NoSymbol ? XKeysymToKeycode(display, name) : 0;
+        if (key == 0) {
+            std::cerr << "screencheck input: no such key " << args[1] << '\n';
+            XCloseDisplay(display);
+            return 2;
+        }
+        XTestFakeKeyEvent(display, key, True, CurrentTime);
+        XTestFakeKeyEvent(display, key, False, CurrentTime);
+    } else if (args.size() == 1 && args[0] == "click") {
+        XTestFakeButtonEvent(display, 1, True, CurrentTime);
+        XTestFakeButtonEvent(display, 1, False, CurrentTime);
+    } else if (args.size() == 1 && args[0] == "where") {
+        Window root = 0, child = 0;
+        int x = 0, y = 0, wx = 0, wy = 0;
+        unsigned mask = 0;
+        XQueryPointer(display, DefaultRootWindow(display), &root, &child, &x, &y, &wx, &wy, &mask);
+        std::cout << x << ' ' << y << '\n';
+    } else if (args.size() == 3 && args[0] == "move") {
+        XTestFakeMotionEvent(display, -1, std::atoi(args[1].c_str()), std::atoi(args[2].c_str()),
+                             CurrentTime);
+    } else {
+        std::cerr << "screencheck input: expected key, click or move X Y\n";
+        status = 2;
+    }
+    XSync(display, False);
+    XCloseDisplay(display);
+    return status;
+}
+
+int window() {
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr) {
+        std::cerr << "screencheck window: cannot open the display\n";
+        return 2;
+    }
+    const int screen = DefaultScreen(display);
+    const Window w = XCreateSimpleWindow(
+        display, RootWindow(display, screen), 0, 0, DisplayWidth(display, screen),
+        DisplayHeight(display, screen), 0, 0, WhitePixel(display, screen));
+    XSelectInput(display, w, StructureNotifyMask);
+    XMapWindow(display, w);
+    for (;;) { // until mapped, so that whoever reads the id can draw at once
+        XEvent event;
+        XNextEvent(display, &event);
+        if (event.type == MapNotify)
+            break;
+    }
+    std::cout << w << std::endl;
+    for (;;) {
+        XEvent event;
+        XNextEvent(display, &event);
+    }
+}
+
 int main(int argc, char** argv) {
     const std::vector<std::string> args(argv + 1, argv + argc);
     if (args.size() == 2 && args[0] == "grab")
@@ -266,7 +357,11 @@ int main(int argc, char** argv) {
         return depth();
     if (!args.empty() && args[0] == "diff")
         return diff({args.begin() + 1, args.end()});
+    if (!args.empty() && args[0] == "input")
+        return input({args.begin() + 1, args.end()});
+    if (args.size() == 1 && args[0] == "window")
+        return window();
     std::cerr << "usage: screencheck grab OUT.png | depth | diff A.png B.png [--bits R,G,B] "
-                 "[--tolerance N]\n";
+                 "[--tolerance N] [--shape] [--at X,Y] | input key|click|move X Y | window\n";
     return 2;
 }
