@@ -66,7 +66,8 @@ bool FitRows::start(std::int64_t width, std::int64_t height, std::int64_t newWid
     if (!lines_)
         return false;
     columns_ = makeTaps(width, newWidth, 3);
-    rows_ = columns_ ? makeTaps(height, newHeight, 1) : nullptr;
+    columnLanes_ = columns_ ? laneWeights(columns_.get(), std::size_t(newWidth)) : nullptr;
+    rows_ = columnLanes_ ? makeTaps(height, newHeight, 1) : nullptr;
     needed_ = rows_ ? allocatePixelBlock(std::uint64_t(height)) : nullptr;
     if (!needed_)
         return false;
@@ -84,7 +85,7 @@ void FitRows::push(const std::uint8_t* row) {
     const std::size_t lineBytes = 3 * std::size_t(newWidth_);
     if (needed_[std::size_t(y)] != 0)
         interpolateRow(row, 3 * std::size_t(width_), lines_.get() + std::size_t(y & 1) * lineBytes,
-                       columns_.get(), std::size_t(newWidth_));
+                       columns_.get(), columnLanes_.get(), std::size_t(newWidth_));
     // Every output row not yet made needs row y or a later one; those whose later row is y are
     // made now, from rows y - 1 and y.
     for (; emitted_ < newHeight_; ++emitted_) {

@@ -22,10 +22,6 @@ namespace {
 constexpr std::uint64_t MaxBlock = std::uint64_t(std::numeric_limits<std::int32_t>::max());
 
 #ifdef SHOWSAVER_SSE2
-// interpolateRow reads a tap's four fields as one vector.
-static_assert(sizeof(Tap) == 16 && offsetof(Tap, firstWeight) == 8 &&
-              offsetof(Tap, secondWeight) == 12);
-
 __m128i loadBytes16(const std::uint8_t* p) {
     return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
 }
@@ -144,7 +140,8 @@ void halveRows(const std::uint8_t* SHOWSAVER_RESTRICT a, const std::uint8_t* SHO
 }
 
 void interpolateRow(const std::uint8_t* SHOWSAVER_RESTRICT from, std::size_t fromBytes,
-                    std::uint8_t* SHOWSAVER_RESTRICT out, const Tap* columns, std::size_t count) {
+                    std::uint8_t* SHOWSAVER_RESTRICT out, const Tap* columns,
+                    const std::uint16_t* lanes, std::size_t count) {
     // Each pixel is read as 4 bytes; the columns whose fourth byte would pass the row's end (the
     // last ones, as the offsets only grow) go to the plain loop.
     std::size_t whole = count;
@@ -163,21 +160,9 @@ void interpolateRow(const std::uint8_t* SHOWSAVER_RESTRICT from, std::size_t fro
         const __m128i b = _mm_unpacklo_epi64(
             _mm_unpacklo_epi32(loadBytes4(from + c[0].second), loadBytes4(from + c[1].second)),
             _mm_unpacklo_epi32(loadBytes4(from + c[2].second), loadBytes4(from + c[3].second)));
-        // The weights of the four taps, each in the four 16-bit lanes of its pixel.
-        const __m128i t0 = loadBytes16(reinterpret_cast<const std::uint8_t*>(c));
-        const __m128i t1 = loadBytes16(reinterpret_cast<const std::uint8_t*>(c + 1));
-        const __m128i t2 = loadBytes16(reinterpret_cast<const std::uint8_t*>(c + 2));
-        const __m128i t3 = loadBytes16(reinterpret_cast<const std::uint8_t*>(c + 3));
-        const __m128i w01 = _mm_unpackhi_epi32(t0, t1); // w1 of 0, w1 of 1, w2 of 0, w2 of 1
-        const __m128i w23 = _mm_unpackhi_epi32(t2, t3);
-        const __m128i first = _mm_packs_epi32(_mm_unpacklo_epi64(w01, w23), zero);
-        const __m128i second = _mm_packs_epi32(_mm_unpackhi_epi64(w01, w23), zero);
-        const __m128i firstPairs = _mm_unpacklo_epi16(first, first);
-        const __m128i secondPairs = _mm_unpacklo_epi16(second, second);
-        const __m128i firstLow = _mm_unpacklo_epi32(firstPairs, firstPairs);
-        const __m128i firstHigh = _mm_unpackhi_epi32(firstPairs, firstPairs);
-        const __m128i secondLow = _mm_unpacklo_epi32(secondPairs, secondPairs);
-        const __m128i secondHigh = _mm_unpackhi_epi32(secondPairs, secondPairs);
+        const __m128i* w = reinterpret_cast<const __m128i*>(lanes + 8 * i);
+        const __m128i firstLow = _mm_loadu_si128(w), firstHigh = _mm_loadu_si128(w + 1);
+        const __m128i secondLow = _mm_loadu_si128(w + 2), secondHigh = _mm_loadu_si128(w + 3);
         // a × w1 + b × w2 <= 255 × 256 fits a 16-bit lane.
         const __m128i low =
             _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(a, zero), firstLow),
@@ -228,7 +213,8 @@ void halveRows(const std::uint8_t* SHOWSAVER_RESTRICT a, const std::uint8_t* SHO
 }
 
 void interpolateRow(const std::uint8_t* SHOWSAVER_RESTRICT from, std::size_t,
-                    std::uint8_t* SHOWSAVER_RESTRICT out, const Tap* columns, std::size_t count) {
+                    std::uint8_t* SHOWSAVER_RESTRICT out, const Tap* columns, const std::uint16_t*,
+                    std::size_t count) {
     plain::interpolateRow(from, out, columns, count);
 }
 
@@ -238,6 +224,21 @@ void blendRows(const std::uint8_t* a, const std::uint8_t* b, std::uint8_t* SHOWS
 }
 
 #endif
+
+std::unique_ptr<std::uint16_t[]> laneWeights(const Tap* columns, std::size_t count) {
+    std::unique_ptr<std::uint16_t[]> lanes(new (std::nothrow) std::uint16_t[8 * count + 1]);
+    if (!lanes)
+        return nullptr;
+    for (std::size_t group = 0; group + 4 <= count; group += 4)
+        for (std::size_t k = 0; k < 4; ++k)
+            for (std::size_t lane = 0; lane < 4; ++lane) {
+                lanes[8 * group + 4 * k + lane] =
+                    static_cast<std::uint16_t>(columns[group + k].firstWeight);
+                lanes[8 * group + 16 + 4 * k + lane] =
+                    static_cast<std::uint16_t>(columns[group + k].secondWeight);
+            }
+    return lanes;
+}
 
 bool vectorRowKernels() {
 #ifdef SHOWSAVER_SSE2

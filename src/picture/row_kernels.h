@@ -49,11 +49,17 @@ void halveRows(const std::uint8_t* SHOWSAVER_RESTRICT a, const std::uint8_t* SHO
                std::uint8_t* SHOWSAVER_RESTRICT out, std::uint8_t* SHOWSAVER_RESTRICT scratch,
                std::size_t newWidth);
 
+// The weights of `count` taps laid out for the vector form of interpolateRow: for every four
+// taps, each tap's first weight in the four 16-bit lanes of its pixel, then its second weight.
+// 8 × count values (the taps after the last whole four have none). Null when it cannot be had.
+std::unique_ptr<std::uint16_t[]> laneWeights(const Tap* columns, std::size_t count);
+
 // Interpolates a source row of `fromBytes` bytes to `count` packed output pixels, one per tap:
 // (a × w1 + b × w2) >> 8 per channel. The taps' weights add up to at most 256 and their offsets
-// never decrease along the row, as those of makeTaps.
+// never decrease along the row, as those of makeTaps; `lanes` holds their laneWeights.
 void interpolateRow(const std::uint8_t* SHOWSAVER_RESTRICT from, std::size_t fromBytes,
-                    std::uint8_t* SHOWSAVER_RESTRICT out, const Tap* columns, std::size_t count);
+                    std::uint8_t* SHOWSAVER_RESTRICT out, const Tap* columns,
+                    const std::uint16_t* lanes, std::size_t count);
 
 // (a × w1 + b × w2) >> 8 for n bytes, in 16 bits: w1 + w2 <= 256, so every sum fits.
 // a and b may be the same row; neither overlaps out.
@@ -104,8 +110,9 @@ class FitRows {
     std::uint8_t* block_ = nullptr;
     std::size_t stride_ = 0;
     std::unique_ptr<Tap[]> columns_, rows_;
-    std::unique_ptr<std::uint8_t[]> lines_;  // rows y and y - 1 interpolated, by parity
-    std::unique_ptr<std::uint8_t[]> needed_; // per source row: does an output row blend it
+    std::unique_ptr<std::uint16_t[]> columnLanes_; // laneWeights of columns_
+    std::unique_ptr<std::uint8_t[]> lines_;        // rows y and y - 1 interpolated, by parity
+    std::unique_ptr<std::uint8_t[]> needed_;       // per source row: does an output row blend it
     std::int64_t pushed_ = 0, emitted_ = 0;
 };
 

@@ -72,8 +72,11 @@ TEST(RowKernels, InterpolationMatchesThePlainLoopShrinkingAndEnlarging) {
             const std::unique_ptr<Tap[]> taps =
                 makeTaps(std::int64_t(width), std::int64_t(newWidth), 3);
             ASSERT_TRUE(taps);
+            const std::unique_ptr<std::uint16_t[]> lanes = laneWeights(taps.get(), newWidth);
+            ASSERT_TRUE(lanes);
             std::vector<std::uint8_t> vector(3 * newWidth), plainOut(3 * newWidth);
-            interpolateRow(from.data(), from.size(), vector.data(), taps.get(), newWidth);
+            interpolateRow(from.data(), from.size(), vector.data(), taps.get(), lanes.get(),
+                           newWidth);
             plain::interpolateRow(from.data(), plainOut.data(), taps.get(), newWidth);
             ASSERT_EQ(vector, plainOut);
         }
