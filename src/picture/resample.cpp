@@ -119,7 +119,7 @@ void Picture::Half() {
     PixelBlock block =
         takePixelBlock(std::uint64_t(newStride) * std::uint64_t(std::max(newHeight, 0)));
     std::unique_ptr<std::uint8_t[]> scratch =
-        allocatePixelBlock(12 * std::uint64_t(std::max(newWidth, 0)));
+        allocatePixelBlock(6 * std::uint64_t(std::max(newWidth, 0)));
     if (!block || !scratch) {
         markFailed(*this);
         return;

@@ -25,7 +25,7 @@ bool RowHalver::start(Picture& picture, std::int32_t fullWidth, std::int32_t ful
     }
     level_[std::size_t(levels)].width = width;
     if (levels > 0) {
-        scratch_ = allocatePixelBlock(12 * std::uint64_t(level_[1].width));
+        scratch_ = allocatePixelBlock(6 * std::uint64_t(level_[1].width));
         if (!scratch_)
             return false;
     }

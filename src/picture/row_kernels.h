@@ -44,7 +44,7 @@ struct Tap {
 };
 
 // Averages each 2 x 2 square of rows a and b (each at least 6 × newWidth bytes) into newWidth
-// pixels of out: (four samples) >> 2 per channel. `scratch` holds 12 × newWidth bytes.
+// pixels of out: (four samples) >> 2 per channel. `scratch` holds 6 × newWidth bytes.
 void halveRows(const std::uint8_t* SHOWSAVER_RESTRICT a, const std::uint8_t* SHOWSAVER_RESTRICT b,
                std::uint8_t* SHOWSAVER_RESTRICT out, std::uint8_t* SHOWSAVER_RESTRICT scratch,
                std::size_t newWidth);

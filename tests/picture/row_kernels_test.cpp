@@ -54,7 +54,7 @@ TEST(RowKernels, HalvingMatchesThePlainLoop) {
                 a.assign(n, 255);
                 b.assign(n, 254);
             }
-            std::vector<std::uint8_t> scratch(12 * newWidth), vector(3 * newWidth),
+            std::vector<std::uint8_t> scratch(6 * newWidth), vector(3 * newWidth),
                 plainOut(3 * newWidth);
             halveRows(a.data(), b.data(), vector.data(), scratch.data(), newWidth);
             plain::halveRows(a.data(), b.data(), plainOut.data(), scratch.data(), newWidth);
