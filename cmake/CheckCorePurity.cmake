@@ -4,6 +4,10 @@
 # headers and the seam: a backend must be able to take the seam without the core.
 file(GLOB_RECURSE core_files RELATIVE ${SOURCE_ROOT} ${SOURCE_ROOT}/*.h ${SOURCE_ROOT}/*.cpp)
 set(allowed_library_headers png.h pngconf.h jpeglib.h jerror.h jconfig.h jmorecfg.h zlib.h)
+# The vector intrinsics headers (xmmintrin.h, emmintrin.h, immintrin.h ..., arm_neon.h) come with
+# the compiler, as the standard headers do, and tie code to a processor, not to a system or a
+# library: the core and the seam may use them like standard headers.
+set(compiler_header_pattern "^([a-z0-9]*intrin|arm_neon)\\.h$")
 set(violations "")
 foreach(rel IN LISTS core_files)
     if(rel MATCHES "^platform/(headless|win32|sdl)/")
@@ -18,7 +22,7 @@ foreach(rel IN LISTS core_files)
         if(line MATCHES "<([^>]+)>")
             set(header ${CMAKE_MATCH_1})
             # C++ standard headers have no extension; the C library comes through <cxxx>.
-            if(NOT header MATCHES "\\." )
+            if(NOT header MATCHES "\\." OR header MATCHES "${compiler_header_pattern}")
                 continue()
             endif()
             list(FIND allowed_library_headers ${header} found)

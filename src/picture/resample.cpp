@@ -30,69 +30,7 @@ void markFailed(Picture& picture) {
     picture.failed = 1;
 }
 
-// The taps for resizing `size` source columns or rows to `newSize` (> 0), each source index
-// multiplied by `unit`. Null when the table cannot be had.
-std::unique_ptr<Tap[]> makeTaps(std::int64_t size, std::int64_t newSize, std::uint32_t unit) {
-    if (std::uint64_t(newSize) * sizeof(Tap) > MaxBlock)
-        return nullptr;
-    std::unique_ptr<Tap[]> taps(new (std::nothrow) Tap[static_cast<std::size_t>(newSize)]);
-    if (!taps)
-        return nullptr;
-    for (std::int64_t i = 0; i < newSize; ++i) {
-        const std::int64_t q = size * i / newSize;
-        const std::int64_t r = size * i % newSize;
-        const std::int64_t second = q < size - 1 ? q + 1 : q;
-        taps[static_cast<std::size_t>(i)] = {
-            static_cast<std::uint32_t>(q) * unit,
-            static_cast<std::uint32_t>(second) * unit,
-            static_cast<std::uint32_t>(256 * (newSize - r) / newSize),
-            static_cast<std::uint32_t>(256 * r / newSize),
-        };
-    }
-    return taps;
-}
-
-// One source row interpolated to the output columns, packed.
-void interpolateRow(const std::uint8_t* SHOWSAVER_RESTRICT from,
-                    std::uint8_t* SHOWSAVER_RESTRICT out, const Tap* columns, std::size_t count) {
-    for (const Tap* c = columns; c != columns + count; ++c, out += 3) {
-        const std::uint8_t* a = from + c->first;
-        const std::uint8_t* b = from + c->second;
-        const std::uint32_t w1 = c->firstWeight, w2 = c->secondWeight;
-        out[0] = static_cast<std::uint8_t>((a[0] * w1 + b[0] * w2) >> 8);
-        out[1] = static_cast<std::uint8_t>((a[1] * w1 + b[1] * w2) >> 8);
-        out[2] = static_cast<std::uint8_t>((a[2] * w1 + b[2] * w2) >> 8);
-    }
-}
-
-// (a × w1 + b × w2) >> 8 for whole rows of bytes. w1 + w2 <= 256, so every sum fits 16 bits.
-// a and b may be the same row; neither overlaps out.
-void blendRows(const std::uint8_t* a, const std::uint8_t* b, std::uint8_t* SHOWSAVER_RESTRICT out,
-               std::size_t n, std::uint32_t w1, std::uint32_t w2) {
-    const auto v1 = static_cast<std::uint16_t>(w1), v2 = static_cast<std::uint16_t>(w2);
-    for (std::size_t k = 0; k < n; ++k)
-        out[k] = static_cast<std::uint8_t>(static_cast<std::uint16_t>(a[k] * v1 + b[k] * v2) >> 8);
-}
-
 } // namespace
-
-void halveRows(const std::uint8_t* SHOWSAVER_RESTRICT a, const std::uint8_t* SHOWSAVER_RESTRICT b,
-               std::uint8_t* SHOWSAVER_RESTRICT out, std::uint8_t* SHOWSAVER_RESTRICT scratch,
-               std::size_t newWidth) {
-    if (newWidth == 0)
-        return;
-    // Every byte k gets the average of its square with byte k + 3, the same channel of the next
-    // pixel: one straight loop over the row, which vectorises. The bytes of the even pixels are
-    // the output; the odd pixels' bytes are made and dropped.
-    const std::size_t span = 6 * newWidth - 3;
-    for (std::size_t k = 0; k < span; ++k)
-        scratch[k] = static_cast<std::uint8_t>(
-            static_cast<std::uint16_t>(a[k] + a[k + 3] + b[k] + b[k + 3]) >> 2);
-    // Four bytes at a time; the fourth is overwritten by the next pixel.
-    for (std::size_t x = 0; x + 1 < newWidth; ++x)
-        std::memcpy(out + 3 * x, scratch + 6 * x, 4);
-    std::memcpy(out + 3 * (newWidth - 1), scratch + 6 * (newWidth - 1), 3);
-}
 
 int fitHalvings(std::int64_t width, std::int64_t height, std::int64_t targetWidth,
                 std::int64_t targetHeight) {
@@ -117,6 +55,7 @@ FitSize fitSize(std::int64_t width, std::int64_t height, std::int64_t targetWidt
 
 bool FitRows::start(std::int64_t width, std::int64_t height, std::int64_t newWidth,
                     std::int64_t newHeight, std::uint8_t* block, std::size_t stride) {
+    width_ = width;
     newWidth_ = newWidth;
     newHeight_ = newHeight;
     block_ = block;
@@ -127,7 +66,8 @@ bool FitRows::start(std::int64_t width, std::int64_t height, std::int64_t newWid
     if (!lines_)
         return false;
     columns_ = makeTaps(width, newWidth, 3);
-    rows_ = columns_ ? makeTaps(height, newHeight, 1) : nullptr;
+    columnLanes_ = columns_ ? laneWeights(columns_.get(), std::size_t(newWidth)) : nullptr;
+    rows_ = columnLanes_ ? makeTaps(height, newHeight, 1) : nullptr;
     needed_ = rows_ ? allocatePixelBlock(std::uint64_t(height)) : nullptr;
     if (!needed_)
         return false;
@@ -144,8 +84,8 @@ void FitRows::push(const std::uint8_t* row) {
     const std::int64_t y = pushed_++;
     const std::size_t lineBytes = 3 * std::size_t(newWidth_);
     if (needed_[std::size_t(y)] != 0)
-        interpolateRow(row, lines_.get() + std::size_t(y & 1) * lineBytes, columns_.get(),
-                       std::size_t(newWidth_));
+        interpolateRow(row, 3 * std::size_t(width_), lines_.get() + std::size_t(y & 1) * lineBytes,
+                       columns_.get(), columnLanes_.get(), std::size_t(newWidth_));
     // Every output row not yet made needs row y or a later one; those whose later row is y are
     // made now, from rows y - 1 and y.
     for (; emitted_ < newHeight_; ++emitted_) {

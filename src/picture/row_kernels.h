@@ -20,12 +20,6 @@
 
 namespace showsaver {
 
-// Averages each 2 x 2 square of rows a and b (each at least 6 × newWidth bytes) into newWidth
-// pixels of out: (four samples) >> 2 per channel. `scratch` holds 6 × newWidth bytes.
-void halveRows(const std::uint8_t* SHOWSAVER_RESTRICT a, const std::uint8_t* SHOWSAVER_RESTRICT b,
-               std::uint8_t* SHOWSAVER_RESTRICT out, std::uint8_t* SHOWSAVER_RESTRICT scratch,
-               std::size_t newWidth);
-
 // How many times Fit into targetWidth x targetHeight halves a picture of width x height before
 // it interpolates.
 int fitHalvings(std::int64_t width, std::int64_t height, std::int64_t targetWidth,
@@ -49,6 +43,48 @@ struct Tap {
     std::uint32_t secondWeight;
 };
 
+// Averages each 2 x 2 square of rows a and b (each at least 6 × newWidth bytes) into newWidth
+// pixels of out: (four samples) >> 2 per channel. `scratch` holds 6 × newWidth bytes.
+void halveRows(const std::uint8_t* SHOWSAVER_RESTRICT a, const std::uint8_t* SHOWSAVER_RESTRICT b,
+               std::uint8_t* SHOWSAVER_RESTRICT out, std::uint8_t* SHOWSAVER_RESTRICT scratch,
+               std::size_t newWidth);
+
+// The weights of `count` taps laid out for the vector form of interpolateRow: for every four
+// taps, each tap's first weight in the four 16-bit lanes of its pixel, then its second weight.
+// 8 × count values (the taps after the last whole four have none). Null when it cannot be had.
+std::unique_ptr<std::uint16_t[]> laneWeights(const Tap* columns, std::size_t count);
+
+// Interpolates a source row of `fromBytes` bytes to `count` packed output pixels, one per tap:
+// (a × w1 + b × w2) >> 8 per channel. The taps' weights add up to at most 256 and their offsets
+// never decrease along the row, as those of makeTaps; `lanes` holds their laneWeights.
+void interpolateRow(const std::uint8_t* SHOWSAVER_RESTRICT from, std::size_t fromBytes,
+                    std::uint8_t* SHOWSAVER_RESTRICT out, const Tap* columns,
+                    const std::uint16_t* lanes, std::size_t count);
+
+// (a × w1 + b × w2) >> 8 for n bytes, in 16 bits: w1 + w2 <= 256, so every sum fits.
+// a and b may be the same row; neither overlaps out.
+void blendRows(const std::uint8_t* a, const std::uint8_t* b, std::uint8_t* SHOWSAVER_RESTRICT out,
+               std::size_t n, std::uint32_t w1, std::uint32_t w2);
+
+// The same kernels as plain loops. Where the processor has vector registers (SSE2 on x86) the
+// kernels above use them, and give the same bytes as these; elsewhere they are these.
+namespace plain {
+void halveRows(const std::uint8_t* SHOWSAVER_RESTRICT a, const std::uint8_t* SHOWSAVER_RESTRICT b,
+               std::uint8_t* SHOWSAVER_RESTRICT out, std::uint8_t* SHOWSAVER_RESTRICT scratch,
+               std::size_t newWidth);
+void interpolateRow(const std::uint8_t* SHOWSAVER_RESTRICT from,
+                    std::uint8_t* SHOWSAVER_RESTRICT out, const Tap* columns, std::size_t count);
+void blendRows(const std::uint8_t* a, const std::uint8_t* b, std::uint8_t* SHOWSAVER_RESTRICT out,
+               std::size_t n, std::uint32_t w1, std::uint32_t w2);
+} // namespace plain
+
+// Whether the kernels above are the vector forms.
+bool vectorRowKernels();
+
+// The taps for resizing `size` source columns or rows to `newSize` (> 0), each source index
+// multiplied by `unit`. Null when the table cannot be had.
+std::unique_ptr<Tap[]> makeTaps(std::int64_t size, std::int64_t newSize, std::uint32_t unit);
+
 // The interpolation of Fit, fed the source rows top first: each row an output row needs is
 // interpolated across as it arrives (the latest two are kept), and each output row is blended
 // into the fitted block as soon as its two rows are there.
@@ -70,12 +106,13 @@ class FitRows {
         return t.secondWeight != 0 ? t.second : firstRow(t);
     }
 
-    std::int64_t newWidth_ = 0, newHeight_ = 0;
+    std::int64_t width_ = 0, newWidth_ = 0, newHeight_ = 0;
     std::uint8_t* block_ = nullptr;
     std::size_t stride_ = 0;
     std::unique_ptr<Tap[]> columns_, rows_;
-    std::unique_ptr<std::uint8_t[]> lines_;  // rows y and y - 1 interpolated, by parity
-    std::unique_ptr<std::uint8_t[]> needed_; // per source row: does an output row blend it
+    std::unique_ptr<std::uint16_t[]> columnLanes_; // laneWeights of columns_
+    std::unique_ptr<std::uint8_t[]> lines_;        // rows y and y - 1 interpolated, by parity
+    std::unique_ptr<std::uint8_t[]> needed_;       // per source row: does an output row blend it
     std::int64_t pushed_ = 0, emitted_ = 0;
 };
 
