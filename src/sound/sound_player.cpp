@@ -1,5 +1,7 @@
 #include "sound/sound_player.h"
 
+#include "sound/wave_format.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <limits>
@@ -9,13 +11,7 @@
 namespace showsaver {
 namespace {
 
-constexpr std::size_t AvgBytesPerSecAt = 8;
 constexpr std::size_t ExtraSizeAt = 16;
-
-std::uint32_t le32(const std::uint8_t* p) {
-    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
-           std::uint32_t(p[3]) << 24;
-}
 
 struct FileCloser {
     void operator()(std::FILE* file) const { std::fclose(file); }
@@ -165,6 +161,10 @@ bool SoundPlayer::startWave(const std::string& path, std::uint32_t offset) {
         return fail();
     if (!readWaveFormat(chunk))
         return fail();
+    // Only PCM that the system's mapper opens plays; its byte rate then agrees with its rate and
+    // block size, so the buffers below are sized from checked values.
+    if (!playableWaveFormat(waveFormat_.data(), waveFormat_.size()))
+        return fail();
     (void)waveFile_.ascend(chunk);
     if (!waveFile_.descend(chunk, &riff, ChunkSearch::Chunk, fourCC("data")))
         return fail();
@@ -175,12 +175,8 @@ bool SoundPlayer::startWave(const std::string& path, std::uint32_t offset) {
                                  &SoundPlayer::waveDone) != 0)
         return fail();
 
-    // Two seconds per buffer. A rate of 0 would make empty buffers that come back forever, and
-    // one past 1 GB/s would wrap the 32-bit sizes into a block smaller than the reads into it.
-    const std::uint64_t size = 2 * std::uint64_t(le32(waveFormat_.data() + AvgBytesPerSecAt));
-    if (size == 0 || 2 * size > std::numeric_limits<std::uint32_t>::max())
-        return fail();
-    bufferSize_ = static_cast<std::uint32_t>(size);
+    // Two seconds per buffer: at most a few dozen megabytes for the checked formats.
+    bufferSize_ = 2 * readWaveFormatFields(waveFormat_.data()).bytesPerSecond;
     bufferBlock_.reset(platform::allocateBlock(2 * std::size_t(bufferSize_)));
     if (!bufferBlock_)
         return fail();
