@@ -64,14 +64,19 @@ inline void check(bool condition, std::string_view what) {
         fail(what);
 }
 
-// A tool's outcome: status 0, 2 (bad input) or 3 (decode failed); a failure says so in exactly
-// one line on the error stream.
+// A tool's outcome: status 0, 2 (bad input) or 3 (decode failed); a failure says so in one line
+// on the error stream, which only the tool's usage text may follow (for a command line that names
+// no command it knows).
 inline void checkToolOutcome(int status, const std::string& err) {
     check(status == 0 || status == 2 || status == 3, "exit status other than 0, 2 or 3");
     if (status == 0)
         return;
     check(!err.empty() && err.back() == '\n', "failure without an error line");
-    check(err.find('\n') == err.size() - 1, "failure with more than one error line");
+    const std::size_t firstEnd = err.find('\n');
+    const bool usageFirst = err.starts_with("usage: ");
+    const bool usageAfter = err.compare(firstEnd + 1, 7, "usage: ") == 0;
+    check(firstEnd == err.size() - 1 || usageFirst || usageAfter,
+          "failure with more than one error line");
 }
 
 } // namespace showsaver::fuzz

@@ -1,7 +1,8 @@
 // showpack's arguments, run inside a private folder that holds a player, pictures, sounds and a
 // show: the input is the argument list, split at NUL bytes. Arguments that could name a place
-// outside the folder (a slash anywhere) are not run, so every file a command writes lands inside.
-// Every run must end in status 0, 2 or 3, a failure in one error line and no part file left.
+// outside the folder (a slash anywhere) or hold a line break are not run, so every file a command
+// writes lands inside. Every run must end in status 0, 2 or 3, a failure in one error line and no
+// part file left.
 #include "fixture_show.h"
 #include "sandbox.h"
 #include "showpack/showpack.h"
@@ -54,7 +55,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     std::vector<std::string> args(1);
     for (std::size_t i = 0; i < size; ++i) {
-        if (data[i] == '/')
+        // showpack quotes arguments in its messages as given, so one with a line break would
+        // break the one-line rule by itself.
+        if (data[i] == '/' || data[i] == '\n' || data[i] == '\r')
             return 0;
         if (data[i] == 0)
             args.emplace_back();

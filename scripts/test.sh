@@ -14,6 +14,9 @@ cmake --preset sanitize >/dev/null
 cmake --build --preset sanitize -j "$(jobs)"
 ctest --preset sanitize -j "$(jobs)"
 
+echo "== Fuzz targets (a short run each on its seed corpus, with the memory limits)"
+"$root/scripts/fuzz.sh" smoke 30
+
 echo "== Windows (MinGW i686, under Wine)"
 "$root/scripts/build-win-deps.sh" "$root/build/windows-deps"
 cmake --preset windows >/dev/null
