@@ -12,6 +12,7 @@
 //       some do, 2 on bad input.
 #include "toolkit/atomic_file.h"
 #include "toolkit/png_write.h"
+#include "toolkit/tool_main.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -258,8 +259,7 @@ int diff(const std::vector<std::string>& args) {
 
 } // namespace
 
-int main(int argc, char** argv) {
-    const std::vector<std::string> args(argv + 1, argv + argc);
+static int run(const std::vector<std::string>& args) {
     if (args.size() == 2 && args[0] == "grab")
         return grab(args[1]);
     if (args.size() == 1 && args[0] == "depth")
@@ -269,4 +269,10 @@ int main(int argc, char** argv) {
     std::cerr << "usage: screencheck grab OUT.png | depth | diff A.png B.png [--bits R,G,B] "
                  "[--tolerance N]\n";
     return 2;
+}
+
+int main(int argc, char** argv) {
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    return showsaver::runWithinMemory("screencheck", args.size() >= 2 ? args[1] : "", 2, std::cerr,
+                                      [&] { return run(args); });
 }
