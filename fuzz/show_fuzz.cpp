@@ -26,10 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         showsaver::fuzz::check(!sound.present() ||
                                    std::uint64_t(sound.offset) + sound.length <= archive.fileSize(),
                                "a located sound reaches past the file");
-        if (archive.seekPicture(i) == showsaver::PictureKind::Png)
-            picture.loadPng(archive.stream());
-        else
-            picture.loadJpeg(archive.stream());
+        const showsaver::PictureKind kind = archive.seekPicture(i);
+        picture.load(kind, archive.stream());
         // What the picture cycle does next with a decoded picture.
         const Target& target = targets[std::size_t(i) % std::size(targets)];
         picture.resample(target.width, target.height);

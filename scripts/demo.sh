@@ -8,13 +8,7 @@ cd "$root"
 cmake --preset default >/dev/null
 cmake --build --preset default --target showpack showrender make_demo_files >/dev/null
 out=build/default/demo
-build/default/tools/demo/make_demo_files "$out"
-build/default/tools/showpack/showpack create -o "$out/demo.scr" \
-    --name "showsaver demo" --title "showsaver demo show" \
-    --about1 "A demo show made by showsaver's own tools." \
-    --about2 "Pictures and sounds computed at build time." --about3 "" \
-    "$out/landscape.png:$out/tone.wav" "$out/stripes.png" \
-    "$out/checker.png:$out/scale.mid" "$out/ramp.png"
+"$root/scripts/pack-demo.sh" build/default/tools "$out"
 echo "Packed $out/demo.scr:"
 build/default/tools/showpack/showpack list "$out/demo.scr"
 echo

@@ -17,4 +17,6 @@ authoring=(libvips-dev libvips-tools libsndfile1-dev libturbojpeg0-dev nlohmann-
     libjpeg-turbo-progs osslsigncode)
 # Fuzzing: clang's libFuzzer and sanitizer runtimes.
 fuzzing=(clang libclang-rt-14-dev llvm)
-ensure_packages "${core[@]}" "${player[@]}" "${authoring[@]}" "${fuzzing[@]}"
+# Releases: man pages from the programs' help, the Debian package's library dependencies.
+release=(help2man dpkg-dev file)
+ensure_packages "${core[@]}" "${player[@]}" "${authoring[@]}" "${fuzzing[@]}" "${release[@]}"

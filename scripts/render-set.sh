@@ -17,7 +17,9 @@ tools=$build/tools
 mkdir -p "$out/files"
 "$tools/demo/make_demo_files" "$out/files" >/dev/null
 f=$out/files
-pack() { "$tools/showpack/showpack" create -o "$@" >/dev/null; }
+# Shows go onto an empty player, so that their offsets do not depend on which players are built.
+: >"$f/no-player"
+pack() { "$tools/showpack/showpack" create --player "$f/no-player" -o "$@" >/dev/null; }
 # Runs in the background; the script waits for every run at the end and fails if one failed.
 pids=()
 render() { "$tools/showrender/showrender" "$@" >/dev/null & pids+=($!); }

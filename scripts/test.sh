@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds and runs every test: the Linux build with AddressSanitizer and UndefinedBehaviorSanitizer,
 # then the 32-bit Windows build, whose tests run under Wine with a private prefix made for this
-# run and a virtual X display.
+# run and a virtual X display, then the release (scripts/release.sh) and the checks of what it ships.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 . "$root/scripts/lib.sh"
@@ -30,3 +30,12 @@ for depth in 16 8; do
     SHOWSAVER_XVFB_DEPTH=$depth "$root/scripts/wine-session.sh" ctest --preset windows -L screen
 done
 echo "Windows tests under Wine took $((SECONDS - start)) s"
+
+echo "== Release"
+"$root/scripts/release.sh"
+bash "$root/tests/release/release_check.sh" "$root/dist"
+# The release player draws the same screen as the test build's.
+mkdir -p "$root/build/windows/e2e_release_screen"
+SHOWSAVER_XVFB=1 "$root/scripts/wine-session.sh" sh "$root/tests/e2e/saver_screen.sh" \
+    "$root/build/sanitize/tools" "$root/dist/showsaver.scr" "$root/build/windows/tests/saver_driver.exe" \
+    "$root/scripts/wine-run" "$root/build/windows/e2e_release_screen"

@@ -1,6 +1,6 @@
 #include "archive/show_archive.h"
 
-#include "archive/byte_order.h"
+#include "common/byte_order.h"
 #include "platform/platform.h"
 
 #include <algorithm>

@@ -15,6 +15,8 @@
 // not fit in it is a show with no pictures, and every read after a failed open is harmless.
 #pragma once
 
+#include "picture/picture_kind.h"
+
 #include <array>
 #include <cstdint>
 #include <cstdio>
@@ -63,8 +65,6 @@ struct ShowTrailer {
 
 // A text field's content: up to its first NUL, or the whole field when it holds none.
 std::string fieldText(const TextField& field);
-
-enum class PictureKind { Jpeg, Png };
 
 // A located sound: where its data lies in the program file. length 0 means no sound.
 struct SoundRef {

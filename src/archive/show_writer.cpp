@@ -1,6 +1,6 @@
 #include "archive/show_writer.h"
 
-#include "archive/byte_order.h"
+#include "common/byte_order.h"
 
 #include <array>
 #include <cerrno>

@@ -12,6 +12,17 @@ std::unique_ptr<std::uint8_t[]> allocatePixelBlock(std::uint64_t size) {
                                                std::uint8_t[static_cast<std::size_t>(size)]);
 }
 
+void Picture::load(PictureKind kind, std::FILE* stream) {
+    switch (kind) {
+    case PictureKind::Png:
+        loadPng(stream);
+        return;
+    case PictureKind::Jpeg:
+        loadJpeg(stream);
+        return;
+    }
+}
+
 void Picture::clear() {
     pixels.reset();
     indexedPixels.reset();

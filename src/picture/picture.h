@@ -7,6 +7,7 @@
 #pragma once
 
 #include "picture/dib_header.h"
+#include "picture/picture_kind.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -23,6 +24,10 @@ class Picture {
 
     // Releases the three blocks and resets the three flags; sizes and dominant colour stay.
     void clear();
+
+    // Decodes the picture of `kind` at the stream's position, with the decoder for that kind.
+    // Every show entry, the tools and the fuzz target decode through this one door.
+    void load(PictureKind kind, std::FILE* stream);
 
     // Decodes the PNG stream at the stream's position at its full size. Outcome: `failed`.
     void loadPng(std::FILE* stream);

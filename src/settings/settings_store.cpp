@@ -1,6 +1,7 @@
 #include "settings/settings_store.h"
 
 #include "archive/show_archive.h"
+#include "common/byte_order.h"
 #include "platform/registry.h"
 
 #include <array>
@@ -51,9 +52,7 @@ void readSettingDword(std::int32_t& destination, std::string_view valueName,
     // longer value or one of another type.
     if (status == platform::RegistryStatus::Success && type == platform::RegistryType::Dword &&
         size == bytes.size()) {
-        destination = static_cast<std::int32_t>(
-            std::uint32_t(bytes[0]) | std::uint32_t(bytes[1]) << 8 | std::uint32_t(bytes[2]) << 16 |
-            std::uint32_t(bytes[3]) << 24);
+        destination = static_cast<std::int32_t>(readLe32(bytes.data()));
     } else {
         destination = defaultValue;
     }

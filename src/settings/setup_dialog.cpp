@@ -1,7 +1,9 @@
 #include "settings/setup_dialog.h"
 
 #include "archive/show_archive.h"
+#include "settings/setting_values.h"
 #include "settings/settings_store.h"
+#include "showsaver_version.h"
 
 #include <array>
 
@@ -91,7 +93,7 @@ constexpr std::array<ControlTemplate, 7> aboutControls = {{
     {IdAboutLine3, Text,  "",                       {18, 42, 149, 8},  Centered},
     {NoControlId,  Group, "The showsaver player",   {7, 63, 171, 49},  Centered},
     {NoControlId,  Text,
-     "showsaver 0.1\nCopyright (C) 2025 the showsaver authors\nAll rights reserved",
+     "showsaver " SHOWSAVER_VERSION_SHORT "\nCopyright (C) 2025 the showsaver authors\nAll rights reserved",
      {15, 74, 155, 33}, Centered},
 }};
 // clang-format on
@@ -105,10 +107,11 @@ constexpr std::uint32_t DialogBoxStyle =
 constexpr DialogTemplate setupTemplate = {SetupDialogResource, "Setup",         {0, 0, 235, 201},
                                           DialogBoxStyle,      "MS Sans Serif", 8,
                                           setupControls};
-constexpr DialogTemplate aboutTemplate = {AboutDialogResource, "About showsaver 0.1",
-                                          {0, 0, 185, 138},    DialogBoxStyle,
-                                          "MS Sans Serif",     8,
-                                          aboutControls};
+constexpr DialogTemplate aboutTemplate = {
+    AboutDialogResource, "About showsaver " SHOWSAVER_VERSION_SHORT,
+    {0, 0, 185, 138},    DialogBoxStyle,
+    "MS Sans Serif",     8,
+    aboutControls};
 
 // A check box for each effect switch, in record order of the switches.
 struct SwitchBox {
@@ -142,6 +145,11 @@ constexpr std::array<std::int32_t, 4> sizeButtons = {IdSizeFullScreen, IdSizeLar
 constexpr std::array<std::int32_t, 3> orderButtons = {IdOrderNormal, IdOrderReverse, IdOrderRandom};
 constexpr std::array<std::int32_t, 4> backgroundButtons = {IdBackgroundBlack, IdBackgroundDark,
                                                            IdBackgroundBright, IdBackgroundMatch};
+static_assert(positionButtons.size() == PositionScattered + 1 &&
+                  modeButtons.size() == ModeFloating + 1 && sizeButtons.size() == SizeSmall + 1 &&
+                  orderButtons.size() == OrderRandom + 1 &&
+                  backgroundButtons.size() == BackgroundMatch + 1,
+              "one button for every value of a setting, in value order");
 const std::array<RadioGroup, 5> radioGroups = {{
     {&ShowSettings::position, positionButtons},
     {&ShowSettings::mode, modeButtons},
@@ -263,8 +271,9 @@ std::intptr_t initSetupDialog(WindowHandle dialog) {
         makeRoomForMute(dialog);
     platform::setWindowText(dialog, fieldText(showArchive.trailer().title));
     putSettingsIntoControls(dialog);
-    enableColouredBackgrounds(dialog, showSettings.mode == 0 ? platform::Enablement::Enabled
-                                                             : platform::Enablement::Disabled);
+    enableColouredBackgrounds(dialog, showSettings.mode == ModeTransition
+                                          ? platform::Enablement::Enabled
+                                          : platform::Enablement::Disabled);
     return 1;
 }
 

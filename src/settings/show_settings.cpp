@@ -1,5 +1,7 @@
 #include "settings/show_settings.h"
 
+#include "common/byte_order.h"
+
 namespace showsaver {
 
 namespace {
@@ -23,10 +25,7 @@ std::int32_t ShowSettings::field(std::size_t index) const {
 ShowSettings ShowSettings::fromStored(std::span<const std::uint8_t, StoredSize> bytes) {
     ShowSettings settings;
     for (std::size_t i = 0; i < FieldCount; ++i) {
-        const std::uint8_t* b = bytes.data() + 4 * i;
-        const std::uint32_t v = std::uint32_t(b[0]) | std::uint32_t(b[1]) << 8 |
-                                std::uint32_t(b[2]) << 16 | std::uint32_t(b[3]) << 24;
-        settings.field(i) = static_cast<std::int32_t>(v);
+        settings.field(i) = static_cast<std::int32_t>(readLe32(bytes.data() + 4 * i));
     }
     return settings;
 }
@@ -34,9 +33,7 @@ ShowSettings ShowSettings::fromStored(std::span<const std::uint8_t, StoredSize> 
 std::array<std::uint8_t, ShowSettings::StoredSize> ShowSettings::toStored() const {
     std::array<std::uint8_t, StoredSize> bytes{};
     for (std::size_t i = 0; i < FieldCount; ++i) {
-        const auto v = static_cast<std::uint32_t>(field(i));
-        for (int k = 0; k < 4; ++k)
-            bytes[4 * i + k] = static_cast<std::uint8_t>(v >> (8 * k));
+        writeLe32(bytes.data() + 4 * i, static_cast<std::uint32_t>(field(i)));
     }
     return bytes;
 }

@@ -166,7 +166,7 @@ void runSaverWindow(platform::WindowHandle parent) {
         return;
     if (saver)
         platform::setScreenSaverRunning(true);
-    startSlideshow(window);
+    startSlideshow(window, runMode == RunMode::Preview ? Preview::Yes : Preview::No);
 
     platform::WindowMessage message;
     while (platform::getMessage(message)) {

@@ -1,5 +1,6 @@
 #include "shell/system_saver.h"
 
+#include "common/byte_order.h"
 #include "platform/debug_trace.h"
 #include "platform/password.h"
 #include "platform/registry.h"
@@ -19,9 +20,7 @@ void readOption(const platform::RegistryKey& key, std::string_view name, std::in
     if (platform::queryValue(key, name, type, bytes, size) != platform::RegistryStatus::Success ||
         size != bytes.size())
         return;
-    field =
-        static_cast<std::int32_t>(std::uint32_t(bytes[0]) | std::uint32_t(bytes[1]) << 8 |
-                                  std::uint32_t(bytes[2]) << 16 | std::uint32_t(bytes[3]) << 24);
+    field = static_cast<std::int32_t>(readLe32(bytes.data()));
 }
 
 } // namespace

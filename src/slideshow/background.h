@@ -4,18 +4,13 @@
 
 #include "platform/canvas.h"
 #include "platform/platform.h"
+#include "settings/setting_values.h"
 
 #include <cstdint>
 
 namespace showsaver {
 
 class Picture;
-
-// The background setting's values.
-inline constexpr std::int32_t BackgroundBlack = 0;
-inline constexpr std::int32_t BackgroundDark = 1;
-inline constexpr std::int32_t BackgroundBright = 2;
-inline constexpr std::int32_t BackgroundMatch = 3;
 
 // Fills the client area of `window` on `frame` with the frame's background colour. Only the
 // Transition mode (mode 0) follows `background`: black, a random dark or bright colour, the

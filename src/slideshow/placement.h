@@ -5,15 +5,12 @@
 #include "picture/picture.h"
 #include "platform/canvas.h"
 #include "platform/platform.h"
+#include "settings/setting_values.h"
 #include "settings/show_settings.h"
 
 #include <cstdint>
 
 namespace showsaver {
-
-// The position setting's values.
-inline constexpr std::int32_t PositionCentered = 0;
-inline constexpr std::int32_t PositionScattered = 1;
 
 // The motion of the floating picture, one instance for the run. An axis moves on the call on which
 // its counter's previous value is greater than its delay: every (delay + 2)-th call for a delay of

@@ -1,6 +1,7 @@
 #include "slideshow/sequencing.h"
 
 #include "common/random.h"
+#include "settings/setting_values.h"
 
 #include <algorithm>
 #include <utility>
@@ -11,17 +12,11 @@ SlideshowState slideshowState;
 
 namespace {
 
-enum class Order { Normal, Reverse, Random };
-
-Order orderOf(const ShowSettings& settings) {
-    switch (settings.order) {
-    case 0:
-        return Order::Normal;
-    case 1:
-        return Order::Reverse;
-    default:
-        return Order::Random; // the setup dialog stores 2; every other value counts the same
-    }
+// Every value other than normal and reverse is the random order, not just the one the setup
+// dialog stores.
+std::int32_t orderOf(const ShowSettings& settings) {
+    return settings.order == OrderNormal || settings.order == OrderReverse ? settings.order
+                                                                           : OrderRandom;
 }
 
 // The archive caps the count already; the cap is repeated here because shuffledOrder has room
@@ -44,12 +39,12 @@ void chooseFirstPicture(std::int32_t pictureCount, const ShowSettings& settings)
     if (n == 0)
         return; // an empty show keeps index 0, which nothing reads (see advanceIndex)
     switch (orderOf(settings)) {
-    case Order::Normal:
+    case OrderNormal:
         break;
-    case Order::Reverse:
+    case OrderReverse:
         s.currentIndex = n - 1;
         break;
-    case Order::Random:
+    case OrderRandom:
         shufflePictures(n);
         advanceIndex(n, settings);
         break;
@@ -84,13 +79,13 @@ void advanceIndex(std::int32_t pictureCount, const ShowSettings& settings) {
         return;
     }
     switch (orderOf(settings)) {
-    case Order::Normal:
+    case OrderNormal:
         ++s.currentIndex;
         break;
-    case Order::Reverse:
+    case OrderReverse:
         --s.currentIndex;
         break;
-    case Order::Random:
+    case OrderRandom:
         // The position is in range whenever the count is the same as at the shuffle; the
         // clamp keeps a caller that passes another count inside the table.
         s.shufflePos = std::clamp(s.shufflePos, std::int32_t(0), n - 1);

@@ -7,8 +7,8 @@
 #include "picture/picture.h"
 #include "platform/clock.h"
 #include "platform/window.h"
+#include "settings/setting_values.h"
 #include "settings/settings_store.h"
-#include "shell/command_line.h"
 #include "slideshow/background.h"
 #include "slideshow/placement.h"
 #include "slideshow/sequencing.h"
@@ -22,9 +22,8 @@ namespace showsaver {
 
 namespace {
 
-bool previewRun() {
-    return runMode == RunMode::Preview;
-}
+// Whether the show runs as a preview inside a host window, as its start was told.
+Preview previewRun = Preview::No;
 
 // Stops the sound that plays, and says so to whoever watches.
 void stopSound() {
@@ -52,10 +51,8 @@ void loadPicture(std::int32_t index) {
         currentPicture.failed = 1;
         return;
     }
-    if (showArchive.seekPicture(index) == PictureKind::Png)
-        currentPicture.loadPng(showArchive.stream());
-    else
-        currentPicture.loadJpeg(showArchive.stream());
+    const PictureKind kind = showArchive.seekPicture(index);
+    currentPicture.load(kind, showArchive.stream());
 }
 
 } // namespace
@@ -64,19 +61,19 @@ void computeTargetSize() {
     SlideshowState& s = slideshowState;
     const std::int32_t w = s.clientWidth, h = s.clientHeight;
     switch (showSettings.size) {
-    case 0:
+    case SizeFullScreen:
         s.targetWidth = w;
         s.targetHeight = h;
         break;
-    case 1:
+    case SizeLarge:
         s.targetWidth = (3 * w) / 4;
         s.targetHeight = (3 * h) / 4;
         break;
-    case 2:
+    case SizeMedium:
         s.targetWidth = w / 2;
         s.targetHeight = h / 2;
         break;
-    case 3:
+    case SizeSmall:
         s.targetWidth = (3 * w) / 8;
         s.targetHeight = (3 * h) / 8;
         break;
@@ -145,8 +142,8 @@ void showNextPicture(platform::WindowHandle window, platform::CanvasHandle scree
 
     const TransitionOutcome outcome = runTransition(
         window, screen, frameCanvas, currentPicture, s.pictureX, s.pictureY, s.clientWidth,
-        s.clientHeight, settings.mode, transitionState.currentTransition,
-        previewRun() ? Preview::Yes : Preview::No, s.firstFrame ? FirstFrame::Yes : FirstFrame::No);
+        s.clientHeight, settings.mode, transitionState.currentTransition, previewRun,
+        s.firstFrame ? FirstFrame::Yes : FirstFrame::No);
     ShowEvent ended{ShowEventKind::TransitionEnd};
     ended.stoppedByMouse = outcome == TransitionOutcome::StoppedByMouse;
     reportShowEvent(ended);
@@ -188,7 +185,7 @@ bool onIdle(platform::WindowHandle window) {
         const platform::WindowCanvas screen(window);
         showNextPicture(window, screen.get());
     }
-    if (showSettings.mode == 3 && !previewRun()) {
+    if (showSettings.mode == ModeFloating && previewRun == Preview::No) {
         const platform::WindowCanvas screen(window);
         floatStep(window, screen.get(), currentPicture, s.clientWidth, s.clientHeight);
         return true;
@@ -196,14 +193,15 @@ bool onIdle(platform::WindowHandle window) {
     return false;
 }
 
-void startSlideshow(platform::WindowHandle window) {
+void startSlideshow(platform::WindowHandle window, Preview preview) {
+    previewRun = preview;
     seedRandom(platform::timeOfDayMilliseconds());
     setupDisplay();
     showArchive.open();
     loadSettings();
     showArchive.readTables();
     chooseFirstPicture(showArchive.pictureCount(), showSettings);
-    transitionState.stepDelay = 10;
+    transitionState.stepDelay = StandardStepDelay;
     slideshowState.firstFrame = true;
     platform::setTimer(window, ShowTimerId, ShowTimerPeriodMs);
     onShowTimer(window, ShowTimerId);

@@ -9,6 +9,7 @@
 
 #include "platform/canvas.h"
 #include "platform/platform.h"
+#include "transitions/transition_engine.h"
 
 #include <cstdint>
 
@@ -19,8 +20,9 @@ inline constexpr std::uint32_t ShowTimerPeriodMs = 1000;
 
 // Once, right after the saver window is created: seeds the generator, prepares the display,
 // opens the archive, loads the settings, reads the tables, picks the first picture and starts
-// the show timer, whose handler it calls once at once.
-void startSlideshow(platform::WindowHandle window);
+// the show timer, whose handler it calls once at once. In a preview the pictures change on the
+// timer and every frame is copied whole, but nothing floats.
+void startSlideshow(platform::WindowHandle window, Preview preview);
 
 // When the window is destroyed: stops the timer and the sound, clears the picture, closes the
 // archive and deletes the palette.

@@ -1,6 +1,6 @@
 #include "sound/riff_file.h"
 
-#include "archive/byte_order.h"
+#include "common/byte_order.h"
 
 #include <limits>
 

@@ -4,6 +4,8 @@
 // the home platform would not.
 #pragma once
 
+#include "common/byte_order.h"
+
 #include <cstddef>
 #include <cstdint>
 
@@ -29,26 +31,19 @@ struct WaveFormatFields {
 };
 
 namespace wave_detail {
-constexpr std::uint16_t le16(const std::uint8_t* p) {
-    return static_cast<std::uint16_t>(p[0] | p[1] << 8);
-}
-constexpr std::uint32_t le32(const std::uint8_t* p) {
-    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
-           std::uint32_t(p[3]) << 24;
-}
 // The PCM sub-format of the extensible record: 00000001-0000-0010-8000-00AA00389B71.
 inline constexpr std::uint8_t PcmSubFormat[16] = {0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x10, 0x00,
                                                   0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
 } // namespace wave_detail
 
-constexpr WaveFormatFields readWaveFormatFields(const std::uint8_t* format) {
+inline WaveFormatFields readWaveFormatFields(const std::uint8_t* format) {
     WaveFormatFields f;
-    f.formatTag = wave_detail::le16(format);
-    f.channels = wave_detail::le16(format + 2);
-    f.samplesPerSecond = wave_detail::le32(format + 4);
-    f.bytesPerSecond = wave_detail::le32(format + 8);
-    f.blockAlign = wave_detail::le16(format + 12);
-    f.bitsPerSample = wave_detail::le16(format + 14);
+    f.formatTag = readLe16(format);
+    f.channels = readLe16(format + 2);
+    f.samplesPerSecond = readLe32(format + 4);
+    f.bytesPerSecond = readLe32(format + 8);
+    f.blockAlign = readLe16(format + 12);
+    f.bitsPerSample = readLe16(format + 14);
     return f;
 }
 
@@ -58,7 +53,7 @@ constexpr WaveFormatFields readWaveFormatFields(const std::uint8_t* format) {
 // every channel (channels x bits / 8) and the byte rate exactly rate x block. Every other format
 // (compressed ones, and records whose sizes do not agree) is refused, so the buffer size the
 // player derives from the byte rate is always one it has checked.
-constexpr bool playableWaveFormat(const std::uint8_t* format, std::size_t size) {
+inline bool playableWaveFormat(const std::uint8_t* format, std::size_t size) {
     if (format == nullptr || size < 16)
         return false;
     const WaveFormatFields f = readWaveFormatFields(format);
@@ -67,12 +62,12 @@ constexpr bool playableWaveFormat(const std::uint8_t* format, std::size_t size) 
         bitsOk = f.channels <= MaxPcmChannels && (f.bitsPerSample == 8 || f.bitsPerSample == 16);
     } else if (f.formatTag == WaveFormatExtensible) {
         // cbSize, valid bits, channel mask, then the sub-format.
-        if (size < 40 || wave_detail::le16(format + 16) < 22)
+        if (size < 40 || readLe16(format + 16) < 22)
             return false;
         for (std::size_t i = 0; i < 16; ++i)
             if (format[24 + i] != wave_detail::PcmSubFormat[i])
                 return false;
-        const std::uint16_t validBits = wave_detail::le16(format + 18);
+        const std::uint16_t validBits = readLe16(format + 18);
         bitsOk = f.channels <= MaxExtensibleChannels && validBits <= f.bitsPerSample &&
                  (f.bitsPerSample == 8 || f.bitsPerSample == 16 || f.bitsPerSample == 24 ||
                   f.bitsPerSample == 32);

@@ -11,8 +11,35 @@ namespace {
 
 std::array<std::uint32_t, CellTableSize> cells;
 
-// Speckle's 250 divisions are what the table has room for.
-constexpr std::int32_t MaxDivisions = 250;
+static_assert((SpeckleDivisions + 1) * (SpeckleDivisions + 1) <= std::int32_t(CellTableSize),
+              "the table has room for every cell of the finest lattice");
+
+void growGridStep(const EffectRun& e, std::int32_t k, std::int32_t n) {
+    const std::int32_t w = divisionSize(e.width, n);
+    const std::int32_t h = divisionSize(e.height, n);
+    const std::int32_t gw = (50 - k) * w / 50;
+    const std::int32_t gh = (50 - k) * h / 50;
+    for (std::int32_t c = 0; c <= n; ++c)
+        for (std::int32_t r = 0; r <= n; ++r)
+            e.copyInPlace({c * w - gw / 2, r * h - gh / 2, gw, gh});
+}
+
+// Every cell of the lattice, column by column, then shuffled.
+void fillCells(std::int32_t n) {
+    for (std::int32_t c = 0; c <= n; ++c)
+        for (std::int32_t r = 0; r <= n; ++r)
+            cells[std::size_t(c * (n + 1) + r)] = std::uint32_t(r) << 16 | std::uint32_t(c);
+    shuffleCells((n + 1) * (n + 1));
+}
+
+void revealCell(const EffectRun& e, std::int32_t p, std::int32_t n) {
+    const std::int32_t w = divisionSize(e.width, n);
+    const std::int32_t h = divisionSize(e.height, n);
+    const std::uint32_t cell = cells[std::size_t(p)];
+    const auto c = std::int32_t(cell & 0xFFFFu);
+    const auto r = std::int32_t(cell >> 16);
+    e.copyInPlace({c * w - w / 2, r * h - h / 2, w, h});
+}
 
 } // namespace
 
@@ -20,17 +47,24 @@ std::span<std::uint32_t, CellTableSize> cellTable() {
     return cells;
 }
 
-EffectEnd growGrid(const EffectRun& run, std::int32_t divisions) {
-    const std::int32_t n = std::max(divisions, std::int32_t(1));
-    const std::int32_t w = divisionSize(run.width, n);
-    const std::int32_t h = divisionSize(run.height, n);
-    return runSteps(run, PacedSteps, [&](std::int32_t k) {
-        const std::int32_t gw = (50 - k) * w / 50;
-        const std::int32_t gh = (50 - k) * h / 50;
-        for (std::int32_t c = 0; c <= n; ++c)
-            for (std::int32_t r = 0; r <= n; ++r)
-                run.copyInPlace({c * w - gw / 2, r * h - gh / 2, gw, gh});
-    });
+void gridFineStep(const EffectRun& e, std::int32_t k) {
+    growGridStep(e, k, GridFineDivisions);
+}
+void gridCoarseStep(const EffectRun& e, std::int32_t k) {
+    growGridStep(e, k, GridCoarseDivisions);
+}
+
+void prepareSpeckle(const EffectRun&) {
+    fillCells(SpeckleDivisions);
+}
+void prepareBlocks(const EffectRun&) {
+    fillCells(BlocksDivisions);
+}
+void speckleCell(const EffectRun& e, std::int32_t p) {
+    revealCell(e, p, SpeckleDivisions);
+}
+void blocksCell(const EffectRun& e, std::int32_t p) {
+    revealCell(e, p, BlocksDivisions);
 }
 
 // Like the picture order, one pass in which every position is exchanged with one drawn from
@@ -41,24 +75,6 @@ void shuffleCells(std::int32_t count) {
         const std::int32_t j = scaleRandom(nextRandom(), n - 1);
         std::swap(cells[std::size_t(i)], cells[std::size_t(j)]);
     }
-}
-
-EffectEnd revealCells(const EffectRun& run, std::int32_t divisions, std::uint32_t pauseMs) {
-    const std::int32_t n = std::clamp(divisions, std::int32_t(1), MaxDivisions);
-    const std::int32_t w = divisionSize(run.width, n);
-    const std::int32_t h = divisionSize(run.height, n);
-    for (std::int32_t c = 0; c <= n; ++c)
-        for (std::int32_t r = 0; r <= n; ++r)
-            cells[std::size_t(c * (n + 1) + r)] = std::uint32_t(r) << 16 | std::uint32_t(c);
-    const std::int32_t cellCount = (n + 1) * (n + 1);
-    shuffleCells(cellCount);
-    const StepPlan plan{0, cellCount - 1, 16, Pacing::Pause, pauseMs};
-    return runSteps(run, plan, [&](std::int32_t p) {
-        const std::uint32_t cell = cells[std::size_t(p)];
-        const auto c = std::int32_t(cell & 0xFFFFu);
-        const auto r = std::int32_t(cell >> 16);
-        run.copyInPlace({c * w - w / 2, r * h - h / 2, w, h});
-    });
 }
 
 } // namespace showsaver

@@ -19,13 +19,29 @@ namespace showsaver {
 // Each entry is a cell: row in the high 16 bits, column in the low 16 bits.
 inline constexpr std::size_t CellTableSize = 251 * 251;
 
-// GridFine (20 divisions) and GridCoarse (8): the paced steps 50 down to 0, every cell growing
-// from nothing at step 50 to exactly w × h at step 0.
-EffectEnd growGrid(const EffectRun& run, std::int32_t divisions);
+// The division counts of the lattices.
+inline constexpr std::int32_t GridFineDivisions = 20;
+inline constexpr std::int32_t GridCoarseDivisions = 8;
+inline constexpr std::int32_t SpeckleDivisions = 250;
+inline constexpr std::int32_t BlocksDivisions = 20;
 
-// Speckle (250 divisions, no pause) and Blocks (20, 1 ms): the cells one at a time in a
-// shuffled order, with a mouse test before every sixteenth cell.
-EffectEnd revealCells(const EffectRun& run, std::int32_t divisions, std::uint32_t pauseMs);
+// GridFine and GridCoarse, one paced step k: every cell grows from nothing at step 50 to exactly
+// w × h at step 0.
+void gridFineStep(const EffectRun& e, std::int32_t k);
+void gridCoarseStep(const EffectRun& e, std::int32_t k);
+
+// Speckle and Blocks: before the first cell the table is filled with every cell of the lattice
+// and shuffled; step p then uncovers the cell at table position p.
+void prepareSpeckle(const EffectRun& e);
+void prepareBlocks(const EffectRun& e);
+void speckleCell(const EffectRun& e, std::int32_t p);
+void blocksCell(const EffectRun& e, std::int32_t p);
+
+// The steps of a cell-by-cell effect on `divisions`: every cell once, a mouse test before every
+// sixteenth, and a sleep of `pauseMs` after each.
+[[nodiscard]] constexpr StepPlan cellSteps(std::int32_t divisions, std::uint32_t pauseMs) {
+    return {0, (divisions + 1) * (divisions + 1) - 1, 16, Pacing::Pause, pauseMs};
+}
 
 // Shuffles the first `count` entries of the cell table with the shared generator.
 void shuffleCells(std::int32_t count);

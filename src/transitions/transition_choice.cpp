@@ -2,6 +2,7 @@
 
 #include "common/random.h"
 #include "platform/clock.h"
+#include "transitions/effect_table.h"
 
 namespace showsaver {
 
@@ -26,39 +27,8 @@ void resetTransitionState() {
 }
 
 bool transitionEnabled(TransitionId id, const ShowSettings& settings) {
-    switch (id) {
-    case TransitionId::SlideFromLeft:
-    case TransitionId::SlideFromRight:
-    case TransitionId::SlideFromBottom:
-    case TransitionId::SlideFromTop:
-        return settings.slide != 0;
-    case TransitionId::FingersHorizontal:
-    case TransitionId::FingersVertical:
-        return settings.fingers != 0;
-    case TransitionId::ThinFingersHorizontal:
-    case TransitionId::ThinFingersVertical:
-        return settings.tfingers != 0;
-    case TransitionId::Weave:
-        return settings.weave != 0;
-    case TransitionId::ZoomFromCentre:
-    case TransitionId::ZoomFromEdges:
-        return settings.zoom != 0;
-    case TransitionId::ShutterTopBottom:
-    case TransitionId::ShutterLeftRight:
-        return settings.shutter != 0;
-    case TransitionId::WipeLeftToRight:
-    case TransitionId::WipeTopToBottom:
-        return settings.wiper != 0;
-    case TransitionId::GridFine:
-    case TransitionId::GridCoarse:
-        return settings.grid != 0;
-    case TransitionId::Speckle:
-        return settings.speckle != 0;
-    case TransitionId::Blocks:
-        return settings.blocks != 0;
-    default:
-        return false;
-    }
+    const EffectRow* effect = findEffect(id);
+    return effect != nullptr && settings.*(effect->group) != 0;
 }
 
 // One value has 32768 possibilities and 32768 = 19 × 1724 + 12, so no mapping gives the 19 ids

@@ -32,8 +32,6 @@ enum class TransitionId : std::int32_t {
     Blocks = 19,
 };
 
-inline constexpr std::int32_t TransitionCount = 19;
-
 // The step length the show start sets, in milliseconds.
 inline constexpr std::uint32_t StandardStepDelay = 10;
 

@@ -9,6 +9,7 @@
 #include "picture/picture.h"
 #include "platform/canvas.h"
 #include "platform/platform.h"
+#include "settings/setting_values.h"
 #include "transitions/transition_choice.h"
 
 #include <cstdint>
@@ -17,12 +18,6 @@ namespace showsaver {
 
 enum class Preview : bool { No, Yes };
 enum class FirstFrame : bool { No, Yes };
-
-// The mode setting, as the engine tells its ways of copying apart.
-inline constexpr std::int32_t ModeTransition = 0;
-inline constexpr std::int32_t ModeCollage = 1;
-inline constexpr std::int32_t ModeSlideShow = 2;
-inline constexpr std::int32_t ModeFloating = 3;
 
 // Copies `frame` (a canvas the size of the client area, width × height) onto `screen`:
 // - Slide show and Floating modes, and every preview: the whole frame at once.

@@ -1,4 +1,4 @@
-#include "archive/byte_order.h"
+#include "common/byte_order.h"
 #include "archive/show_archive.h"
 #include "picture/picture.h"
 #include "platform/headless/headless.h"

@@ -60,7 +60,9 @@ make_show "$WORK/preset.scr" "$preset" --title "Preset Title" --preset --about1 
 "$WINE_RUN" "$WORK/preset.scr" /c &
 about=$!
 pids="$pids $about"
-about_caption="About showsaver 0.1"
+# The about box names the version's major and minor numbers (the host tools share the build's).
+version=$("$showpack" --version | cut -d' ' -f2)
+about_caption="About showsaver $(echo "$version" | cut -d. -f1-2)"
 driver wait-window "#32770" "$about_caption" 20 >/dev/null || fail "no about box"
 dialogs=$(driver dialogs)
 [ "$dialogs" = "$about_caption" ] || fail "open dialogs: '$dialogs', expected only the about box"

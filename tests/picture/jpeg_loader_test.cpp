@@ -1,7 +1,7 @@
-#include "toolkit/jpeg_write.h"
 #include "picture/jpeg_error.h"
 #include "picture/picture.h"
 #include "support/fixtures.h"
+#include "toolkit/jpeg_write.h"
 
 #include <gtest/gtest.h>
 
@@ -318,6 +318,43 @@ TEST(JpegDecode, ANullStreamFails) {
     picture.loadJpeg(nullptr);
     EXPECT_EQ(picture.loaded, 1);
     EXPECT_EQ(picture.failed, 1);
+}
+
+} // namespace
+} // namespace showsaver
+
+namespace showsaver {
+namespace {
+
+// Picture::load picks the decoder by the entry's kind: each kind decodes its own bytes, and
+// bytes of the other kind fail, so a swapped branch cannot pass.
+TEST(PictureLoad, DecodesByKind) {
+    struct Case {
+        const char* what;
+        PictureKind kind;
+        std::vector<std::uint8_t> bytes;
+        bool decodes;
+    };
+    const std::vector<std::uint8_t> png = encodePng(test::rgbGradient(5, 3));
+    const std::vector<std::uint8_t> jpeg = smallJpeg();
+    for (const Case& c : {Case{"png as png", PictureKind::Png, png, true},
+                          Case{"jpeg as jpeg", PictureKind::Jpeg, jpeg, true},
+                          Case{"jpeg as png", PictureKind::Png, jpeg, false},
+                          Case{"png as jpeg", PictureKind::Jpeg, png, false}}) {
+        SCOPED_TRACE(c.what);
+        std::FILE* stream = std::tmpfile();
+        ASSERT_NE(stream, nullptr);
+        std::fwrite(c.bytes.data(), 1, c.bytes.size(), stream);
+        std::rewind(stream);
+        Picture picture;
+        picture.load(c.kind, stream);
+        std::fclose(stream);
+        EXPECT_EQ(picture.loaded, 1);
+        EXPECT_EQ(picture.failed, c.decodes ? 0 : 1);
+        if (c.decodes) {
+            EXPECT_EQ(picture.width, c.kind == PictureKind::Png ? 5 : 16);
+        }
+    }
 }
 
 } // namespace

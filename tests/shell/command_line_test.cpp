@@ -66,9 +66,18 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"show.scr //s", RunMode::NoMode, 0},
         // Tabs are not blanks.
         Case{"show.scr \t/s", RunMode::NoMode, 0},
-        // A sign is read; a number too large for 32 bits saturates.
+        // A sign is read; a number too large for 32 bits saturates at the nearer limit, and the
+        // handle is that 32-bit number's bit pattern.
         Case{"show.scr /p -1", RunMode::Preview, 0xFFFFFFFFu},
-        Case{"show.scr /p 99999999999999999999", RunMode::Preview, 0x7FFFFFFFu}));
+        Case{"show.scr /p 2147483647", RunMode::Preview, 0x7FFFFFFFu},
+        Case{"show.scr /p 2147483648", RunMode::Preview, 0x7FFFFFFFu},
+        Case{"show.scr /p 99999999999999999999", RunMode::Preview, 0x7FFFFFFFu},
+        Case{"show.scr /c:+2147483647", RunMode::Configure, 0x7FFFFFFFu},
+        Case{"show.scr /a 2147483646", RunMode::ChangePassword, 0x7FFFFFFEu},
+        Case{"show.scr /p -2147483647", RunMode::Preview, 0x80000001u},
+        Case{"show.scr /p -2147483648", RunMode::Preview, 0x80000000u},
+        Case{"show.scr /p -2147483649", RunMode::Preview, 0x80000000u},
+        Case{"show.scr /a -99999999999999999999", RunMode::ChangePassword, 0x80000000u}));
 
 } // namespace
 } // namespace showsaver

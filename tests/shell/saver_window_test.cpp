@@ -1,4 +1,5 @@
 // The saver window's closing rules and the program's run modes, on whole runs of a small show.
+#include "platform/headless/headless.h"
 #include "platform/headless/headless_password.h"
 #include "platform/headless/headless_window.h"
 #include "shell/command_line.h"
@@ -76,6 +77,51 @@ TEST(SaverWindow, PasswordIsCheckedOnlyAfterTheDelay) {
         run.run("/s", 30000);
         EXPECT_EQ(run.count(ShowEventKind::PasswordCheck), c.checked ? 1u : 0u) << c.keyAt;
         EXPECT_EQ(run.count(ShowEventKind::Close), 1u) << c.keyAt; // no password is set
+    }
+}
+
+std::vector<ShowEventKind> closeEvents;
+void collectCloseEvent(const ShowEvent& e) {
+    if (e.kind == ShowEventKind::PasswordCheck || e.kind == ShowEventKind::Close)
+        closeEvents.push_back(e.kind);
+}
+
+// The close procedure on either side of the password delay: an elapsed time of exactly the delay
+// still closes at once, one millisecond more asks for the password first. The elapsed time is
+// taken modulo 2^32, so a start just before the tick counter wraps changes nothing.
+TEST(SaverWindow, PasswordDelayBoundary) {
+    struct Case {
+        std::int32_t passwordDelay;
+        std::uint32_t startTime;
+        std::uint32_t elapsed;
+        bool checked;
+    };
+    for (const Case c :
+         {Case{15, 1000, 15000, false}, Case{15, 1000, 15001, true}, Case{5, 250, 5000, false},
+          Case{5, 250, 5001, true}, Case{0, 7, 0, false}, Case{0, 7, 1, true},
+          Case{15, 0xFFFFF000u, 15000, false}, Case{15, 0xFFFFF000u, 15001, true}}) {
+        SCOPED_TRACE(testing::Message() << c.passwordDelay << " s, " << c.elapsed << " ms");
+        headless::reset();
+        closeEvents.clear();
+        setShowEventSink(collectCloseEvent);
+        const platform::WindowHandle window = headless::createHostWindow({64, 48});
+        SaverSession session;
+        session.window = window;
+        session.passwordDelay = c.passwordDelay;
+        session.startTime = c.startTime;
+        session.closeRequested = true;
+        saverSession = &session;
+        runMode = RunMode::Saver;
+        headless::setClock(c.startTime + c.elapsed); // the close reads the tick count first
+        saverWindowProc(window, platform::message::Close, 0, 0);
+        saverSession = nullptr;
+        runMode = RunMode::NoMode;
+        setShowEventSink(nullptr);
+        if (c.checked)
+            EXPECT_EQ(closeEvents,
+                      (std::vector{ShowEventKind::PasswordCheck, ShowEventKind::Close}));
+        else
+            EXPECT_EQ(closeEvents, (std::vector{ShowEventKind::Close}));
     }
 }
 

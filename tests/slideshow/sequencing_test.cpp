@@ -68,6 +68,13 @@ INSTANTIATE_TEST_SUITE_P(
                     // Seed 30091 draws 32767 first: the first swap exchanges the two entries
                     // and the second puts them back.
                     OrderCase{"randomTwoPicturesTopDraw", 2, 2, 30091, {0, 1, 0, 1}},
+                    // Seed 1 draws 41, 18467, 6334, 26500, 19169: j = r·4 / 32767 is 0, 2, 0,
+                    // 3, 2, so the swaps (0,0) (1,2) (2,0) (3,3) (4,2) give 1, 2, 4, 3, 0.
+                    OrderCase{"randomFivePicturesSeed1", 5, 2, 1, {1, 2, 4, 3, 0, 1, 2, 4}},
+                    // Seed 2026 draws 6654, 26038, 5409, 28694, 199, 4728, 22735: j = r·6 / 32767
+                    // is 1, 4, 0, 5, 0, 0, 4, giving 3, 4, 1, 5, 6, 0, 2.
+                    OrderCase{
+                        "randomSevenPicturesSeed2026", 7, 2, 2026, {3, 4, 1, 5, 6, 0, 2, 3, 4}},
                     // Every value other than 0 and 1 is the random order.
                     OrderCase{"orderSevenIsRandom", 2, 7, 1, {1, 0, 1, 0}},
                     OrderCase{"orderMinusOneIsRandom", 2, -1, 1, {1, 0, 1, 0}}),

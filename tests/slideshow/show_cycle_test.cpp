@@ -1,6 +1,9 @@
 // When pictures change and sounds play in a running show, on whole runs of small shows with
 // plain copies (the slide show mode), so that virtual time is the timer's alone.
 #include "platform/headless/headless_canvas.h"
+#include "settings/settings_store.h"
+#include "slideshow/sequencing.h"
+#include "slideshow/show.h"
 #include "support/show_run.h"
 
 #include <gtest/gtest.h>
@@ -63,8 +66,9 @@ TEST(ShowCycle, AChangeWaitsForTheSoundWhereTheShowAsks) {
     // Not after 5 ticks, but at the first tick after the 12 seconds of sound.
     EXPECT_GE(times[1], 12000u);
     EXPECT_LT(times[1], 13100u);
-    if (times.size() > 2)
+    if (times.size() > 2) {
         EXPECT_GE(times[2], times[1] + 4900);
+    }
 }
 
 TEST(ShowCycle, TheSingleSoundStartsWithTheShowAndAgainWhenItHasEnded) {
@@ -82,6 +86,66 @@ TEST(ShowCycle, TheSingleSoundStartsWithTheShowAndAgainWhenItHasEnded) {
     // 1.5 s of sound: restarted at the ticks of 2 s, 4 s and 6 s.
     EXPECT_GE(sounds[1].time, 2000u);
     EXPECT_LT(sounds[1].time, 2100u);
+}
+
+// With one sound for the show, the sound is entry 0 whichever picture comes first: in reverse
+// order the show starts with the last picture, in random order with the first of the shuffle.
+TEST(ShowCycle, TheSingleSoundIsEntryZeroInEveryOrder) {
+    std::uint32_t entryZeroLength = 0;
+    {
+        ShowRun run;
+        run.makeShow(3, {run.wavFile(1500), run.wavFile(700), run.wavFile(300)});
+        run.run("/s", 500);
+        const auto sounds = run.eventsOf(ShowEventKind::Sound);
+        ASSERT_EQ(sounds.size(), 1u);
+        entryZeroLength = sounds[0].event.length;
+    }
+    for (const std::int32_t order : {1, 2}) {
+        SCOPED_TRACE(order);
+        ShowRun run;
+        run.makeShow(3, {run.wavFile(1500), run.wavFile(700), run.wavFile(300)});
+        run.contents().trailer.singleSoundFlag = 1;
+        run.setting("order", order);
+        run.setting("delay", 1);
+        run.run("/s", 3500);
+        const auto frames = run.eventsOf(ShowEventKind::Frame);
+        ASSERT_GE(frames.size(), 3u);
+        ASSERT_NE(frames[0].event.index, 0) << "the first picture must not be entry 0";
+        const auto sounds = run.eventsOf(ShowEventKind::Sound);
+        ASSERT_GE(sounds.size(), 2u);
+        for (const TimedEvent& sound : sounds)
+            EXPECT_EQ(sound.event.length, entryZeroLength);
+    }
+}
+
+// The target size of every size value, on client sizes whose sides divide by neither 4 nor 8,
+// so that (3 × W) / 4 differs from 3 × (W / 4). Any other size value keeps the last target.
+TEST(ShowCycle, TargetSizeOfEverySizeValue) {
+    struct Case {
+        std::int32_t size, clientWidth, clientHeight, targetWidth, targetHeight;
+    };
+    const Case cases[] = {
+        {0, 1023, 767, 1023, 767}, {1, 1023, 767, 767, 575}, {2, 1023, 767, 511, 383},
+        {3, 1023, 767, 383, 287},  {0, 203, 117, 203, 117},  {1, 203, 117, 152, 87},
+        {2, 203, 117, 101, 58},    {3, 203, 117, 76, 43},    {1, 37, 23, 27, 17},
+        {2, 37, 23, 18, 11},       {3, 37, 23, 13, 8},       {4, 1023, 767, 5, 6},
+        {-1, 203, 117, 5, 6},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << "size " << c.size << " on " << c.clientWidth << "x" << c.clientHeight);
+        resetSlideshowState();
+        slideshowState.clientWidth = c.clientWidth;
+        slideshowState.clientHeight = c.clientHeight;
+        slideshowState.targetWidth = 5;
+        slideshowState.targetHeight = 6;
+        showSettings = ShowSettings{};
+        showSettings.size = c.size;
+        computeTargetSize();
+        EXPECT_EQ(slideshowState.targetWidth, c.targetWidth);
+        EXPECT_EQ(slideshowState.targetHeight, c.targetHeight);
+    }
+    showSettings = ShowSettings{};
 }
 
 TEST(ShowCycle, MuteStartsNoSound) {

@@ -1,7 +1,7 @@
-#include "toolkit/jpeg_write.h"
 #include "picture/picture.h"
 #include "showpack/showpack.h"
 #include "support/fixtures.h"
+#include "toolkit/jpeg_write.h"
 
 #include <gtest/gtest.h>
 
@@ -173,6 +173,46 @@ TEST_F(Showpack, ExtractWritesEveryPictureAndSoundBack) {
     EXPECT_EQ(test::readFile(out + "/sound-000.wav"), test::readFile(wav));
     EXPECT_EQ(test::readFile(out + "/sound-001.mid"), test::readFile(midi));
     EXPECT_FALSE(fs::exists(out + "/sound-002.wav"));
+}
+
+// Without --player a show goes onto the release player that is installed or built beside the tool,
+// looked for in this order; a layout with none of them packs onto an empty program image.
+TEST_F(Showpack, CreateFindsTheDefaultPlayerWhereReleasesPutIt) {
+    struct Case {
+        const char* tool;   // where showpack runs from, inside the test's folder
+        const char* player; // where a player lies, or nullptr
+    };
+    const std::vector<std::uint8_t> playerBytes(333, 0x5A);
+    int layout = 0;
+    for (const Case c :
+         {Case{"pkg/bin/showpack", "pkg/share/showsaver/showsaver.scr"},
+          Case{"tree/build/default/tools/showpack/showpack",
+               "tree/build/windows-release/src/showsaver.scr"},
+          Case{"folder/showpack", "folder/showsaver.scr"}, Case{"bare/bin/showpack", nullptr}}) {
+        const fs::path root = dir.file("layout-" + std::to_string(layout++));
+        const fs::path tool = root / c.tool;
+        fs::create_directories(tool.parent_path());
+        if (c.player) {
+            fs::create_directories((root / c.player).parent_path());
+            test::writeFile((root / c.player).string(), playerBytes);
+        }
+        std::ostringstream out, err;
+        const std::string packed = (root / "show.scr").string();
+        ASSERT_EQ(runShowpack({"create", "-o", packed, png}, tool.string(), out, err), 0)
+            << c.tool << ": " << err.str();
+        const std::vector<std::uint8_t> bytes = test::readFile(packed);
+        const bool onPlayer = bytes.size() > playerBytes.size() &&
+                              std::equal(playerBytes.begin(), playerBytes.end(), bytes.begin());
+        EXPECT_EQ(onPlayer, c.player != nullptr) << c.tool;
+    }
+}
+
+TEST_F(Showpack, VersionIsOneLineOnStandardOutput) {
+    const ToolRun run = showpack({"--version"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_TRUE(run.err.empty());
+    EXPECT_EQ(run.out.rfind("showpack ", 0), 0u) << run.out;
+    EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 1) << run.out;
 }
 
 TEST_F(Showpack, DecodeWritesWhatThePlayerDecodes) {

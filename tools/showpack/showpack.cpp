@@ -2,10 +2,11 @@
 
 #include "archive/show_archive.h"
 #include "archive/show_writer.h"
-#include "toolkit/atomic_file.h"
-#include "toolkit/png_write.h"
 #include "picture/picture.h"
 #include "showpack/show_listing.h"
+#include "showsaver_version.h"
+#include "toolkit/atomic_file.h"
+#include "toolkit/png_write.h"
 
 #include <algorithm>
 #include <cctype>
@@ -98,16 +99,24 @@ std::size_t soundSeparator(const std::string& entry) {
     return std::string::npos;
 }
 
-// The default player: a player built beside the tool, or an empty program image.
+// The default player, first found of:
+// - a player beside the tool (a folder with everything in it);
+// - the release player an installed package ships (PREFIX/bin/showpack and
+//   PREFIX/share/showsaver/showsaver.scr);
+// - the release player built in the same source tree (build/PRESET/tools/showpack/showpack and
+//   build/windows-release/src/showsaver.scr), so that a developer's first show is small too;
+// - none: the show is packed onto an empty program image.
 std::string defaultPlayer(const std::string& toolPath) {
     if (toolPath.empty())
         return "";
     std::error_code ec;
     const fs::path dir = fs::path(toolPath).parent_path();
-    for (const char* name : {"showsaver.scr", "showsaver"}) {
-        const fs::path candidate = dir / name;
+    for (const fs::path& candidate :
+         {dir / "showsaver.scr", dir / "showsaver",
+          dir / ".." / "share" / "showsaver" / "showsaver.scr",
+          dir / ".." / ".." / ".." / "windows-release" / "src" / "showsaver.scr"}) {
         if (fs::is_regular_file(candidate, ec))
-            return candidate.string();
+            return candidate.lexically_normal().string();
     }
     return "";
 }
@@ -386,10 +395,8 @@ std::optional<Failure> decode(const std::vector<std::string>& args) {
                        std::to_string(archive.pictureCount()) + ")"};
     archive.readTables();
     Picture picture;
-    if (archive.seekPicture(*index) == PictureKind::Png)
-        picture.loadPng(archive.stream());
-    else
-        picture.loadJpeg(archive.stream());
+    const PictureKind kind = archive.seekPicture(*index);
+    picture.load(kind, archive.stream());
     const std::string what = positional[0] + ": picture " + positional[1];
     if (picture.failed || !picture.pixels)
         return Failure{what + " does not decode", ShowpackDecodeFailed};
@@ -416,6 +423,10 @@ std::optional<Failure> decode(const std::vector<std::string>& args) {
 
 int runShowpack(const std::vector<std::string>& args, const std::string& toolPath,
                 std::ostream& out, std::ostream& err) {
+    if (!args.empty() && args[0] == "--version") {
+        out << "showpack " << SHOWSAVER_VERSION << '\n';
+        return ShowpackOk;
+    }
     if (args.empty() || args[0] == "--help" || args[0] == "-h") {
         (args.empty() ? err : out) << usage;
         return args.empty() ? ShowpackBadInput : ShowpackOk;

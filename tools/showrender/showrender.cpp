@@ -1,9 +1,6 @@
 #include "showrender/showrender.h"
 
 #include "archive/show_archive.h"
-#include "toolkit/atomic_file.h"
-#include "toolkit/headless_run.h"
-#include "toolkit/png_write.h"
 #include "common/show_events.h"
 #include "platform/headless/headless.h"
 #include "platform/headless/headless_canvas.h"
@@ -13,6 +10,10 @@
 #include "shell/entry.h"
 #include "showrender/contact_sheet.h"
 #include "showrender/render_inputs.h"
+#include "showsaver_version.h"
+#include "toolkit/atomic_file.h"
+#include "toolkit/headless_run.h"
+#include "toolkit/png_write.h"
 
 #include <algorithm>
 #include <charconv>
@@ -207,6 +208,10 @@ int runShowrender(const std::vector<std::string>& args, std::ostream& out, std::
         err << "showrender: " << line << '\n';
         return ShowrenderBadInput;
     };
+    if (!args.empty() && args[0] == "--version") {
+        out << "showrender " << SHOWSAVER_VERSION << '\n';
+        return ShowrenderOk;
+    }
     if (args.empty() || args[0] == "--help" || args[0] == "-h") {
         (args.empty() ? err : out) << usage;
         return args.empty() ? ShowrenderBadInput : ShowrenderOk;

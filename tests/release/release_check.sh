@@ -1,0 +1,78 @@
+#!/usr/bin/env bash
+# Checks a release in DIST (scripts/release.sh): the players are small and stripped, each debug
+# file belongs to its program, the checksums hold, and the Debian package installs, runs from its
+# installed paths and removes cleanly. Needs root (dpkg) and binutils for both platforms.
+#   release_check.sh DIST
+set -euo pipefail
+dist=$(cd "${1:?usage: release_check.sh DIST}" && pwd)
+fail() { echo "release_check: $*" >&2; exit 1; }
+pass() { echo "release_check: $*"; }
+
+(cd "$dist" && sha256sum --quiet -c SHA256SUMS) || fail "SHA256SUMS does not match dist/"
+pass "checksums match"
+
+# The player that every show carries: under 1.2 MB, and the demo show is that player plus its show.
+player=$dist/showsaver.scr
+size=$(stat -c %s "$player")
+[ "$size" -lt 1258291 ] || fail "showsaver.scr is $size bytes, over 1.2 MB"
+cmp -s -n "$size" "$player" "$dist/demo.scr" || fail "demo.scr does not start with the release player"
+pass "showsaver.scr is $size bytes; demo.scr adds $(($(stat -c %s "$dist/demo.scr") - size)) bytes of show"
+
+# A debug file matches its program when the program's debug link names it and both carry the same
+# build id (a CodeView record on Windows, a GNU build-id note on Linux).
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+debuglink() { # OBJCOPY PROGRAM: the file name the debug link holds
+    "$1" --dump-section .gnu_debuglink="$scratch/link" "$2" "$scratch/copy" 2>/dev/null &&
+        tr '\0' '\n' <"$scratch/link" | head -n 1
+}
+pe_id() { i686-w64-mingw32-objdump -p "$1" | grep -o 'RSDS signature [0-9a-f]*' || true; }
+elf_id() { readelf -n "$1" 2>/dev/null | sed -n 's/^ *Build ID: //p'; }
+check_pair() { # BINUTILS_PREFIX PROGRAM ID_FUNCTION
+    local tools=$1 program=$2 id_of=$3 name a b
+    name=$(basename "$program")
+    [ "$(debuglink "${tools}objcopy" "$program")" = "$name.debug" ] ||
+        fail "$name: no debug link to $name.debug"
+    a=$($id_of "$program") b=$($id_of "$program.debug")
+    [ -n "$a" ] && [ "$a" = "$b" ] || fail "$name: build id '$a' differs from its debug file's '$b'"
+    # Section lists read whole: grep -q would stop objdump early and pipefail would count that.
+    local sections
+    sections=$("${tools}objdump" -h "$program")
+    if grep -q '\.debug_info' <<<"$sections"; then fail "$name: not stripped"; fi
+    sections=$("${tools}objdump" -h "$program.debug")
+    grep -q '\.debug_info' <<<"$sections" || fail "$name.debug: no debug information"
+    pass "$name: stripped; its debug link and build id ($a) match $name.debug"
+}
+check_pair i686-w64-mingw32- "$player" pe_id
+for program in showpack showrender showsaver; do
+    [ -f "$dist/$program" ] || continue
+    check_pair "" "$dist/$program" elf_id
+done
+
+# The Debian package: install, run from the installed paths, remove.
+deb=$(ls "$dist"/showsaver_*.deb)
+dpkg -i "$deb" >/dev/null
+trap 'dpkg -r showsaver >/dev/null 2>&1 || true; rm -rf "$scratch"' EXIT
+version=$(dpkg-query -W -f='${Version}' showsaver)
+[ "$(/usr/bin/showpack --version)" = "showpack $version" ] ||
+    fail "installed showpack --version says '$(/usr/bin/showpack --version)'"
+/usr/bin/showrender /usr/share/showsaver/demo.scr -o "$scratch/render" --size 320x240 --seconds 3 \
+    --shot-at 2000 >/dev/null
+[ -s "$scratch/render/shot-2000.png" ] ||
+    fail "the installed showrender made no shot of the installed demo show"
+# Without --player, the installed showpack packs onto the installed release player.
+/usr/bin/showpack extract /usr/share/showsaver/demo.scr "$scratch/demo" >/dev/null
+/usr/bin/showpack create -o "$scratch/own.scr" "$scratch/demo/picture-000.png"
+cmp -s -n "$size" /usr/share/showsaver/showsaver.scr "$scratch/own.scr" ||
+    fail "the installed showpack did not pack onto /usr/share/showsaver/showsaver.scr"
+for page in showpack showrender; do
+    [ -f "/usr/share/man/man1/$page.1.gz" ] || fail "no man page for $page"
+done
+dpkg -r showsaver >/dev/null
+trap 'rm -rf "$scratch"' EXIT
+[ -z "$(dpkg-query -W -f='${Status}' showsaver 2>/dev/null | grep ' installed$')" ] ||
+    fail "showsaver is still installed"
+for f in /usr/bin/showpack /usr/bin/showrender /usr/share/showsaver /usr/share/man/man1/showpack.1.gz; do
+    [ ! -e "$f" ] || fail "$f is still there after removal"
+done
+pass "the package ($version) installs, runs from /usr/bin and removes cleanly"
