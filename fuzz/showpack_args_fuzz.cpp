@@ -66,6 +66,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     if (args.size() > 64)
         return 0;
+    // A name of the form the tools give their part files would be taken for one.
+    for (const std::string& arg : args)
+        if (arg.find(".part-") != std::string::npos)
+            return 0;
 
     stock(sandbox);
     std::ostringstream out, err;

@@ -28,6 +28,9 @@ export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:allocator_may_return_null=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 
 build() {
+    # The decoders instrumented too, where their sources can be had; else the system's copies.
+    "$root/scripts/build-fuzz-deps.sh" "$root/build/fuzz-deps" ||
+        echo "fuzz: libpng and libjpeg-turbo not instrumented; the system's copies are used"
     cmake --preset fuzz >/dev/null
     cmake --build build/fuzz -j "$cores" >/dev/null
 }
