@@ -115,7 +115,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     for (int n = in.ConsumeIntegralInRange(0, 6); n > 0; --n) {
         headless::ScriptedInput input;
-        input.time = in.ConsumeIntegralInRange<std::uint32_t>(0, 15000);
+        input.time = in.ConsumeIntegralInRange<std::uint32_t>(0, 8000);
         input.kind = static_cast<headless::InputKind>(in.ConsumeIntegralInRange(0, 3));
         input.dx = in.ConsumeIntegralInRange(-40, 40);
         input.dy = in.ConsumeIntegralInRange(-40, 40);
@@ -149,7 +149,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         line = "/p " + std::to_string(host);
     }
     headless::setCommandLine("\"" + path + "\" " + line);
-    headless::setRunEnd(in.ConsumeIntegralInRange<std::uint32_t>(0, 15000));
+    // A few pictures' worth: the floating mode moves a thousand times a virtual second, and the
+    // instrumented build draws each move slowly.
+    headless::setRunEnd(in.ConsumeIntegralInRange<std::uint32_t>(0, 8000));
     fuzz::check(runShowsaver() == 0, "the program's status is not 0");
     // The show's stop released everything the show had.
     fuzz::check(headless::soundResources() == headless::SoundResources{},

@@ -21,8 +21,10 @@ cores=$(jobs)
 parallel=${SHOWSAVER_FUZZ_JOBS:-$((cores < 4 ? cores : 4))}
 bin=$root/build/fuzz/fuzz
 # The largest picture the player takes needs about 640 MB for its largest block (RGBA rows of
-# 160 megapixels); a request beyond 1 GB, or a process beyond 2.5 GB, is a finding.
-limits=(-malloc_limit_mb=1024 -rss_limit_mb=2560 -timeout=60 -dict="$root/fuzz/showsaver.dict"
+# 160 megapixels); a request beyond 1 GB, or a process beyond 2.5 GB, is a finding, and so is an
+# input that takes a minute.
+limits=(-malloc_limit_mb=1024 -rss_limit_mb=2560 -timeout=60 -report_slow_units=60
+        -dict="$root/fuzz/showsaver.dict"
         -print_final_stats=1)
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:allocator_may_return_null=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
