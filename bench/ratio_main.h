@@ -23,8 +23,13 @@ inline bool ratioAgainst(std::string measured, std::string baseline) {
 }
 
 // Keeps the median real time of every benchmark (or its only run) by name.
+// The table is printed without colour: a reporter handed to the library does not follow
+// --benchmark_color, and a colour escape left at the start of the first ratio line would hide it
+// from `grep '^ratio'`.
 class RatioReporter : public benchmark::ConsoleReporter {
   public:
+    RatioReporter() : ConsoleReporter(OO_Tabular) {}
+
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {

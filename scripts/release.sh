@@ -19,6 +19,9 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 
 echo "== Windows release player"
+# Its dialog resources are written by a host tool of the Linux release build.
+cmake --preset release >/dev/null
+cmake --build --preset release -j "$(jobs)" --target make_dialog_rc
 "$root/scripts/build-win-deps.sh" "$root/build/windows-deps"
 cmake --preset windows-release >/dev/null
 cmake --build --preset windows-release -j "$(jobs)" --target showsaver

@@ -10,13 +10,13 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 
 echo "== Linux (sanitize)"
-cmake --preset sanitize >/dev/null
+cmake --preset sanitize -DSHOWSAVER_WERROR=ON >/dev/null
 cmake --build --preset sanitize -j "$(jobs)"
 ctest --preset sanitize -j "$(jobs)"
 
 echo "== Windows (MinGW i686, under Wine)"
 "$root/scripts/build-win-deps.sh" "$root/build/windows-deps"
-cmake --preset windows >/dev/null
+cmake --preset windows -DSHOWSAVER_WERROR=ON >/dev/null
 cmake --build --preset windows -j "$(jobs)"
 export SHOWSAVER_WINEPREFIX="$root/build/windows/wineprefix"
 rm -rf "$SHOWSAVER_WINEPREFIX" "$SHOWSAVER_WINEPREFIX".*

@@ -9,6 +9,14 @@
 #include <span>
 
 namespace showsaver {
+namespace {
+
+// Rows of the indexed copy are padded to 4 bytes, as the system's 8-bit rows are.
+std::size_t indexedStride(std::int32_t width) {
+    return std::size_t((width + 3) & ~3);
+}
+
+} // namespace
 
 DisplayState displayState;
 
@@ -73,39 +81,42 @@ void drawPicture(Picture& picture, platform::CanvasHandle canvas, std::int32_t x
     const platform::Point at{x, y};
     const platform::Size size{picture.width, picture.height};
     if (displayState.paletteMode) {
-        // The colour table repeats the canvas's own palette, so that every index lands on its own
-        // entry; the entries past the palette are never referred to.
-        IndexedBitmapInfo header{};
-        header.bmiHeader.biSize = sizeof(BitmapInfoHeader);
-        header.bmiHeader.biWidth = picture.width;
-        header.bmiHeader.biHeight = -picture.height;
-        header.bmiHeader.biPlanes = 1;
-        header.bmiHeader.biBitCount = 8;
-        header.bmiHeader.biXPelsPerMeter = 1000;
-        header.bmiHeader.biYPelsPerMeter = 1000;
+        // The colours repeat the canvas's own palette, so that every index lands on its own entry.
         std::array<platform::PaletteEntry, PaletteSize> entries{};
         (void)platform::paletteEntries(platform::currentPalette(canvas), 0, entries);
-        for (int i = 0; i < PaletteSize; ++i)
-            header.bmiColors[i] = {entries[i].blue, entries[i].green, entries[i].red, 0};
         if (!picture.indexedPixels)
             buildIndexedCopy(picture);
         if (picture.failed)
             return;
-        platform::drawPixelRows(canvas, at, size, picture.indexedPixels.get(), header);
+        platform::PixelRows rows;
+        rows.bits = picture.indexedPixels.get();
+        rows.stride = indexedStride(picture.width);
+        rows.width = picture.width;
+        rows.height = picture.height;
+        rows.format = platform::PixelRowFormat::Indexed8;
+        rows.colours = entries;
+        platform::drawPixelRows(canvas, at, size, rows);
         return;
     }
     if (displayState.ditherMode && !picture.dithered)
         applyOrderedDither(picture);
     // A picture whose header was never built (or could not be) has nothing to describe its rows.
-    if (picture.dibHeader)
-        platform::drawPixelRows(canvas, at, size, picture.pixels.get(), *picture.dibHeader);
+    if (!picture.dibHeader)
+        return;
+    const BitmapInfoHeader& header = picture.dibHeader->bmiHeader;
+    platform::PixelRows rows;
+    rows.bits = picture.pixels.get();
+    rows.stride = std::size_t(Picture::strideFor(header.biWidth));
+    rows.width = header.biWidth;
+    rows.height = header.biHeight < 0 ? -header.biHeight : header.biHeight;
+    platform::drawPixelRows(canvas, at, size, rows);
 }
 
 void buildIndexedCopy(Picture& picture) {
     if (!picture.pixels)
         return;
     const std::int32_t width = picture.width, height = picture.height;
-    const std::size_t rowBytes = static_cast<std::size_t>((width + 3) & ~3);
+    const std::size_t rowBytes = indexedStride(width);
     std::unique_ptr<std::uint8_t[]> block =
         allocatePixelBlock(std::uint64_t(rowBytes) * std::uint64_t(height));
     std::unique_ptr<std::uint8_t[]> rgb(new (std::nothrow)

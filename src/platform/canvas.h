@@ -10,11 +10,11 @@
 // Results of drawing calls are not reported: the show ignores them, as it ignores a failed copy.
 #pragma once
 
-#include "picture/dib_header.h"
 #include "platform/geometry.h"
 #include "platform/palette.h"
 #include "platform/platform.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 
@@ -42,6 +42,13 @@ using ColourRef = std::uint32_t;
 // completely before anything was written. Failures are not reported: the show ignores them.
 void copyRect(CanvasHandle destination, Rect destinationRect, CanvasHandle source,
               Point sourceOrigin);
+
+// Says that what has been drawn on `canvas` should now be visible. A device that draws straight
+// to the screen needs nothing here (GDI at most flushes its batch); one that composes frames
+// shows the window's pixels at this point. The show calls it after each step of an effect, each
+// paced batch of cells, each composed frame, each floating step and each paint, so that every
+// state it means to be seen is presented.
+void present(CanvasHandle canvas);
 
 // --- The display -------------------------------------------------------------------------------
 
@@ -94,15 +101,29 @@ void deletePalette(PaletteHandle palette);
 
 // --- Pixel rows --------------------------------------------------------------------------------
 
-// The 24-bit picture rows `bits`, laid out as `header` says (rows padded to 4 bytes, top row first
-// for a negative biHeight), drawn with their top-left pixel at `at`: `size` pixels from the rows'
-// origin, clipped to the canvas and to the rows themselves.
-void drawPixelRows(CanvasHandle canvas, Point at, Size size, const std::uint8_t* bits,
-                   const BitmapInfo& header);
-// The same for 8-bit rows whose values index the header's 256-colour table; on a palette device
-// each table colour is matched to the canvas's palette.
-void drawPixelRows(CanvasHandle canvas, Point at, Size size, const std::uint8_t* bits,
-                   const IndexedBitmapInfo& header);
+// How the pixels of a row are stored.
+enum class PixelRowFormat {
+    Bgr24,    // three bytes a pixel: blue, green, red
+    Indexed8, // one byte a pixel: an index into the rows' colours
+};
+
+// A block of picture rows in memory, top row first: `height` rows of `width` pixels, each row
+// starting `stride` bytes after the one above it (at least the bytes of `width` pixels). Indexed
+// rows name their colours in `colours` (at most 256 are looked at); an index past its end shows
+// black. The rows are only borrowed for the drawing call.
+struct PixelRows {
+    const std::uint8_t* bits = nullptr;
+    std::size_t stride = 0;
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    PixelRowFormat format = PixelRowFormat::Bgr24;
+    std::span<const PaletteEntry> colours;
+};
+
+// Draws `rows` with their top-left pixel at `at`: `size` pixels from the rows' top-left corner,
+// clipped to the canvas and to the rows themselves. On a palette device each colour (a 24-bit
+// pixel, or an entry of indexed rows' colours) is matched to the canvas's palette.
+void drawPixelRows(CanvasHandle canvas, Point at, Size size, const PixelRows& rows);
 
 // --- Brushes and pens --------------------------------------------------------------------------
 

@@ -10,6 +10,7 @@
 // them into its resources, the headless host builds its dialogs from them.
 #pragma once
 
+#include "platform/geometry.h"
 #include "platform/platform.h"
 
 #include <cstdint>
@@ -110,17 +111,6 @@ struct DialogTemplate {
 
 // ---- Operations ----
 
-struct WindowRect {
-    std::int32_t left = 0;
-    std::int32_t top = 0;
-    std::int32_t right = 0;
-    std::int32_t bottom = 0;
-
-    std::int32_t width() const { return right - left; }
-    std::int32_t height() const { return bottom - top; }
-    friend bool operator==(const WindowRect&, const WindowRect&) = default;
-};
-
 enum class Enablement { Disabled, Enabled };
 enum class ShowCommand : std::int32_t { Hide = 0, ShowNormal = 1 }; // SW_HIDE, SW_SHOWNORMAL
 enum class Repaint { No, Yes };
@@ -165,7 +155,7 @@ void enableWindow(WindowHandle window, Enablement enablement);
 void showWindow(WindowHandle window, ShowCommand command);
 
 // GetWindowRect: the window's rectangle, title bar and borders included, in screen coordinates.
-[[nodiscard]] WindowRect getWindowRect(WindowHandle window);
+[[nodiscard]] Rect getWindowRect(WindowHandle window);
 
 // MoveWindow: a top-level window to screen coordinates, a child to its parent's client
 // coordinates.

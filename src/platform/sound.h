@@ -20,7 +20,9 @@ using WaveOutput = std::uintptr_t;
 
 // One output buffer. The owner fills `data` and `bufferLength`; the system keeps its own record of
 // the buffer in `systemRecord` from prepareWaveBuffer until unprepareWaveBuffer, so the header
-// must stay at one address for that time.
+// must stay at one address for that time. The player hands every header to prepareWaveBuffer
+// freshly made, `systemRecord` all zeros (the system's flags and links start cleared), and never
+// looks into the record itself.
 struct WaveHeader {
     std::uint8_t* data = nullptr;
     std::uint32_t bufferLength = 0;
@@ -52,6 +54,8 @@ std::uint32_t closeWaveOutput(WaveOutput device);
 // ------------------------------------------------------------------------------
 
 // A committed, readable and writable block of `size` bytes, or null. A size of 0 gives null.
+// Every byte of the block is 0, as freshly committed pages are: the sound player reads a file
+// into it and relies on the bytes past a short read being zeros, not what was there before.
 [[nodiscard]] std::uint8_t* allocateBlock(std::size_t size);
 void releaseBlock(std::uint8_t* block);
 
@@ -60,16 +64,15 @@ void releaseBlock(std::uint8_t* block);
 
 using SequencerDevice = std::uint32_t;
 
-// The message a sequencer posts to its notify window when a play ends or is cut short.
-inline constexpr std::uint32_t MciNotifyMessage = 0x3B9; // MM_MCINOTIFY
-// Its first parameter: how the play ended.
+// A sequencer posts message::MciNotify (window.h) to its notify window when a play ends or is
+// cut short. Its first parameter: how the play ended.
 inline constexpr std::uint32_t MciNotifySuccessful = 1;
 inline constexpr std::uint32_t MciNotifyAborted = 4;
 
 // Opens the sequencer on a MIDI file. On success `device` holds the device id.
 [[nodiscard]] std::uint32_t openSequencer(const std::string& path, SequencerDevice& device);
 // Plays the whole sequence from its start; when it ends or is cut short the device posts
-// MciNotifyMessage to `notifyWindow` (first parameter the status, second the device id).
+// message::MciNotify to `notifyWindow` (first parameter the status, second the device id).
 [[nodiscard]] std::uint32_t playSequencer(SequencerDevice device, WindowHandle notifyWindow);
 std::uint32_t closeSequencer(SequencerDevice device);
 

@@ -3,7 +3,33 @@
 // telling the system that a screen saver runs.
 //
 // Messages carry the system's own numbers, so that the window procedure of the core reads like
-// any window procedure and the Win32 backend passes them through untouched.
+// any window procedure and the Win32 backend passes them through untouched. A backend that is not
+// Windows makes the messages below itself; the core reads only these fields of them, and passes
+// every message on to defaultWindowProcedure afterwards (the Close and refused SysCommand
+// requests excepted), so fields it does not read may be left 0:
+//
+//   Create              nothing (lParam is the system's creation record, never looked at)
+//   Destroy, Close      nothing
+//   Activate            low 16 bits of wParam: 0 when the window is being deactivated, any
+//                       other value (1 active, 2 active by a click) when it becomes active;
+//                       the high 16 bits (minimised flag) and lParam are not read
+//   ActivateApp         low 16 bits of wParam: 0 when another program's window takes over,
+//                       nonzero when this program becomes active (the whole wParam is the
+//                       system's BOOL; only the low word is tested)
+//   NcActivate          low 16 bits of wParam: 0 when the caption shows inactive, else nonzero
+//   SetCursor           nothing: it is sent by the core itself as a request to set the cursor
+//   KeyDown             nothing: any key closes
+//   LeftButtonDown, RightButtonDown, MiddleButtonDown
+//                       nothing: the position is asked of cursorPosition()
+//   MouseMove           nothing: the position is asked of cursorPosition(), in screen
+//                       coordinates, not taken from lParam
+//   SysCommand          the whole wParam, compared with SysCommandScreenSave and
+//                       SysCommandClose (the system's low four bits are 0 in both)
+//   Timer               wParam: the id given to setTimer
+//   McINotify           wParam: the notice's status (platform/sound.h: MciNotifySuccessful,
+//                       MciNotifyAborted, ...); lParam: the SequencerDevice that sent it, as
+//                       given by openSequencer
+//   Quit                never dispatched: getMessage answers false for it
 #pragma once
 
 #include "platform/geometry.h"
@@ -29,7 +55,7 @@ inline constexpr std::uint32_t MouseMove = 0x0200;
 inline constexpr std::uint32_t LeftButtonDown = 0x0201;
 inline constexpr std::uint32_t RightButtonDown = 0x0204;
 inline constexpr std::uint32_t MiddleButtonDown = 0x0207;
-inline constexpr std::uint32_t McINotify = 0x03B9;
+inline constexpr std::uint32_t MciNotify = 0x03B9; // MM_MCINOTIFY: a sequencer's play ended
 } // namespace message
 
 // WM_SYSCOMMAND requests the saver refuses.

@@ -173,17 +173,17 @@ void enableColouredBackgrounds(WindowHandle dialog, platform::Enablement enablem
 
 // Moves a button by the dialog's title bar and left and top borders: its screen position taken
 // relative to the dialog's outer corner, used as a client position.
-void moveButtonBelowMuteRow(WindowHandle dialog, const platform::WindowRect& dialogRect,
+void moveButtonBelowMuteRow(WindowHandle dialog, const platform::Rect& dialogRect,
                             std::int32_t id) {
     const WindowHandle button = platform::getDlgItem(dialog, id);
-    const platform::WindowRect r = platform::getWindowRect(button);
-    platform::moveWindow(button, r.left - dialogRect.left, r.top - dialogRect.top, r.width(),
-                         r.height(), platform::Repaint::Yes);
+    const platform::Rect r = platform::getWindowRect(button);
+    platform::moveWindow(button, r.x - dialogRect.x, r.y - dialogRect.y, r.width, r.height,
+                         platform::Repaint::Yes);
 }
 
 void makeRoomForMute(WindowHandle dialog) {
-    const platform::WindowRect rect = platform::getWindowRect(dialog);
-    platform::moveWindow(dialog, rect.left, rect.top, rect.width(), rect.height() + MuteRowHeight,
+    const platform::Rect rect = platform::getWindowRect(dialog);
+    platform::moveWindow(dialog, rect.x, rect.y, rect.width, rect.height + MuteRowHeight,
                          platform::Repaint::No);
     for (const std::int32_t id : {IdCancel, IdAbout, IdOk})
         moveButtonBelowMuteRow(dialog, rect, id);

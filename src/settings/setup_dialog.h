@@ -3,8 +3,8 @@
 // the about box.
 //
 // Both dialogs are described here as data, control by control; the Windows resources are made
-// from these tables and the headless dialog host builds its dialogs from them. The procedures
-// touch the controls only through the dialog seam.
+// from these tables at build time (tools/dialog_rc) and the headless dialog host builds its
+// dialogs from them. The procedures touch the controls only through the dialog seam.
 #pragma once
 
 #include "platform/dialog.h"

@@ -2,19 +2,12 @@
 // filled with the system saver options, and used by the saver window on the GUI thread.
 #pragma once
 
+#include "platform/geometry.h"
 #include "platform/platform.h"
 
 #include <cstdint>
 
 namespace showsaver {
-
-// A cursor position in screen coordinates.
-struct ScreenPoint {
-    std::int32_t x = 0;
-    std::int32_t y = 0;
-
-    friend bool operator==(const ScreenPoint&, const ScreenPoint&) = default;
-};
 
 struct SaverSession {
     // The saver window; set when the window is created.
@@ -24,7 +17,7 @@ struct SaverSession {
     // How far the cursor may move from startMouse, in x or in y, without closing the saver.
     std::int32_t mouseThreshold = 50;
     // Where movement is measured from: taken when the window is created and after each check.
-    ScreenPoint startMouse;
+    platform::Point startMouse; // screen coordinates
     // The tick count when the window was created; elapsed time is taken modulo 2^32.
     std::uint32_t startTime = 0;
     // The system's password check is running: every closing rule is off meanwhile.

@@ -36,11 +36,6 @@ std::uint32_t lowWord(std::uintptr_t value) {
     return static_cast<std::uint32_t>(value & 0xFFFF);
 }
 
-ScreenPoint cursor() {
-    const platform::Point p = platform::cursorPosition();
-    return {p.x, p.y};
-}
-
 // WM_CLOSE in Saver mode: only a close the saver asked for itself, and not during the check.
 void closeProcedure(platform::WindowHandle window) {
     SaverSession& s = session();
@@ -84,7 +79,7 @@ void leavePasswordDialog() {
     SaverSession& s = session();
     s.inPasswordDialog = false;
     platform::sendMessage(s.window, msg::SetCursor, 0, 0);
-    s.startMouse = cursor();
+    s.startMouse = platform::cursorPosition();
 }
 
 std::intptr_t saverWindowProc(platform::WindowHandle window, std::uint32_t message,
@@ -93,7 +88,7 @@ std::intptr_t saverWindowProc(platform::WindowHandle window, std::uint32_t messa
     switch (message) {
     case msg::Create:
         s.window = window;
-        s.startMouse = cursor();
+        s.startMouse = platform::cursorPosition();
         s.startTime = platform::tickCount();
         break;
     case msg::Destroy:
@@ -119,7 +114,7 @@ std::intptr_t saverWindowProc(platform::WindowHandle window, std::uint32_t messa
         break;
     case msg::MouseMove:
         if (closingRulesOn()) {
-            const ScreenPoint p = cursor();
+            const platform::Point p = platform::cursorPosition();
             const std::int64_t dx = std::llabs(std::int64_t(p.x) - s.startMouse.x);
             const std::int64_t dy = std::llabs(std::int64_t(p.y) - s.startMouse.y);
             if (dx > s.mouseThreshold || dy > s.mouseThreshold)
@@ -141,7 +136,7 @@ std::intptr_t saverWindowProc(platform::WindowHandle window, std::uint32_t messa
     case msg::Timer:
         onShowTimer(window, wParam);
         break;
-    case msg::McINotify:
+    case msg::MciNotify:
         // The sequencer reports the end of the MIDI sound. Closing a sequencer that still plays
         // (to play the next sound) makes it post an "aborted" notice as well; that one, and any
         // from a device closed since, is about a sound already gone and must not stop this one.

@@ -111,6 +111,7 @@ void floatStep(platform::WindowHandle, platform::CanvasHandle canvas, Picture& p
     } else {
         drawPicture(picture, canvas, x, y);
     }
+    platform::present(canvas);
 }
 
 } // namespace showsaver

@@ -64,7 +64,8 @@ struct StepPlan {
 inline constexpr StepPlan PacedSteps{};
 
 // Drives `drawStep(number)` through the plan. The mouse test comes after the step's start and
-// before its drawing, so a positive test draws nothing more.
+// before its drawing, so a positive test draws nothing more. Each step is presented before its
+// wait, and unpaced steps before each mouse test and at the end.
 template <class DrawStep>
 EffectEnd runSteps(const EffectRun& run, const StepPlan& plan, DrawStep&& drawStep) {
     const std::int32_t direction = plan.first > plan.last ? -1 : 1;
@@ -75,6 +76,12 @@ EffectEnd runSteps(const EffectRun& run, const StepPlan& plan, DrawStep&& drawSt
             mouseMovePending(run.window))
             return EffectEnd::Stopped;
         drawStep(step);
+        // What the step drew is presented before time passes or the mouse is asked again, so no
+        // state of the effect goes unseen; cells that follow each other with no pause between
+        // them go out a batch at a time.
+        const bool paced = plan.pacing == Pacing::StepDelay || plan.pauseMs != 0;
+        if (paced || step == plan.last || (step + direction) % plan.testEvery == 0)
+            platform::present(run.screen);
         if (plan.pacing == Pacing::StepDelay)
             waitStepEnd(transitionState.stepDelay);
         else if (plan.pauseMs != 0)

@@ -28,18 +28,17 @@ bool mouseMovePending(platform::WindowHandle window) {
     return platform::peekMouseMove(window);
 }
 
-TransitionOutcome runTransition(platform::WindowHandle window, platform::CanvasHandle screen,
-                                platform::CanvasHandle frame, const Picture& picture,
-                                std::int32_t pictureX, std::int32_t pictureY, std::int32_t width,
-                                std::int32_t height, std::int32_t mode, TransitionId id,
-                                Preview preview, FirstFrame firstFrame) {
-    const EffectRun run{window, screen, frame, width, height, width / 50, height / 50, firstFrame};
+namespace {
+
+TransitionOutcome drawTransition(const EffectRun& run, const Picture& picture,
+                                 std::int32_t pictureX, std::int32_t pictureY, std::int32_t mode,
+                                 TransitionId id, Preview preview) {
     if (mode == ModeSlideShow || mode == ModeFloating || preview == Preview::Yes) {
         run.copyWhole();
         return TransitionOutcome::Finished;
     }
     if (mode == ModeCollage) {
-        if (firstFrame == FirstFrame::Yes)
+        if (run.firstFrame == FirstFrame::Yes)
             run.copyWhole();
         else
             run.copyInPlace({pictureX, pictureY, picture.width, picture.height});
@@ -47,6 +46,21 @@ TransitionOutcome runTransition(platform::WindowHandle window, platform::CanvasH
     }
     return runEffect(run, id) == EffectEnd::Stopped ? TransitionOutcome::StoppedByMouse
                                                     : TransitionOutcome::Finished;
+}
+
+} // namespace
+
+TransitionOutcome runTransition(platform::WindowHandle window, platform::CanvasHandle screen,
+                                platform::CanvasHandle frame, const Picture& picture,
+                                std::int32_t pictureX, std::int32_t pictureY, std::int32_t width,
+                                std::int32_t height, std::int32_t mode, TransitionId id,
+                                Preview preview, FirstFrame firstFrame) {
+    const EffectRun run{window, screen, frame, width, height, width / 50, height / 50, firstFrame};
+    const TransitionOutcome outcome =
+        drawTransition(run, picture, pictureX, pictureY, mode, id, preview);
+    // The composed frame as it stands at the end, final copies included.
+    platform::present(screen);
+    return outcome;
 }
 
 } // namespace showsaver

@@ -138,41 +138,44 @@ TEST(Win32Canvas, PalettesHoldTheirEntriesAndSelectAsBackgroundPalettes) {
     EXPECT_EQ(GetObjectType(reinterpret_cast<HGDIOBJ>(palette)), 0u);
 }
 
+// 3 x 2 pixels in rows padded as the system pads them, and in rows laid out any other way.
 TEST(Win32Canvas, PixelRowsAreDrawnTopDownAndClipped) {
-    // 3 x 2 pixels; rows of 9 bytes padded to 12.
-    std::vector<std::uint8_t> rows(24, 0xEE);
-    BitmapInfo header{};
-    header.bmiHeader = {40, 3, -2, 1, 24, 0, 0, 1000, 1000, 0, 0};
-    IndexedBitmapInfo indexed{};
-    indexed.bmiHeader = {40, 3, -2, 1, 8, 0, 0, 1000, 1000, 0, 0};
-    std::vector<std::uint8_t> indices(8, 0);
     const auto colour = [](int x, int y) { return RGB(40 * (x + 1), 100 * y + 10, 7); };
-    for (int y = 0; y < 2; ++y)
-        for (int x = 0; x < 3; ++x) {
-            const COLORREF c = colour(x, y);
-            std::uint8_t* p = &rows[std::size_t(y) * 12 + 3 * std::size_t(x)];
-            p[0] = GetBValue(c);
-            p[1] = GetGValue(c);
-            p[2] = GetRValue(c);
-            const int index = 3 + y * 3 + x;
-            indices[std::size_t(y) * 4 + std::size_t(x)] = std::uint8_t(index);
-            indexed.bmiColors[index] = {GetBValue(c), GetGValue(c), GetRValue(c), 0};
-        }
-    for (int bits : {24, 8}) {
-        MemoryCanvas canvas(5, 4);
-        if (bits == 24) {
-            platform::drawPixelRows(canvas.handle(), {1, 1}, {3, 2}, rows.data(), header);
-            platform::drawPixelRows(canvas.handle(), {-2, 3}, {3, 2}, rows.data(), header);
-        } else {
-            platform::drawPixelRows(canvas.handle(), {1, 1}, {3, 2}, indices.data(), indexed);
-            platform::drawPixelRows(canvas.handle(), {-2, 3}, {3, 2}, indices.data(), indexed);
-        }
+    struct Layout {
+        std::size_t stride24, stride8;
+    };
+    for (const Layout layout : {Layout{12, 4}, Layout{16, 5}}) {
+        std::vector<std::uint8_t> rows(layout.stride24 * 2, 0xEE);
+        std::vector<std::uint8_t> indices(layout.stride8 * 2, 0);
+        std::vector<platform::PaletteEntry> colours(9);
         for (int y = 0; y < 2; ++y)
-            for (int x = 0; x < 3; ++x)
-                EXPECT_EQ(canvas.at(1 + x, 1 + y), colour(x, y)) << bits << ": " << x << "," << y;
-        EXPECT_EQ(canvas.at(0, 3), colour(2, 0)) << bits;
-        EXPECT_EQ(canvas.at(4, 1), 0u) << bits;
-        EXPECT_EQ(canvas.at(1, 3), 0u) << bits;
+            for (int x = 0; x < 3; ++x) {
+                const COLORREF c = colour(x, y);
+                std::uint8_t* p = &rows[std::size_t(y) * layout.stride24 + 3 * std::size_t(x)];
+                p[0] = GetBValue(c);
+                p[1] = GetGValue(c);
+                p[2] = GetRValue(c);
+                const int index = 3 + y * 3 + x;
+                indices[std::size_t(y) * layout.stride8 + std::size_t(x)] = std::uint8_t(index);
+                colours[std::size_t(index)] = {GetRValue(c), GetGValue(c), GetBValue(c), 0};
+            }
+        const platform::PixelRows rows24{
+            rows.data(), layout.stride24, 3, 2, platform::PixelRowFormat::Bgr24, {}};
+        const platform::PixelRows rows8{
+            indices.data(), layout.stride8, 3, 2, platform::PixelRowFormat::Indexed8, colours};
+        for (const platform::PixelRows* drawn : {&rows24, &rows8}) {
+            const int bits = drawn == &rows24 ? 24 : 8;
+            MemoryCanvas canvas(5, 4);
+            platform::drawPixelRows(canvas.handle(), {1, 1}, {3, 2}, *drawn);
+            platform::drawPixelRows(canvas.handle(), {-2, 3}, {3, 2}, *drawn);
+            for (int y = 0; y < 2; ++y)
+                for (int x = 0; x < 3; ++x)
+                    EXPECT_EQ(canvas.at(1 + x, 1 + y), colour(x, y))
+                        << layout.stride24 << "/" << bits << ": " << x << "," << y;
+            EXPECT_EQ(canvas.at(0, 3), colour(2, 0)) << bits;
+            EXPECT_EQ(canvas.at(4, 1), 0u) << bits;
+            EXPECT_EQ(canvas.at(1, 3), 0u) << bits;
+        }
     }
 }
 

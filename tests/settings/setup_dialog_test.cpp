@@ -20,8 +20,8 @@
 namespace showsaver {
 namespace {
 
+using platform::Rect;
 using platform::WindowHandle;
-using platform::WindowRect;
 
 const std::string SettingsKey = "Software\\Screen Savers\\Dialog Show";
 
@@ -122,22 +122,22 @@ class SetupDialog : public ::testing::Test {
 };
 
 // Where a control of the setup template lies on the screen in a dialog that has not moved.
-WindowRect templatePosition(WindowHandle dialog, std::int32_t id) {
-    const WindowRect d = platform::getWindowRect(dialog);
+Rect templatePosition(WindowHandle dialog, std::int32_t id) {
+    const Rect d = platform::getWindowRect(dialog);
     for (const platform::ControlTemplate& c : setupDialogTemplate().controls) {
         if (c.id != id)
             continue;
-        const WindowRect r = headless::dialogUnitsToPixels(c.rect);
-        const std::int32_t x = d.left + headless::DialogBorder;
-        const std::int32_t y = d.top + headless::DialogBorder + headless::DialogTitleBarHeight;
-        return {x + r.left, y + r.top, x + r.right, y + r.bottom};
+        const Rect r = headless::dialogUnitsToPixels(c.rect);
+        const std::int32_t x = d.x + headless::DialogBorder;
+        const std::int32_t y = d.y + headless::DialogBorder + headless::DialogTitleBarHeight;
+        return {x + r.x, y + r.y, r.width, r.height};
     }
     ADD_FAILURE() << "no control " << id;
     return {};
 }
 
 std::int32_t templateWindowHeight() {
-    return headless::dialogUnitsToPixels(setupDialogTemplate().rect).height() +
+    return headless::dialogUnitsToPixels(setupDialogTemplate().rect).height +
            2 * headless::DialogBorder + headless::DialogTitleBarHeight;
 }
 
@@ -161,14 +161,14 @@ TEST_P(SetupDialogSound, MakesRoomForMuteOnlyForAShowWithSound) {
     makeShow(settings, {.noSound = c.noSound});
 
     const std::intptr_t result = runSetup([&](WindowHandle dialog) {
-        EXPECT_EQ(platform::getWindowRect(dialog).height(), templateWindowHeight() + c.extraHeight);
+        EXPECT_EQ(platform::getWindowRect(dialog).height, templateWindowHeight() + c.extraHeight);
         for (const std::int32_t id : {IdCancel, IdAbout, IdOk}) {
-            const WindowRect expected = templatePosition(dialog, id);
-            const WindowRect actual = control(dialog, id).rect;
-            EXPECT_EQ(actual.top - expected.top, c.buttonsDown) << id;
-            EXPECT_EQ(actual.left - expected.left, c.buttonsRight) << id;
-            EXPECT_EQ(actual.width(), expected.width()) << id;
-            EXPECT_EQ(actual.height(), expected.height()) << id;
+            const Rect expected = templatePosition(dialog, id);
+            const Rect actual = control(dialog, id).rect;
+            EXPECT_EQ(actual.y - expected.y, c.buttonsDown) << id;
+            EXPECT_EQ(actual.x - expected.x, c.buttonsRight) << id;
+            EXPECT_EQ(actual.width, expected.width) << id;
+            EXPECT_EQ(actual.height, expected.height) << id;
         }
         EXPECT_EQ(control(dialog, IdLonger).rect, templatePosition(dialog, IdLonger));
         const headless::DialogWindowState mute = control(dialog, IdMute);
@@ -176,7 +176,7 @@ TEST_P(SetupDialogSound, MakesRoomForMuteOnlyForAShowWithSound) {
         if (c.muteVisible) {
             EXPECT_EQ(mute.checked, std::uint32_t(c.storedMute != 0));
             // The box now lies clear of the buttons.
-            EXPECT_LE(mute.rect.bottom, control(dialog, IdAbout).rect.top);
+            EXPECT_LE(mute.rect.bottom(), control(dialog, IdAbout).rect.y);
         }
         EXPECT_EQ(headless::clickDialogButton(dialog, IdMute), c.muteVisible);
         if (c.muteVisible) {

@@ -353,7 +353,8 @@ TEST_F(Placement, AFloatingStepRestoresWhatItSelectedAndDrawsThePictureLast) {
         kinds.push_back(op.kind);
     using K = headless::OperationKind;
     EXPECT_EQ(kinds, (std::vector<K>{K::Line, K::Line, K::Line, K::Line, K::SelectPalette,
-                                     K::RealizePalette, K::Rows, K::SelectPalette}));
+                                     K::RealizePalette, K::Rows, K::SelectPalette, K::Present}));
+    EXPECT_EQ(headless::operationLog().back().canvas, canvas.get()); // the step as a whole
     EXPECT_EQ(headless::operationLog()[4].palette, displayState.palette);
     EXPECT_EQ(headless::operationLog()[0].from, (platform::Point{9, 9}));
     EXPECT_EQ(headless::operationLog()[0].to, (platform::Point{18, 9}));

@@ -60,6 +60,9 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, OrderSequence,
     testing::Values(OrderCase{"normal", 3, 0, 1, {0, 1, 2, 0, 1, 2, 0}},
                     OrderCase{"reverse", 3, 1, 1, {2, 1, 0, 2, 1, 0, 2}},
+                    // With seed 1 the shuffle of 3 pictures happens to be 2, 1, 0 as well; 5
+                    // pictures tell the reverse order from the random one (1, 2, 4, 3, 0).
+                    OrderCase{"reverseFivePictures", 5, 1, 1, {4, 3, 2, 1, 0, 4}},
                     OrderCase{"normalOnePicture", 1, 0, 1, {0, 0, 0}},
                     OrderCase{"reverseOnePicture", 1, 1, 1, {0, 0, 0}},
                     OrderCase{"randomOnePicture", 1, 2, 1, {0, 0, 0, 0}},

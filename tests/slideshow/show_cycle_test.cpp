@@ -1,6 +1,7 @@
 // When pictures change and sounds play in a running show, on whole runs of small shows with
 // plain copies (the slide show mode), so that virtual time is the timer's alone.
 #include "platform/headless/headless_canvas.h"
+#include "platform/headless/headless_log.h"
 #include "settings/settings_store.h"
 #include "slideshow/sequencing.h"
 #include "slideshow/show.h"
@@ -115,6 +116,25 @@ TEST(ShowCycle, TheSingleSoundIsEntryZeroInEveryOrder) {
         ASSERT_GE(sounds.size(), 2u);
         for (const TimedEvent& sound : sounds)
             EXPECT_EQ(sound.event.length, entryZeroLength);
+    }
+}
+
+// A preview copies every frame whole, whatever effect is chosen; the same show full screen runs
+// the effect (a wipe: 51 copies a frame).
+TEST(ShowCycle, APreviewCopiesEveryFrameWhole) {
+    for (const bool preview : {true, false}) {
+        SCOPED_TRACE(preview ? "preview" : "full screen");
+        ShowRun run;
+        run.makeShow(2);
+        run.setting("mode", ModeTransition);
+        run.setting("wiper", 1);
+        run.setting("delay", 1);
+        const platform::WindowHandle host = headless::createHostWindow({200, 150});
+        run.run(preview ? "/p " + std::to_string(host) : "/s", 2500);
+        const std::size_t frames = run.count(ShowEventKind::Frame);
+        ASSERT_EQ(frames, 3u);
+        EXPECT_EQ(headless::countOperations(headless::OperationKind::Copy),
+                  preview ? frames : 51 * frames);
     }
 }
 

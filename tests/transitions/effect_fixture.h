@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <memory>
 #include <set>
+#include <string>
 #include <vector>
 
 namespace showsaver::test {
@@ -115,6 +116,30 @@ inline std::size_t drawingTimes() {
     for (const headless::Operation& op : copies())
         times.insert(op.time);
     return times.size();
+}
+
+// Empty when everything drawn on `screen` was presented before the clock moved on (what a shot
+// taken at any moment shows has been presented) and by the end of the log; otherwise what was
+// left unpresented, and when.
+inline std::string unpresentedDrawing(platform::CanvasHandle screen) {
+    bool pending = false;
+    std::uint32_t drawnAt = 0;
+    for (const headless::Operation& op : headless::operationLog()) {
+        if (pending && op.time != drawnAt)
+            return "drawn at " + std::to_string(drawnAt) + ", time moved on to " +
+                   std::to_string(op.time) + " unpresented";
+        const bool onScreen = op.canvas == screen;
+        if (onScreen &&
+            (op.kind == headless::OperationKind::Copy || op.kind == headless::OperationKind::Fill ||
+             op.kind == headless::OperationKind::Rows ||
+             op.kind == headless::OperationKind::Line)) {
+            pending = true;
+            drawnAt = op.time;
+        } else if (onScreen && op.kind == headless::OperationKind::Present) {
+            pending = false;
+        }
+    }
+    return pending ? "drawn at " + std::to_string(drawnAt) + ", never presented" : "";
 }
 
 } // namespace showsaver::test

@@ -114,6 +114,23 @@ TEST_P(EffectTest, RunsToItsEndCoveringTheScreenWithTheNewFrame) {
         ASSERT_EQ(op.window, test::SaverWindow);
 }
 
+// Every state of the effect that time lets be seen is presented, and no more often than once a
+// step, a pass or a batch of cells between two mouse tests, plus the end of the frame.
+TEST_P(EffectTest, PresentsEachStateBeforeTimeMovesOn) {
+    const EffectCase& e = effect();
+    for (const FirstFrame first : {FirstFrame::No, FirstFrame::Yes}) {
+        seedRandom(1);
+        prepare(size());
+        run(e.id, first);
+        EXPECT_EQ(test::unpresentedDrawing(screen()), "");
+        const std::size_t presents = headless::countOperations(OperationKind::Present);
+        EXPECT_GE(presents, std::size_t(e.drawTimes));
+        EXPECT_LE(presents, std::size_t(e.drawTimes + e.mouseTests + 1));
+        for (const headless::Operation& op : test::operationsOf(OperationKind::Present))
+            ASSERT_EQ(op.canvas, screen());
+    }
+}
+
 TEST_P(EffectTest, FirstFrameRunsToItsEndWithoutMouseTests) {
     const EffectCase& e = effect();
     headless::scriptMouseMove(test::SaverWindow, 0); // pending from the start
@@ -144,15 +161,19 @@ TEST_P(EffectTest, MouseMovementStopsTheEffectAtTheNextTest) {
     headless::scriptMouseMove(test::SaverWindow, arrival);
     EXPECT_EQ(run(e.id, FirstFrame::No), TransitionOutcome::StoppedByMouse);
 
+    // The same calls up to the test that sees the movement, then the frame's closing present.
     const auto& log = headless::operationLog();
-    ASSERT_EQ(log.size(), std::size_t(seenAt - undisturbed.begin()) + 1);
-    for (std::size_t i = 0; i + 1 < log.size(); ++i) {
+    const std::size_t seen = std::size_t(seenAt - undisturbed.begin());
+    ASSERT_EQ(log.size(), seen + 2);
+    for (std::size_t i = 0; i < seen; ++i) {
         ASSERT_EQ(log[i].kind, undisturbed[i].kind) << i;
         ASSERT_EQ(log[i].rect, undisturbed[i].rect) << i;
         ASSERT_EQ(log[i].from, undisturbed[i].from) << i;
     }
-    EXPECT_EQ(log.back().kind, OperationKind::MouseTest);
-    EXPECT_TRUE(log.back().found);
+    EXPECT_EQ(log[seen].kind, OperationKind::MouseTest);
+    EXPECT_TRUE(log[seen].found);
+    EXPECT_EQ(log.back().kind, OperationKind::Present);
+    EXPECT_EQ(test::unpresentedDrawing(screen()), "");
 
     // The screen shows those copies and nothing else: replay them onto the old picture.
     const std::vector<headless::Rgb> stopped = screenPixels();
@@ -261,6 +282,8 @@ TEST_P(PlainCopy, CopiesTheWholeFrameOnce) {
     EXPECT_EQ(copies()[0].from, (platform::Point{0, 0}));
     EXPECT_EQ(headless::countOperations(OperationKind::MouseTest), 0u);
     EXPECT_EQ(screenPixels(), newFrame());
+    EXPECT_EQ(headless::countOperations(OperationKind::Present), 1u);
+    EXPECT_EQ(test::unpresentedDrawing(screen()), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(

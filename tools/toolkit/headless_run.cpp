@@ -35,7 +35,7 @@ void catchUp(std::uint32_t from, std::uint32_t to) {
             break; // nothing queued: the rest of the time passes in silence
     }
     for (const headless::MciNotification& n : headless::takeMciNotifications())
-        platform::postMessage(n.window, platform::MciNotifyMessage, n.status,
+        platform::postMessage(n.window, platform::message::MciNotify, n.status,
                               std::intptr_t(n.device));
 }
 

@@ -9,8 +9,8 @@ namespace {
 
 using platform::ControlKind;
 using platform::DialogMessage;
+using platform::Rect;
 using platform::WindowHandle;
-using platform::WindowRect;
 
 struct Control {
     WindowHandle handle = 0;
@@ -21,7 +21,7 @@ struct Control {
     std::uint32_t checked = 0;
     bool enabled = true;
     bool visible = true;
-    WindowRect rect; // client coordinates of the dialog
+    Rect rect; // client coordinates of the dialog
 };
 
 struct Dialog {
@@ -29,7 +29,7 @@ struct Dialog {
     platform::DialogProc procedure = nullptr;
     WindowHandle owner = 0;
     std::string caption;
-    WindowRect rect; // screen coordinates
+    Rect rect; // screen coordinates
     bool enabled = true;
     bool visible = false;
     bool ended = false;
@@ -101,10 +101,9 @@ std::int32_t roundedMulDiv(std::int32_t value, std::int32_t numerator, std::int3
                                                   : (product - half) / denominator);
 }
 
-WindowRect clientOrigin(const Dialog& d) {
-    const std::int32_t x = d.rect.left + headless::DialogBorder;
-    const std::int32_t y = d.rect.top + headless::DialogBorder + headless::DialogTitleBarHeight;
-    return {x, y, x, y};
+platform::Point clientOrigin(const Dialog& d) {
+    return {d.rect.x + headless::DialogBorder,
+            d.rect.y + headless::DialogBorder + headless::DialogTitleBarHeight};
 }
 
 std::intptr_t send(Dialog& d, DialogMessage message, std::uintptr_t wParam, std::intptr_t lParam) {
@@ -161,13 +160,13 @@ std::unique_ptr<Dialog> buildDialog(const platform::DialogTemplate& t, WindowHan
     d->procedure = procedure;
     d->owner = owner;
     d->caption = std::string(t.caption);
-    const WindowRect client = headless::dialogUnitsToPixels(t.rect);
-    const std::int32_t width = client.width() + 2 * headless::DialogBorder;
+    const Rect client = headless::dialogUnitsToPixels(t.rect);
+    const std::int32_t width = client.width + 2 * headless::DialogBorder;
     const std::int32_t height =
-        client.height() + 2 * headless::DialogBorder + headless::DialogTitleBarHeight;
+        client.height + 2 * headless::DialogBorder + headless::DialogTitleBarHeight;
     const std::int32_t left = (headless::ScreenWidth - width) / 2;
     const std::int32_t top = (headless::ScreenHeight - height) / 2;
-    d->rect = {left, top, left + width, top + height};
+    d->rect = {left, top, width, height};
     for (const platform::ControlTemplate& ct : t.controls) {
         Control c;
         c.handle = h.nextHandle++;
@@ -206,10 +205,9 @@ bool isEnabled(WindowHandle window) {
 
 } // namespace
 
-platform::WindowRect headless::dialogUnitsToPixels(const platform::DialogUnitRect& r) {
-    const std::int32_t x = roundedMulDiv(r.x, 6, 4);
-    const std::int32_t y = roundedMulDiv(r.y, 13, 8);
-    return {x, y, x + roundedMulDiv(r.width, 6, 4), y + roundedMulDiv(r.height, 13, 8)};
+platform::Rect headless::dialogUnitsToPixels(const platform::DialogUnitRect& r) {
+    return {roundedMulDiv(r.x, 6, 4), roundedMulDiv(r.y, 13, 8), roundedMulDiv(r.width, 6, 4),
+            roundedMulDiv(r.height, 13, 8)};
 }
 
 void headless::addDialogResource(const platform::DialogTemplate& dialogTemplate) {
@@ -402,21 +400,21 @@ void platform::showWindow(WindowHandle window, ShowCommand command) {
         f.dialog->visible = visible;
 }
 
-platform::WindowRect platform::getWindowRect(WindowHandle window) {
+platform::Rect platform::getWindowRect(WindowHandle window) {
     const Found f = findWindow(window);
     if (f.dialog == nullptr)
         return {};
     if (f.control == nullptr)
         return f.dialog->rect;
-    const WindowRect origin = clientOrigin(*f.dialog);
-    const WindowRect& r = f.control->rect;
-    return {origin.left + r.left, origin.top + r.top, origin.left + r.right, origin.top + r.bottom};
+    const platform::Point origin = clientOrigin(*f.dialog);
+    const Rect& r = f.control->rect;
+    return {origin.x + r.x, origin.y + r.y, r.width, r.height};
 }
 
 void platform::moveWindow(WindowHandle window, std::int32_t x, std::int32_t y, std::int32_t width,
                           std::int32_t height, Repaint) {
     const Found f = findWindow(window);
-    const WindowRect moved = {x, y, x + width, y + height};
+    const Rect moved = {x, y, width, height};
     if (f.control != nullptr)
         f.control->rect = moved;
     else if (f.dialog != nullptr)

@@ -37,7 +37,7 @@ inline constexpr std::int32_t DialogBorder = 3;
 inline constexpr std::int32_t DialogTitleBarHeight = 19;
 
 // Dialog units to pixels, with the mapping above; the position stays relative to its origin.
-platform::WindowRect dialogUnitsToPixels(const platform::DialogUnitRect& rect);
+platform::Rect dialogUnitsToPixels(const platform::DialogUnitRect& rect);
 
 void addDialogResource(const platform::DialogTemplate& dialogTemplate);
 
@@ -59,7 +59,7 @@ struct DialogWindowState {
     std::uint32_t checked = 0;
     bool enabled = true;
     bool visible = true;
-    platform::WindowRect rect; // screen coordinates
+    platform::Rect rect; // screen coordinates
 };
 // Any window of a dialog still running (or being ended); empty for any other handle.
 std::optional<DialogWindowState> dialogWindow(platform::WindowHandle window);

@@ -1,5 +1,5 @@
 // The headless backend's log of operations: every drawing call, palette selection and
-// realization, window canvas taken or given back, queue peek and sleep that the core makes, in
+// realization, window canvas taken or given back, present, queue peek and sleep that the core makes, in
 // order, with the virtual time at which it was made. Tests read it to count and check what the
 // show asked of the system; benchmarks turn it off.
 //
@@ -29,6 +29,7 @@ enum class OperationKind {
     RealizePalette,
     GetWindowCanvas,
     ReleaseWindowCanvas,
+    Present, // present
 };
 
 struct Operation {
@@ -38,7 +39,8 @@ struct Operation {
     // Copy: destination and source canvases, the requested destination rectangle, the source
     // point, and the destination pixels actually written (empty when nothing was drawn).
     // Fill and Rows: the canvas, the requested rectangle and the pixels written; Line: the canvas
-    // and its two end points (`from`, `to`). Palette operations and window canvases: the canvas.
+    // and its two end points (`from`, `to`). Palette operations, window canvases and presents:
+    // the canvas.
     platform::CanvasHandle canvas = platform::CanvasHandle::None;
     platform::CanvasHandle source = platform::CanvasHandle::None;
     platform::Rect rect;

@@ -1,10 +1,10 @@
 // Canvases on Win32: device contexts, drawn on with GDI.
 //
-// Implements: copyRect (BitBlt with SRCCOPY), the desktop's depth (GetDesktopWindow, GetDC,
-// GetDeviceCaps with BITSPIXEL, ReleaseDC), window canvases (GetDC, ReleaseDC, GetClientRect),
-// off-screen frames (CreateCompatibleBitmap, CreateCompatibleDC, SelectObject; SelectObject,
-// DeleteDC, DeleteObject), palettes (CreatePalette, SelectPalette, RealizePalette,
-// GetCurrentObject with OBJ_PAL, GetPaletteEntries, DeleteObject), pixel rows
+// Implements: copyRect (BitBlt with SRCCOPY), present (GdiFlush), the desktop's depth
+// (GetDesktopWindow, GetDC, GetDeviceCaps with BITSPIXEL, ReleaseDC), window canvases (GetDC,
+// ReleaseDC, GetClientRect), off-screen frames (CreateCompatibleBitmap, CreateCompatibleDC,
+// SelectObject; SelectObject, DeleteDC, DeleteObject), palettes (CreatePalette, SelectPalette,
+// RealizePalette, GetCurrentObject with OBJ_PAL, GetPaletteEntries, DeleteObject), pixel rows
 // (SetDIBitsToDevice), brushes (CreateSolidBrush, FillRect, DeleteObject) and pens (CreatePen,
 // SelectObject, MoveToEx, LineTo, DeleteObject).
 #include "platform/canvas.h"
@@ -23,14 +23,51 @@ using win32::fromGdi;
 using win32::toDc;
 using win32::toGdi;
 
-template <typename Info>
+// The header of device-independent rows followed by a full colour table, which 24-bit rows do
+// not use.
+struct RowsInfo {
+    BITMAPINFOHEADER header;
+    RGBQUAD colours[256];
+};
+
+// The rows' stride in a device-independent bitmap: each row padded to 4 bytes.
+std::size_t systemStride(std::int32_t width, int bitsPerPixel) {
+    return (std::size_t(width) * std::size_t(bitsPerPixel) + 31) / 32 * 4;
+}
+
 void drawRows(platform::CanvasHandle canvas, platform::Point at, platform::Size size,
-              const std::uint8_t* bits, const Info& header) {
-    static_assert(offsetof(Info, bmiColors) == sizeof(BITMAPINFOHEADER));
-    (void)SetDIBitsToDevice(toDc(canvas), at.x, at.y, DWORD(std::max(size.width, 0)),
-                            DWORD(std::max(size.height, 0)), 0, 0, 0,
-                            UINT(std::max(size.height, 0)), bits,
-                            reinterpret_cast<const BITMAPINFO*>(&header), DIB_RGB_COLORS);
+              const platform::PixelRows& rows) {
+    if (rows.bits == nullptr || rows.width <= 0 || rows.height <= 0 || size.width <= 0 ||
+        size.height <= 0)
+        return;
+    const bool indexed = rows.format == platform::PixelRowFormat::Indexed8;
+    RowsInfo info{};
+    info.header.biSize = sizeof(BITMAPINFOHEADER);
+    info.header.biWidth = rows.width;
+    info.header.biHeight = -rows.height; // top-down
+    info.header.biPlanes = 1;
+    info.header.biBitCount = indexed ? 8 : 24;
+    info.header.biCompression = BI_RGB;
+    info.header.biXPelsPerMeter = 1000;
+    info.header.biYPelsPerMeter = 1000;
+    if (indexed)
+        for (std::size_t i = 0; i < rows.colours.size() && i < 256; ++i)
+            info.colours[i] = {rows.colours[i].blue, rows.colours[i].green, rows.colours[i].red, 0};
+    const auto* bitmapInfo = reinterpret_cast<const BITMAPINFO*>(&info);
+    HDC dc = toDc(canvas);
+    // Never more rows than there are, so the system reads only the caller's block.
+    const std::int32_t lines = std::min(size.height, rows.height);
+    if (rows.stride == systemStride(rows.width, info.header.biBitCount)) {
+        (void)SetDIBitsToDevice(dc, at.x, at.y, DWORD(size.width), DWORD(size.height), 0, 0, 0,
+                                UINT(lines), rows.bits, bitmapInfo, DIB_RGB_COLORS);
+        return;
+    }
+    // Rows laid out otherwise go one at a time, each described as a block of one row.
+    info.header.biHeight = -1;
+    for (std::int32_t y = 0; y < lines; ++y)
+        (void)SetDIBitsToDevice(dc, at.x, at.y + y, DWORD(size.width), 1, 0, 0, 0, 1,
+                                rows.bits + std::size_t(y) * rows.stride, bitmapInfo,
+                                DIB_RGB_COLORS);
 }
 
 } // namespace
@@ -46,6 +83,12 @@ void platform::copyRect(CanvasHandle destination, Rect destinationRect, CanvasHa
     (void)BitBlt(win32::toDc(destination), destinationRect.x, destinationRect.y,
                  destinationRect.width, destinationRect.height, win32::toDc(source), sourceOrigin.x,
                  sourceOrigin.y, SRCCOPY);
+}
+
+void platform::present(CanvasHandle) {
+    // GDI draws straight to the window; flushing its batch puts what is queued on the screen now
+    // rather than at the thread's next GDI call.
+    (void)GdiFlush();
 }
 
 std::int32_t platform::desktopBitsPerPixel() {
@@ -136,14 +179,8 @@ void platform::deletePalette(PaletteHandle palette) {
     (void)DeleteObject(toGdi<HGDIOBJ>(palette));
 }
 
-void platform::drawPixelRows(CanvasHandle canvas, Point at, Size size, const std::uint8_t* bits,
-                             const BitmapInfo& header) {
-    drawRows(canvas, at, size, bits, header);
-}
-
-void platform::drawPixelRows(CanvasHandle canvas, Point at, Size size, const std::uint8_t* bits,
-                             const IndexedBitmapInfo& header) {
-    drawRows(canvas, at, size, bits, header);
+void platform::drawPixelRows(CanvasHandle canvas, Point at, Size size, const PixelRows& rows) {
+    drawRows(canvas, at, size, rows);
 }
 
 platform::BrushHandle platform::createSolidBrush(ColourRef colour) {

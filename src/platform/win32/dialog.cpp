@@ -93,10 +93,10 @@ void showWindow(WindowHandle window, ShowCommand command) {
     ShowWindow(hwnd(window), static_cast<int>(command));
 }
 
-WindowRect getWindowRect(WindowHandle window) {
+Rect getWindowRect(WindowHandle window) {
     RECT r{};
     GetWindowRect(hwnd(window), &r);
-    return {r.left, r.top, r.right, r.bottom};
+    return {r.left, r.top, r.right - r.left, r.bottom - r.top};
 }
 
 void moveWindow(WindowHandle window, std::int32_t x, std::int32_t y, std::int32_t width,

@@ -1,0 +1,841 @@
+#include "platform/software/software_canvas.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <unordered_map>
+
+namespace showsaver {
+namespace {
+
+using platform::BitmapHandle;
+using platform::BrushHandle;
+using platform::CanvasHandle;
+using platform::ColourRef;
+using platform::PaletteEntry;
+using platform::PaletteHandle;
+using platform::PenHandle;
+using platform::Point;
+using platform::Rect;
+using platform::Size;
+using software::CanvasOperation;
+using software::OperationKind;
+using software::PixelFormat;
+using software::Rgb;
+
+std::size_t bytesPerPixel(PixelFormat format) {
+    switch (format) {
+    case PixelFormat::Indexed8:
+        return 1;
+    case PixelFormat::Rgb555:
+    case PixelFormat::Rgb565:
+        return 2;
+    case PixelFormat::Bgr24:
+        return 3;
+    case PixelFormat::Bgrx32:
+        break;
+    }
+    return 4;
+}
+
+struct Surface {
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    PixelFormat format = PixelFormat::Bgrx32;
+    std::size_t bytesPerPixel = 4;
+    std::size_t stride = 0;
+    std::vector<std::uint8_t> bytes;
+
+    Surface(Size size, PixelFormat f) : format(f), bytesPerPixel(showsaver::bytesPerPixel(f)) {
+        if (size.isEmpty())
+            return;
+        width = size.width;
+        height = size.height;
+        stride = std::size_t(width) * bytesPerPixel;
+        bytes.assign(stride * std::size_t(height), 0);
+    }
+
+    [[nodiscard]] Rect bounds() const { return {0, 0, width, height}; }
+    std::uint8_t* at(std::int32_t x, std::int32_t y) {
+        return bytes.data() + std::size_t(y) * stride + std::size_t(x) * bytesPerPixel;
+    }
+
+    void store(std::uint8_t* q, std::uint32_t value) const {
+        switch (format) {
+        case PixelFormat::Indexed8:
+            q[0] = std::uint8_t(value);
+            return;
+        case PixelFormat::Rgb555:
+        case PixelFormat::Rgb565:
+            q[0] = std::uint8_t(value);
+            q[1] = std::uint8_t(value >> 8);
+            return;
+        case PixelFormat::Bgr24:
+        case PixelFormat::Bgrx32:
+            q[0] = std::uint8_t(value);
+            q[1] = std::uint8_t(value >> 8);
+            q[2] = std::uint8_t(value >> 16);
+            if (format == PixelFormat::Bgrx32)
+                q[3] = 0;
+            return;
+        }
+    }
+    std::uint32_t load(const std::uint8_t* q) const {
+        switch (format) {
+        case PixelFormat::Indexed8:
+            return q[0];
+        case PixelFormat::Rgb555:
+        case PixelFormat::Rgb565:
+            return std::uint32_t(q[0]) | std::uint32_t(q[1]) << 8;
+        case PixelFormat::Bgr24:
+        case PixelFormat::Bgrx32:
+            break;
+        }
+        return std::uint32_t(q[0]) | std::uint32_t(q[1]) << 8 | std::uint32_t(q[2]) << 16;
+    }
+};
+
+enum class CanvasKind { Test, Screen, Window, Frame };
+
+struct Canvas {
+    std::shared_ptr<Surface> surface;
+    CanvasKind kind = CanvasKind::Test;
+    PaletteHandle palette = PaletteHandle::None;
+    PenHandle pen = PenHandle::None;
+    BitmapHandle bitmap = BitmapHandle::None;
+    Point position;
+};
+
+struct Palette {
+    std::vector<PaletteEntry> entries;
+};
+struct Pen {
+    std::int32_t width = 1;
+    ColourRef colour = 0;
+};
+struct Brush {
+    ColourRef colour = 0;
+};
+struct Bitmap {
+    std::shared_ptr<Surface> surface;
+};
+
+// Handles are positions in a table plus one, never reused before a reset, so a released object's
+// handle stays dead. Entry 0 of the palette, pen and bitmap tables is the stock object.
+template <typename T> struct Table {
+    std::vector<std::unique_ptr<T>> entries;
+
+    std::uintptr_t add(std::unique_ptr<T> object) {
+        entries.push_back(std::move(object));
+        return entries.size();
+    }
+    T* find(std::uintptr_t handle) {
+        if (handle == 0 || handle > entries.size())
+            return nullptr;
+        return entries[handle - 1].get();
+    }
+    void remove(std::uintptr_t handle) {
+        if (find(handle) != nullptr)
+            entries[handle - 1].reset();
+    }
+    [[nodiscard]] int live(std::uintptr_t stock) const {
+        int n = 0;
+        for (std::size_t i = 0; i < entries.size(); ++i)
+            n += entries[i] != nullptr && i + 1 != stock;
+        return n;
+    }
+};
+
+// The 20 colours of the system's default palette.
+constexpr std::array<Rgb, 20> DefaultColours = {
+    0x000000, 0x800000, 0x008000, 0x808000, 0x000080, 0x800080, 0x008080,
+    0xC0C0C0, 0xC0DCC0, 0xA6CAF0, 0xFFFBF0, 0xA0A0A4, 0x808080, 0xFF0000,
+    0x00FF00, 0xFFFF00, 0x0000FF, 0xFF00FF, 0x00FFFF, 0xFFFFFF,
+};
+
+PaletteEntry entryOf(Rgb colour) {
+    return {std::uint8_t(colour >> 16), std::uint8_t(colour >> 8), std::uint8_t(colour), 0};
+}
+Rgb rgbOf(const PaletteEntry& e) {
+    return Rgb(e.red) << 16 | Rgb(e.green) << 8 | Rgb(e.blue);
+}
+Rgb rgbOf(ColourRef c) {
+    return (c & 0xFF) << 16 | (c & 0xFF00) | (c >> 16 & 0xFF);
+}
+
+struct Drawing {
+    Table<Canvas> canvases;
+    Table<Palette> palettes;
+    Table<Pen> pens;
+    Table<Brush> brushes;
+    Table<Bitmap> bitmaps;
+    PaletteHandle stockPalette = PaletteHandle::None;
+    PenHandle stockPen = PenHandle::None;
+    BitmapHandle stockBitmap = BitmapHandle::None;
+    std::shared_ptr<Surface> screen;
+    std::int32_t screenBits = 32;
+    CanvasHandle screenCanvas = CanvasHandle::None;
+    std::map<platform::WindowHandle, Size> windows;
+    std::array<PaletteEntry, 256> system{};
+    bool failNextPalette = false;
+    software::CanvasObserver* observer = nullptr;
+
+    Drawing() {
+        auto stock = std::make_unique<Palette>();
+        for (Rgb c : DefaultColours)
+            stock->entries.push_back(entryOf(c));
+        for (std::size_t i = 0; i < DefaultColours.size(); ++i)
+            system[i] = stock->entries[i];
+        stockPalette = PaletteHandle(palettes.add(std::move(stock)));
+        stockPen = PenHandle(pens.add(std::make_unique<Pen>()));
+        stockBitmap = BitmapHandle(bitmaps.add(std::make_unique<Bitmap>(
+            Bitmap{std::make_shared<Surface>(Size{1, 1}, PixelFormat::Bgrx32)})));
+        setScreen({640, 480}, 32);
+    }
+
+    CanvasHandle addCanvas(std::shared_ptr<Surface> surface, CanvasKind kind) {
+        auto canvas = std::make_unique<Canvas>();
+        canvas->surface = std::move(surface);
+        canvas->kind = kind;
+        canvas->palette = stockPalette;
+        canvas->pen = stockPen;
+        return CanvasHandle(canvases.add(std::move(canvas)));
+    }
+
+    void setScreen(Size size, std::int32_t bits) {
+        canvases.remove(std::uintptr_t(screenCanvas));
+        screen = std::make_shared<Surface>(size, software::formatForDepth(bits));
+        screenBits = bits;
+        screenCanvas = addCanvas(screen, CanvasKind::Screen);
+    }
+};
+
+Drawing& drawing() {
+    static Drawing state;
+    return state;
+}
+
+Canvas* findCanvas(CanvasHandle handle) {
+    return drawing().canvases.find(std::uintptr_t(handle));
+}
+Surface* surfaceOf(CanvasHandle handle) {
+    Canvas* c = findCanvas(handle);
+    return c != nullptr ? c->surface.get() : nullptr;
+}
+
+// Matches colours to the palette selected into a canvas, remembering what it has matched.
+class PaletteMatcher {
+  public:
+    explicit PaletteMatcher(const Canvas& canvas) {
+        const Palette* p = drawing().palettes.find(std::uintptr_t(canvas.palette));
+        if (p == nullptr)
+            p = drawing().palettes.find(std::uintptr_t(drawing().stockPalette));
+        entries_ = &p->entries;
+    }
+
+    std::uint8_t nearest(Rgb colour) {
+        const auto known = cache_.find(colour);
+        if (known != cache_.end())
+            return known->second;
+        const int r = int(colour >> 16 & 0xFF), g = int(colour >> 8 & 0xFF), b = int(colour & 0xFF);
+        std::size_t best = 0;
+        long bestDistance = -1;
+        for (std::size_t i = 0; i < entries_->size() && i < 256; ++i) {
+            const PaletteEntry& e = (*entries_)[i];
+            const long dr = e.red - r, dg = e.green - g, db = e.blue - b;
+            const long distance = dr * dr + dg * dg + db * db;
+            if (bestDistance < 0 || distance < bestDistance) {
+                best = i;
+                bestDistance = distance;
+            }
+        }
+        cache_.emplace(colour, std::uint8_t(best));
+        return std::uint8_t(best);
+    }
+
+  private:
+    const std::vector<PaletteEntry>* entries_;
+    std::unordered_map<Rgb, std::uint8_t> cache_;
+};
+
+// Turns colours into what a canvas's surface stores for them.
+class Encoder {
+  public:
+    explicit Encoder(const Canvas& canvas) : format_(canvas.surface->format) {
+        if (format_ == PixelFormat::Indexed8)
+            matcher_ = std::make_unique<PaletteMatcher>(canvas);
+    }
+
+    std::uint32_t operator()(Rgb c) {
+        switch (format_) {
+        case PixelFormat::Indexed8:
+            return matcher_->nearest(c);
+        case PixelFormat::Rgb555:
+            return (c >> 19 & 0x1F) << 10 | (c >> 11 & 0x1F) << 5 | (c >> 3 & 0x1F);
+        case PixelFormat::Rgb565:
+            return (c >> 19 & 0x1F) << 11 | (c >> 10 & 0x3F) << 5 | (c >> 3 & 0x1F);
+        case PixelFormat::Bgr24:
+        case PixelFormat::Bgrx32:
+            break;
+        }
+        return c & 0xFFFFFF;
+    }
+
+  private:
+    PixelFormat format_;
+    std::unique_ptr<PaletteMatcher> matcher_;
+};
+
+Rgb shown(const Surface& s, std::uint32_t value) {
+    switch (s.format) {
+    case PixelFormat::Indexed8:
+        return rgbOf(drawing().system[value & 0xFF]);
+    case PixelFormat::Rgb555:
+        return (value >> 10 & 0x1F) << 19 | (value >> 5 & 0x1F) << 11 | (value & 0x1F) << 3;
+    case PixelFormat::Rgb565:
+        return (value >> 11 & 0x1F) << 19 | (value >> 5 & 0x3F) << 10 | (value & 0x1F) << 3;
+    case PixelFormat::Bgr24:
+    case PixelFormat::Bgrx32:
+        break;
+    }
+    return value;
+}
+
+// The destination pixels a copy may write: inside the destination rectangle and the
+// destination's surface, and fed from inside the source's surface. `dx`, `dy` lead from a
+// destination pixel to its source pixel. 64-bit edges keep far-off rectangles from overflowing.
+Rect clipCopy(const Rect& rect, const Surface& destination, std::int64_t sourceWidth,
+              std::int64_t sourceHeight, std::int64_t dx, std::int64_t dy) {
+    if (rect.isEmpty())
+        return {};
+    const std::int64_t left = std::max({std::int64_t(rect.x), std::int64_t(0), -dx});
+    const std::int64_t top = std::max({std::int64_t(rect.y), std::int64_t(0), -dy});
+    const std::int64_t right =
+        std::min({rect.right(), std::int64_t(destination.width), sourceWidth - dx});
+    const std::int64_t bottom =
+        std::min({rect.bottom(), std::int64_t(destination.height), sourceHeight - dy});
+    if (right <= left || bottom <= top)
+        return {};
+    return {std::int32_t(left), std::int32_t(top), std::int32_t(right - left),
+            std::int32_t(bottom - top)};
+}
+
+void fillPixels(Surface& s, const Rect& r, std::uint32_t value) {
+    std::uint8_t pattern[4];
+    s.store(pattern, value);
+    for (std::int32_t y = r.y; y < r.y + r.height; ++y) {
+        std::uint8_t* q = s.at(r.x, y);
+        for (std::int32_t x = 0; x < r.width; ++x, q += s.bytesPerPixel)
+            std::memcpy(q, pattern, s.bytesPerPixel);
+    }
+}
+
+CanvasOperation operation(OperationKind kind, CanvasHandle canvas) {
+    CanvasOperation op;
+    op.kind = kind;
+    op.canvas = canvas;
+    return op;
+}
+
+// Tells the attached observer what was just done.
+void report(const CanvasOperation& op) {
+    if (software::CanvasObserver* observer = drawing().observer)
+        observer->canvasOperation(op);
+}
+
+// 24-bit pixels onto a 32-bit surface, four at a time: three little-endian words hold four
+// pixels, which are shifted apart into four words with the unused byte 0.
+void bgr24ToBgrx32(std::uint8_t* to, const std::uint8_t* from, std::int32_t width) {
+    std::int32_t x = 0;
+    for (; x + 4 <= width; x += 4, from += 12, to += 16) {
+        std::uint32_t in[3];
+        std::memcpy(in, from, 12);
+        const std::uint32_t out[4] = {
+            in[0] & 0xFFFFFFu,
+            in[0] >> 24 | (in[1] & 0xFFFFu) << 8,
+            in[1] >> 16 | (in[2] & 0xFFu) << 16,
+            in[2] >> 8,
+        };
+        std::memcpy(to, out, 16);
+    }
+    for (; x < width; ++x, from += 3, to += 4) {
+        const std::uint32_t v =
+            std::uint32_t(from[0]) | std::uint32_t(from[1]) << 8 | std::uint32_t(from[2]) << 16;
+        std::memcpy(to, &v, 4);
+    }
+}
+
+// Draws picture rows as the device would.
+void drawRows(CanvasHandle handle, Point at, Size size, const platform::PixelRows& rows) {
+    const bool indexed = rows.format == platform::PixelRowFormat::Indexed8;
+    CanvasOperation op = operation(OperationKind::Rows, handle);
+    op.rect = Rect(at, size);
+    op.bitsPerPixel = indexed ? 8 : 24;
+    Canvas* canvas = findCanvas(handle);
+    const std::int64_t rowsWidth = rows.width;
+    const std::int64_t rowsHeight = rows.height;
+    if (canvas != nullptr && rows.bits != nullptr && rowsWidth > 0 && rowsHeight > 0) {
+        Surface& s = *canvas->surface;
+        // The source rectangle starts at the rows' top-left pixel.
+        op.drawn =
+            clipCopy(op.rect, s, rowsWidth, rowsHeight, -std::int64_t(at.x), -std::int64_t(at.y));
+        if (!op.drawn.isEmpty()) {
+            Encoder encode(*canvas);
+            // Indexes past the colours given show black, as the zeros of a short colour table.
+            std::array<std::uint32_t, 256> table{};
+            if (indexed)
+                for (std::size_t i = 0; i < 256; ++i) {
+                    const PaletteEntry e =
+                        i < rows.colours.size() ? rows.colours[i] : PaletteEntry{};
+                    table[i] = encode(rgbOf(e));
+                }
+            const Rect& d = op.drawn;
+            for (std::int32_t y = d.y; y < d.y + d.height; ++y) {
+                const std::uint8_t* from = rows.bits + std::size_t(y - at.y) * rows.stride;
+                std::uint8_t* q = s.at(d.x, y);
+                const std::int64_t first = std::int64_t(d.x) - at.x;
+                // The formats a screen has get loops of their own: the floating mode redraws the
+                // whole picture on every step.
+                if (indexed) {
+                    from += first;
+                    if (s.format == PixelFormat::Indexed8)
+                        for (std::int32_t x = 0; x < d.width; ++x)
+                            q[x] = std::uint8_t(table[from[x]]);
+                    else
+                        for (std::int32_t x = 0; x < d.width; ++x, q += s.bytesPerPixel)
+                            s.store(q, table[from[x]]);
+                } else if (s.format == PixelFormat::Bgrx32) {
+                    bgr24ToBgrx32(q, from + 3 * first, d.width);
+                } else if (s.format == PixelFormat::Bgr24) {
+                    std::memcpy(q, from + 3 * first, 3 * std::size_t(d.width));
+                } else if (s.format == PixelFormat::Rgb555 || s.format == PixelFormat::Rgb565) {
+                    from += 3 * first;
+                    const bool green6 = s.format == PixelFormat::Rgb565;
+                    for (std::int32_t x = 0; x < d.width; ++x, q += 2, from += 3) {
+                        const std::uint32_t v =
+                            green6 ? (std::uint32_t(from[2]) >> 3) << 11 |
+                                         (std::uint32_t(from[1]) >> 2) << 5 | from[0] >> 3
+                                   : (std::uint32_t(from[2]) >> 3) << 10 |
+                                         (std::uint32_t(from[1]) >> 3) << 5 | from[0] >> 3;
+                        q[0] = std::uint8_t(v);
+                        q[1] = std::uint8_t(v >> 8);
+                    }
+                } else {
+                    from += 3 * first;
+                    for (std::int32_t x = 0; x < d.width; ++x, q += s.bytesPerPixel, from += 3)
+                        s.store(q, encode(Rgb(from[2]) << 16 | Rgb(from[1]) << 8 | from[0]));
+                }
+            }
+        }
+    }
+    report(op);
+}
+
+} // namespace
+
+PixelFormat software::formatForDepth(std::int32_t bitsPerPixel) {
+    if (bitsPerPixel <= 8)
+        return PixelFormat::Indexed8;
+    if (bitsPerPixel <= 15)
+        return PixelFormat::Rgb555;
+    if (bitsPerPixel == 16)
+        return PixelFormat::Rgb565;
+    if (bitsPerPixel <= 24)
+        return PixelFormat::Bgr24;
+    return PixelFormat::Bgrx32;
+}
+
+void software::setScreen(Size size, std::int32_t bitsPerPixel) {
+    drawing().setScreen(size, bitsPerPixel);
+}
+CanvasHandle software::screen() {
+    return drawing().screenCanvas;
+}
+
+void software::setWindowClientSize(platform::WindowHandle window, Size size) {
+    drawing().windows[window] = size;
+}
+void software::forgetWindow(platform::WindowHandle window) {
+    drawing().windows.erase(window);
+}
+
+CanvasHandle software::createCanvas(Size size, PixelFormat format) {
+    return drawing().addCanvas(std::make_shared<Surface>(size, format), CanvasKind::Test);
+}
+
+void software::destroyCanvas(CanvasHandle canvas) {
+    Canvas* c = findCanvas(canvas);
+    if (c != nullptr && c->kind == CanvasKind::Test)
+        drawing().canvases.remove(std::uintptr_t(canvas));
+}
+
+Size software::canvasSize(CanvasHandle canvas) {
+    const Surface* s = surfaceOf(canvas);
+    return s != nullptr ? Size{s->width, s->height} : Size{};
+}
+
+std::uint32_t software::storedValue(CanvasHandle canvas, Point p) {
+    Surface* s = surfaceOf(canvas);
+    if (s == nullptr || !s->bounds().contains(p))
+        return 0;
+    return s->load(s->at(p.x, p.y));
+}
+
+Rgb software::pixel(CanvasHandle canvas, Point p) {
+    Surface* s = surfaceOf(canvas);
+    if (s == nullptr || !s->bounds().contains(p))
+        return 0;
+    return shown(*s, s->load(s->at(p.x, p.y)));
+}
+
+void software::setPixel(CanvasHandle canvas, Point p, Rgb colour) {
+    Canvas* c = findCanvas(canvas);
+    if (c == nullptr || !c->surface->bounds().contains(p))
+        return;
+    Surface& s = *c->surface;
+    if (s.format == PixelFormat::Bgrx32) { // the common case, kept cheap for big test pictures
+        s.store(s.at(p.x, p.y), colour & 0xFFFFFF);
+        return;
+    }
+    Encoder encode(*c);
+    s.store(s.at(p.x, p.y), encode(colour));
+}
+
+std::vector<Rgb> software::snapshot(CanvasHandle canvas) {
+    const Surface* s = surfaceOf(canvas);
+    if (s == nullptr)
+        return {};
+    std::vector<Rgb> pixels(std::size_t(s->width) * std::size_t(s->height));
+    readShown(canvas, pixels.data(), std::size_t(s->width));
+    return pixels;
+}
+
+void software::readShown(CanvasHandle canvas, std::uint32_t* to, std::size_t pixelsPerRow) {
+    Surface* s = surfaceOf(canvas);
+    if (s == nullptr)
+        return;
+    for (std::int32_t y = 0; y < s->height; ++y, to += pixelsPerRow) {
+        const std::uint8_t* q = s->at(0, y);
+        if (s->format == PixelFormat::Bgrx32) { // stored as shown, the unused byte always 0
+            std::memcpy(to, q, std::size_t(s->width) * 4);
+            continue;
+        }
+        for (std::int32_t x = 0; x < s->width; ++x, q += s->bytesPerPixel)
+            to[x] = shown(*s, s->load(q));
+    }
+}
+
+std::array<PaletteEntry, 256> software::systemPalette() {
+    return drawing().system;
+}
+PaletteHandle software::defaultPalette() {
+    return drawing().stockPalette;
+}
+PenHandle software::defaultPen() {
+    return drawing().stockPen;
+}
+PenHandle software::selectedPen(CanvasHandle canvas) {
+    const Canvas* c = findCanvas(canvas);
+    return c != nullptr ? c->pen : PenHandle::None;
+}
+void software::failNextPalette() {
+    drawing().failNextPalette = true;
+}
+
+software::LiveObjects software::liveObjects() {
+    Drawing& d = drawing();
+    LiveObjects live;
+    for (const auto& c : d.canvases.entries)
+        if (c != nullptr) {
+            live.windowCanvases += c->kind == CanvasKind::Window;
+            live.frames += c->kind == CanvasKind::Frame;
+        }
+    live.bitmaps = d.bitmaps.live(std::uintptr_t(d.stockBitmap));
+    live.palettes = d.palettes.live(std::uintptr_t(d.stockPalette));
+    live.pens = d.pens.live(std::uintptr_t(d.stockPen));
+    live.brushes = d.brushes.live(0);
+    return live;
+}
+
+void software::resetCanvases() {
+    software::CanvasObserver* const observer = drawing().observer;
+    drawing() = Drawing{};
+    drawing().observer = observer;
+}
+
+void software::setCanvasObserver(CanvasObserver* observer) {
+    drawing().observer = observer;
+}
+
+// --- The seam --------------------------------------------------------------------------------
+
+void platform::copyRect(CanvasHandle destination, Rect destinationRect, CanvasHandle source,
+                        Point sourceOrigin) {
+    CanvasOperation op = operation(OperationKind::Copy, destination);
+    op.source = source;
+    op.rect = destinationRect;
+    op.from = sourceOrigin;
+
+    Surface* to = surfaceOf(destination);
+    Surface* from = surfaceOf(source);
+    if (to != nullptr && from != nullptr && to->format == from->format) {
+        const std::int64_t dx = std::int64_t(sourceOrigin.x) - destinationRect.x;
+        const std::int64_t dy = std::int64_t(sourceOrigin.y) - destinationRect.y;
+        op.drawn = clipCopy(destinationRect, *to, from->width, from->height, dx, dy);
+        if (!op.drawn.isEmpty()) {
+            const Rect& d = op.drawn;
+            const auto sx = std::int32_t(d.x + dx);
+            const auto sy = std::int32_t(d.y + dy);
+            const std::size_t rowBytes = std::size_t(d.width) * to->bytesPerPixel;
+            // A copy within one surface whose source lies above its destination runs bottom up,
+            // so that no source row is overwritten before it has been read; memmove takes care
+            // of overlap within a row.
+            if (to == from && dy < 0) {
+                for (std::int32_t row = d.height - 1; row >= 0; --row)
+                    std::memmove(to->at(d.x, d.y + row), from->at(sx, sy + row), rowBytes);
+            } else {
+                for (std::int32_t row = 0; row < d.height; ++row)
+                    std::memmove(to->at(d.x, d.y + row), from->at(sx, sy + row), rowBytes);
+            }
+        }
+    }
+    report(op);
+}
+
+void platform::present(CanvasHandle canvas) {
+    report(operation(OperationKind::Present, canvas));
+}
+
+std::int32_t platform::desktopBitsPerPixel() {
+    return drawing().screenBits;
+}
+
+CanvasHandle platform::getWindowCanvas(WindowHandle) {
+    Drawing& d = drawing();
+    const CanvasHandle canvas = d.addCanvas(d.screen, CanvasKind::Window);
+    report(operation(OperationKind::GetWindowCanvas, canvas));
+    return canvas;
+}
+
+void platform::releaseWindowCanvas(WindowHandle, CanvasHandle canvas) {
+    report(operation(OperationKind::ReleaseWindowCanvas, canvas));
+    const Canvas* c = findCanvas(canvas);
+    if (c != nullptr && c->kind == CanvasKind::Window)
+        drawing().canvases.remove(std::uintptr_t(canvas));
+}
+
+Rect platform::clientRect(WindowHandle window) {
+    const auto& windows = drawing().windows;
+    const auto found = windows.find(window);
+    return found != windows.end() ? Rect({0, 0}, found->second) : Rect{};
+}
+
+platform::CompatibleFrame platform::createCompatibleFrame(CanvasHandle screen, Size size) {
+    const Surface* model = surfaceOf(screen);
+    if (model == nullptr)
+        return {};
+    Drawing& d = drawing();
+    auto surface = std::make_shared<Surface>(size, model->format);
+    CompatibleFrame frame;
+    frame.bitmap = BitmapHandle(d.bitmaps.add(std::make_unique<Bitmap>(Bitmap{surface})));
+    frame.canvas = d.addCanvas(surface, CanvasKind::Frame);
+    findCanvas(frame.canvas)->bitmap = frame.bitmap;
+    frame.previous = d.stockBitmap;
+    return frame;
+}
+
+void platform::releaseCompatibleFrame(const CompatibleFrame& frame) {
+    Drawing& d = drawing();
+    const Canvas* c = findCanvas(frame.canvas);
+    if (c != nullptr && c->kind == CanvasKind::Frame)
+        d.canvases.remove(std::uintptr_t(frame.canvas));
+    if (frame.bitmap != d.stockBitmap)
+        d.bitmaps.remove(std::uintptr_t(frame.bitmap));
+}
+
+PaletteHandle platform::createPalette(std::span<const PaletteEntry> entries) {
+    Drawing& d = drawing();
+    if (d.failNextPalette || entries.empty() || entries.size() > 256) {
+        d.failNextPalette = false;
+        return PaletteHandle::None;
+    }
+    auto palette = std::make_unique<Palette>();
+    palette->entries.assign(entries.begin(), entries.end());
+    return PaletteHandle(d.palettes.add(std::move(palette)));
+}
+
+PaletteHandle platform::selectBackgroundPalette(CanvasHandle canvas, PaletteHandle palette) {
+    CanvasOperation op = operation(OperationKind::SelectPalette, canvas);
+    op.palette = palette;
+    report(op);
+    Canvas* c = findCanvas(canvas);
+    if (c == nullptr || drawing().palettes.find(std::uintptr_t(palette)) == nullptr)
+        return PaletteHandle::None;
+    const PaletteHandle previous = c->palette;
+    c->palette = palette;
+    return previous;
+}
+
+void platform::realizePalette(CanvasHandle canvas) {
+    report(operation(OperationKind::RealizePalette, canvas));
+    const Canvas* c = findCanvas(canvas);
+    if (c == nullptr || c->surface->format != PixelFormat::Indexed8)
+        return;
+    const Palette* p = drawing().palettes.find(std::uintptr_t(c->palette));
+    if (p == nullptr)
+        return;
+    std::copy_n(p->entries.begin(), std::min<std::size_t>(p->entries.size(), 256),
+                drawing().system.begin());
+}
+
+PaletteHandle platform::currentPalette(CanvasHandle canvas) {
+    const Canvas* c = findCanvas(canvas);
+    return c != nullptr ? c->palette : PaletteHandle::None;
+}
+
+std::uint32_t platform::paletteEntries(PaletteHandle palette, std::uint32_t first,
+                                       std::span<PaletteEntry> entries) {
+    const Palette* p = drawing().palettes.find(std::uintptr_t(palette));
+    if (p == nullptr || first >= p->entries.size())
+        return 0;
+    const std::size_t n = std::min(entries.size(), p->entries.size() - first);
+    std::copy_n(p->entries.begin() + first, n, entries.begin());
+    return std::uint32_t(n);
+}
+
+void platform::deletePalette(PaletteHandle palette) {
+    if (palette != drawing().stockPalette)
+        drawing().palettes.remove(std::uintptr_t(palette));
+}
+
+void platform::drawPixelRows(CanvasHandle canvas, Point at, Size size, const PixelRows& rows) {
+    drawRows(canvas, at, size, rows);
+}
+
+BrushHandle platform::createSolidBrush(ColourRef colour) {
+    return BrushHandle(drawing().brushes.add(std::make_unique<Brush>(Brush{colour})));
+}
+
+void platform::fillRect(CanvasHandle canvas, Rect rect, BrushHandle brush) {
+    CanvasOperation op = operation(OperationKind::Fill, canvas);
+    op.rect = rect;
+    Canvas* c = findCanvas(canvas);
+    const Brush* b = drawing().brushes.find(std::uintptr_t(brush));
+    if (c != nullptr && b != nullptr) {
+        op.colour = b->colour;
+        op.drawn = rect.intersected(c->surface->bounds());
+        if (!op.drawn.isEmpty()) {
+            Encoder encode(*c);
+            fillPixels(*c->surface, op.drawn, encode(rgbOf(b->colour)));
+        }
+    }
+    report(op);
+}
+
+void platform::deleteBrush(BrushHandle brush) {
+    drawing().brushes.remove(std::uintptr_t(brush));
+}
+
+PenHandle platform::createSolidPen(std::int32_t width, ColourRef colour) {
+    return PenHandle(drawing().pens.add(std::make_unique<Pen>(Pen{width, colour})));
+}
+
+PenHandle platform::selectPen(CanvasHandle canvas, PenHandle pen) {
+    Canvas* c = findCanvas(canvas);
+    if (c == nullptr || drawing().pens.find(std::uintptr_t(pen)) == nullptr)
+        return PenHandle::None;
+    const PenHandle previous = c->pen;
+    c->pen = pen;
+    return previous;
+}
+
+void platform::moveTo(CanvasHandle canvas, Point to) {
+    if (Canvas* c = findCanvas(canvas))
+        c->position = to;
+}
+
+void platform::lineTo(CanvasHandle canvas, Point to) {
+    CanvasOperation op = operation(OperationKind::Line, canvas);
+    op.to = to;
+    Canvas* c = findCanvas(canvas);
+    if (c != nullptr) {
+        op.from = c->position;
+        const Pen* pen = drawing().pens.find(std::uintptr_t(c->pen));
+        if (pen == nullptr)
+            pen = drawing().pens.find(std::uintptr_t(drawing().stockPen));
+        op.colour = pen->colour;
+        Surface& s = *c->surface;
+        Encoder encode(*c);
+        const std::uint32_t value = encode(rgbOf(pen->colour));
+        const std::int64_t w = std::max(pen->width, 1);
+        const std::int64_t lead = w / 2;
+        const Rect bounds = s.bounds();
+        const auto stamp = [&](std::int64_t left, std::int64_t top, std::int64_t right,
+                               std::int64_t bottom) {
+            left = std::max<std::int64_t>(left, 0);
+            top = std::max<std::int64_t>(top, 0);
+            right = std::min<std::int64_t>(right, bounds.width);
+            bottom = std::min<std::int64_t>(bottom, bounds.height);
+            if (left < right && top < bottom)
+                fillPixels(s,
+                           {std::int32_t(left), std::int32_t(top), std::int32_t(right - left),
+                            std::int32_t(bottom - top)},
+                           value);
+        };
+        std::int64_t x = c->position.x, y = c->position.y;
+        const std::int64_t x1 = to.x, y1 = to.y;
+        if (x == x1 || y == y1) {
+            // Straight lines stamp one rectangle: the squares of all their points together.
+            std::int64_t x0 = std::min(x, x1), xEnd = std::max(x, x1) + 1;
+            std::int64_t y0 = std::min(y, y1), yEnd = std::max(y, y1) + 1;
+            if (w == 1) { // without the last point
+                if (x1 > x)
+                    --xEnd;
+                else if (x1 < x)
+                    ++x0;
+                else if (y1 > y)
+                    --yEnd;
+                else if (y1 < y)
+                    ++y0;
+                else
+                    xEnd = x0;
+            }
+            stamp(x0 - lead, y0 - lead, xEnd - lead + w - 1, yEnd - lead + w - 1);
+            c->position = to;
+            report(op);
+            return;
+        }
+        // Bresenham over 64-bit coordinates; each point stamps a w x w square.
+        const std::int64_t dx = std::abs(x1 - x), dy = -std::abs(y1 - y);
+        const std::int64_t sx = x < x1 ? 1 : -1, sy = y < y1 ? 1 : -1;
+        std::int64_t error = dx + dy;
+        for (;;) {
+            const bool last = x == x1 && y == y1;
+            if (last && w == 1)
+                break; // a cosmetic line leaves out its last point
+            stamp(x - lead, y - lead, x - lead + w, y - lead + w);
+            if (last)
+                break;
+            const std::int64_t e2 = 2 * error;
+            if (e2 >= dy) {
+                error += dy;
+                x += sx;
+            }
+            if (e2 <= dx) {
+                error += dx;
+                y += sy;
+            }
+        }
+        c->position = to;
+    }
+    report(op);
+}
+
+void platform::deletePen(PenHandle pen) {
+    if (pen != drawing().stockPen)
+        drawing().pens.remove(std::uintptr_t(pen));
+}
+
+} // namespace showsaver
