@@ -1,5 +1,5 @@
-// Little-endian 16- and 32-bit values: the integer form of the show archive, the preset block, RIFF
-// files (and their format records) and the registry's DWORD values.
+// Little-endian 16- and 32-bit values: the integer form of the show archive, the preset block,
+// RIFF files (and their format records) and the registry's DWORD values.
 #pragma once
 
 #include <cstdint>
