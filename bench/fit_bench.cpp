@@ -1,7 +1,8 @@
 // Fit of a 6000 x 4000 photo into 1920 x 1080 (one halving to 3000 x 2000, then interpolation
 // to 1620 x 1080) against one plain copy of the source bytes, with the source rate in Mpixel/s.
 // A third case measures the peak heap use of a full-size load plus Fit and sets it beside what
-// the steps must hold at once: the picture's block, the new block and the intermediate block.
+// the steps must hold at once: the picture's block and the fitted block (the halvings and the
+// interpolation go row by row, with no block between them).
 #include "photo.h"
 #include "ratio_main.h"
 
@@ -67,7 +68,7 @@ void setSource(showsaver::Picture& picture) {
     picture.height = PhotoHeight;
     picture.stride = showsaver::Picture::strideFor(PhotoWidth);
     picture.channels = 3;
-    picture.pixels = showsaver::allocatePixelBlock(source.size());
+    picture.pixels = showsaver::takePixelBlock(source.size());
     std::memcpy(picture.pixels.get(), source.data(), source.size());
 }
 
@@ -104,6 +105,7 @@ void PictureFit(benchmark::State& state) {
 void LoadAndFitPeakHeap(benchmark::State& state) {
     for (auto _ : state) {
         showsaver::Picture picture;
+        showsaver::releaseSparePixelBlocks(); // as at a show's start: nothing to reuse
         const std::size_t before = heapInUse();
         peakInUse = before;
         sampling = true;
@@ -112,11 +114,9 @@ void LoadAndFitPeakHeap(benchmark::State& state) {
         sampling = false;
         const double mb = 1e6;
         const double pictureBlock = double(showsaver::Picture::strideFor(PhotoWidth)) * PhotoHeight;
-        const double halfBlock =
-            double(showsaver::Picture::strideFor(PhotoWidth / 2)) * (PhotoHeight / 2);
-        const double intermediate = double(PhotoHeight / 2) * 1620 * 3;
+        const double fittedBlock = double(showsaver::Picture::strideFor(1620)) * 1080;
         state.counters["peakMB"] = double(peakInUse - before) / mb;
-        state.counters["boundMB"] = (pictureBlock + halfBlock + intermediate) / mb;
+        state.counters["boundMB"] = (pictureBlock + fittedBlock) / mb;
     }
 }
 

@@ -22,6 +22,17 @@ inline bool ratioAgainst(std::string measured, std::string baseline) {
     return true;
 }
 
+// Ratios that are not of times (memory, sizes), worked out by a benchmark and printed with the
+// others; the latest value under a name is printed.
+inline std::map<std::string, double>& ratioValues() {
+    static std::map<std::string, double> values;
+    return values;
+}
+
+inline void ratioValue(const std::string& what, double value) {
+    ratioValues()[what] = value;
+}
+
 // Keeps the median real time of every benchmark (or its only run) by name.
 // The table is printed without colour: a reporter handed to the library does not follow
 // --benchmark_color, and a colour escape left at the start of the first ratio line would hide it
@@ -47,6 +58,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
             std::printf("ratio %s / %s = %.3f\n", measured.c_str(), baseline.c_str(),
                         m->second / b->second);
         }
+        for (const auto& [what, value] : ratioValues())
+            std::printf("ratio %s = %.3f\n", what.c_str(), value);
     }
 
   private:

@@ -1,9 +1,10 @@
-// One picture file as the decoders get it from the archive: PNG or JPEG by its signature, then
-// fitted to a target chosen by the input's last byte, as the picture cycle does.
+// One picture file as the decoders get it from the archive: PNG or JPEG by its signature, decoded
+// at full size or told its target (the last byte chooses both), then fitted to the target.
 #include "fuzz_support.h"
 #include "picture/picture.h"
 
 #include <cstring>
+#include <optional>
 
 namespace {
 
@@ -24,12 +25,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         showsaver::fuzz::fail("the in-memory file does not open");
 
     showsaver::Picture picture;
+    const std::uint8_t last = size == 0 ? 0 : data[size - 1];
+    const Target& target = targets[last % std::size(targets)];
+    // Decoded at full size or, as the picture cycle does, with the target it is fitted to next.
+    std::optional<showsaver::FitTarget> fit;
+    if (last & 0x80)
+        fit = showsaver::FitTarget{target.width, target.height};
     static const std::uint8_t pngSignature[] = {137, 80, 78, 71};
-    if (size >= 4 && std::memcmp(data, pngSignature, 4) == 0)
-        picture.loadPng(stream);
-    else
-        picture.loadJpeg(stream);
-    const Target& target = targets[size == 0 ? 0 : data[size - 1] % std::size(targets)];
+    picture.load(size >= 4 && std::memcmp(data, pngSignature, 4) == 0
+                     ? showsaver::PictureKind::Png
+                     : showsaver::PictureKind::Jpeg,
+                 stream, fit);
     picture.Fit(target.width, target.height);
     picture.buildHeader();
     if (picture.failed == 0) {

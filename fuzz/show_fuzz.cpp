@@ -26,10 +26,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         showsaver::fuzz::check(!sound.present() ||
                                    std::uint64_t(sound.offset) + sound.length <= archive.fileSize(),
                                "a located sound reaches past the file");
-        const showsaver::PictureKind kind = archive.seekPicture(i);
-        picture.load(kind, archive.stream());
-        // What the picture cycle does next with a decoded picture.
+        // As the picture cycle does: decoded with the target, so that a picture Fit halves is
+        // halved as its rows arrive, then fitted.
         const Target& target = targets[std::size_t(i) % std::size(targets)];
+        const showsaver::PictureKind kind = archive.seekPicture(i);
+        picture.load(kind, archive.stream(), showsaver::FitTarget{target.width, target.height});
         picture.resample(target.width, target.height);
         picture.buildHeader();
         if (picture.failed == 0) {

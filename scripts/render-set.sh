@@ -21,8 +21,10 @@ f=$out/files
 : >"$f/no-player"
 pack() { "$tools/showpack/showpack" create --player "$f/no-player" -o "$@" >/dev/null; }
 # Runs in the background; the script waits for every run at the end and fails if one failed.
+# The shots are written as the first recorded sets were (libpng's defaults), so that sets from
+# builds before and after the faster default stay comparable byte for byte.
 pids=()
-render() { "$tools/showrender/showrender" "$@" >/dev/null & pids+=($!); }
+render() { "$tools/showrender/showrender" "$@" --png-effort small >/dev/null & pids+=($!); }
 pictures=("$f/landscape.png:$f/tone.wav" "$f/stripes.png" "$f/checker.png:$f/scale.mid" "$f/ramp.png")
 
 pack "$f/demo.scr" --name "render set demo" "${pictures[@]}"

@@ -5,6 +5,7 @@
 // decode() keeps no local objects with destructors, so the jump skips nothing.
 #include "picture/jpeg_error.h"
 #include "picture/picture.h"
+#include "picture/row_kernels.h"
 
 #include <cstring>
 #include <new>
@@ -16,10 +17,12 @@ namespace {
 struct JpegLoad {
     Picture& picture;
     std::FILE* stream;
+    std::optional<FitTarget> fit;
     JpegErrorManager errors{};
     jpeg_decompress_struct cinfo{}; // zeroed, so destroying it is safe even before creation
     JSAMPROW* rowPointer = nullptr; // one entry: rowBlock, or the pixel row for direct rows
     JSAMPLE* rowBlock = nullptr;    // one scanline as the library delivers it
+    RowHalver rows{};               // takes the finished B, G, R rows into the pixel block
 
     void releaseRow() {
         delete[] rowBlock;
@@ -106,28 +109,31 @@ bool decode(JpegLoad& load) {
     const InkStorage inks = cinfo.saw_Adobe_marker ? InkStorage::Inverted : InkStorage::Direct;
 
     const std::size_t width = cinfo.output_width;
+    const int halvings =
+        load.fit ? fitHalvings(pic.width, pic.height, load.fit->width, load.fit->height) : 0;
     load.rowPointer = new (std::nothrow) JSAMPROW[1];
     if (!direct)
         load.rowBlock = new (std::nothrow) JSAMPLE[width * std::size_t(pic.channels)];
-    pic.pixels = allocatePixelBlock(std::uint64_t(pic.stride) * cinfo.output_height);
-    if (load.rowPointer == nullptr || (!direct && load.rowBlock == nullptr) || !pic.pixels)
+    if (load.rowPointer == nullptr || (!direct && load.rowBlock == nullptr) ||
+        !load.rows.start(pic, pic.width, pic.height, halvings, load.fit))
         return false;
     load.rowPointer[0] = load.rowBlock;
 
-    for (std::int32_t y = 0; cinfo.output_scanline < cinfo.output_height; ++y) {
-        std::uint8_t* to = pic.row(y);
+    while (cinfo.output_scanline < cinfo.output_height) {
+        std::uint8_t* to = load.rows.nextRow();
         if (direct) {
             load.rowPointer[0] = to;
             jpeg_read_scanlines(&cinfo, load.rowPointer, 1);
-            continue;
+        } else {
+            jpeg_read_scanlines(&cinfo, load.rowPointer, 1);
+            if (pic.channels == 1)
+                convertGrey(load.rowBlock, to, width);
+            else if (pic.channels == 3)
+                convertRgb(load.rowBlock, to, width);
+            else
+                convertCmyk(load.rowBlock, to, width, inks);
         }
-        jpeg_read_scanlines(&cinfo, load.rowPointer, 1);
-        if (pic.channels == 1)
-            convertGrey(load.rowBlock, to, width);
-        else if (pic.channels == 3)
-            convertRgb(load.rowBlock, to, width);
-        else
-            convertCmyk(load.rowBlock, to, width, inks);
+        load.rows.rowDone();
     }
     jpeg_finish_decompress(&cinfo);
     return true;
@@ -135,7 +141,7 @@ bool decode(JpegLoad& load) {
 
 } // namespace
 
-void Picture::loadJpeg(std::FILE* stream) {
+void Picture::loadJpeg(std::FILE* stream, std::optional<FitTarget> fit) {
     clear();
     loaded = 1;
     failed = 0;
@@ -144,7 +150,7 @@ void Picture::loadJpeg(std::FILE* stream) {
         return;
     }
     // A pixel block obtained before a failure stays with the picture until the next clear.
-    JpegLoad load{*this, stream};
+    JpegLoad load{*this, stream, fit};
     if (!decode(load))
         failed = 1;
     jpeg_destroy_decompress(&load.cinfo);

@@ -12,8 +12,31 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <optional>
 
 namespace showsaver {
+
+// Releases a picture's pixel block. Blocks from takePixelBlock go back to a small store of spare
+// blocks that the next pictures reuse; any other block (plain new[]) is deleted.
+struct PixelBlockRelease {
+    PixelBlockRelease() = default;
+    PixelBlockRelease(std::default_delete<std::uint8_t[]>) {} // a plain block
+    explicit PixelBlockRelease(bool spareStore) : spareStore(spareStore) {}
+    void operator()(std::uint8_t* block) const noexcept;
+    bool spareStore = false;
+};
+using PixelBlock = std::unique_ptr<std::uint8_t[], PixelBlockRelease>;
+
+// The size a picture is fitted into right after it is decoded. When Fit would halve the picture,
+// a loader that knows the target does the halvings and the interpolation while the rows arrive,
+// so that neither the full-size nor a halved picture is ever held: the picture arrives fitted
+// (`fittedTo` says so) with exactly the pixels of a full-size decode and Fit, and the Fit that
+// follows leaves it as it is. Where the fit leaves no pixels the picture arrives halved only, and
+// Fit goes on from there.
+struct FitTarget {
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+};
 
 class Picture {
   public:
@@ -26,16 +49,20 @@ class Picture {
     void clear();
 
     // Decodes the picture of `kind` at the stream's position, with the decoder for that kind.
-    // Every show entry, the tools and the fuzz target decode through this one door.
-    void load(PictureKind kind, std::FILE* stream);
+    // Every show entry, the tools and the fuzz target decode through this one door. Given the
+    // target that the picture is fitted into next, the decoder may fit it as the rows arrive
+    // (see FitTarget).
+    void load(PictureKind kind, std::FILE* stream, std::optional<FitTarget> fit = std::nullopt);
 
-    // Decodes the PNG stream at the stream's position at its full size. Outcome: `failed`.
-    void loadPng(std::FILE* stream);
+    // Decodes the PNG stream at the stream's position at its full size, or fitted (or halved)
+    // as above; the caller then fits the picture into `fit`. `sourceWidth` and `sourceHeight`
+    // are the full size either way. Outcome: `failed`.
+    void loadPng(std::FILE* stream, std::optional<FitTarget> fit = std::nullopt);
 
-    // Decodes the JPEG stream at the stream's position at its full size: grey files give
+    // Decodes the JPEG stream at the stream's position as loadPng does: grey files give
     // channels 1, colour files 3, and four-component (CMYK, YCCK) files 4, converted to colour.
     // Outcome: `failed`.
-    void loadJpeg(std::FILE* stream);
+    void loadJpeg(std::FILE* stream, std::optional<FitTarget> fit = std::nullopt);
 
     // Fits a Ready picture into the target with its aspect ratio kept (Fit), drops the 8-bit
     // copy that no longer matches and rebuilds the header. Any other picture is left alone.
@@ -77,7 +104,9 @@ class Picture {
     std::int32_t dominantGreen = 0;
     std::int32_t dominantBlue = 0;
     std::int32_t dithered = 0;
-    std::unique_ptr<std::uint8_t[]> pixels;
+    // Set when a loader has already fitted the pixels into this target (see FitTarget).
+    std::optional<FitTarget> fittedTo;
+    PixelBlock pixels;
     std::unique_ptr<std::uint8_t[]> indexedPixels;
     std::unique_ptr<BitmapInfo> dibHeader;
 };
@@ -106,5 +135,14 @@ constexpr bool pictureSizeAllowed(std::uint64_t width, std::uint64_t height) {
 // signed sizes the picture records can describe are refused, so that stride x height and the
 // offsets derived from it never overflow on any platform.
 std::unique_ptr<std::uint8_t[]> allocatePixelBlock(std::uint64_t size);
+
+// A block as allocatePixelBlock gives, for the large blocks of the picture cycle: a spare block
+// that a former picture gave back is reused when it is large enough, so that the pages of the
+// picture, intermediate and fitted blocks are written fresh once, not once per picture. Its
+// contents are undefined, as a new block's are.
+PixelBlock takePixelBlock(std::uint64_t size);
+
+// Frees the spare blocks, as the show's stop does.
+void releaseSparePixelBlocks();
 
 } // namespace showsaver

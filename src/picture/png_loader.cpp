@@ -4,10 +4,12 @@
 // survive that jump lives in PngLoad (owned by the caller), and decode() keeps no local objects
 // with destructors, so the jump skips nothing.
 #include "picture/picture.h"
+#include "picture/row_kernels.h"
 
 #include <png.h>
 
 #include <cstring>
+#include <limits>
 
 namespace showsaver {
 
@@ -22,11 +24,13 @@ constexpr png_byte SkippedChunks[] = "bKGD\0cHRM\0eXIf\0gAMA\0hIST\0iCCP\0iTXt\0
 struct PngLoad {
     Picture& picture;
     std::FILE* stream;
+    std::optional<FitTarget> fit;
     png_structp png = nullptr;
     png_infop info = nullptr;
     png_bytep* rowPointers = nullptr;
-    std::uint8_t* temporary = nullptr; // whole-image block for grey and alpha layouts
+    std::uint8_t* temporary = nullptr; // grey and alpha layouts: one row, or the whole image
     int bytesPerPixel = 0;             // of the rows the library delivers
+    RowHalver rows{};                  // takes the finished B, G, R rows into the pixel block
 
     void releaseRows() {
         delete[] rowPointers;
@@ -36,24 +40,26 @@ struct PngLoad {
     }
 };
 
+// Copies one row as the library delivers it into B, G, R pixels.
+void convertRow(const std::uint8_t* from, std::uint8_t* to, std::size_t width, int k) {
+    for (std::size_t x = 0; x < width; ++x, from += k, to += 3) {
+        if (k == 4) {
+            to[0] = from[0];
+            to[1] = from[1];
+            to[2] = from[2];
+        } else { // grey, or grey followed by alpha
+            to[0] = to[1] = to[2] = from[0];
+        }
+    }
+}
+
 // Copies the library's rows from the temporary block into the B, G, R pixel block.
 void convertRows(PngLoad& load) {
     Picture& pic = load.picture;
     const std::size_t width = static_cast<std::size_t>(pic.width);
     const int k = load.bytesPerPixel;
-    for (std::int32_t y = 0; y < pic.height; ++y) {
-        const std::uint8_t* from = load.temporary + std::size_t(y) * width * k;
-        std::uint8_t* to = pic.row(y);
-        for (std::size_t x = 0; x < width; ++x, from += k, to += 3) {
-            if (k == 4) {
-                to[0] = from[0];
-                to[1] = from[1];
-                to[2] = from[2];
-            } else { // grey, or grey followed by alpha
-                to[0] = to[1] = to[2] = from[0];
-            }
-        }
-    }
+    for (std::int32_t y = 0; y < pic.height; ++y)
+        convertRow(load.temporary + std::size_t(y) * width * k, pic.row(y), width, k);
 }
 
 // Runs the library from the header to the end chunk. Returns false when the library reported
@@ -105,7 +111,9 @@ bool decode(PngLoad& load) {
     if (colorType == PNG_COLOR_TYPE_PALETTE || colorType == PNG_COLOR_TYPE_RGB ||
         colorType == PNG_COLOR_TYPE_RGB_ALPHA)
         png_set_bgr(load.png);
-    png_set_interlace_handling(load.png); // the whole-image read runs every pass
+    // An interlaced image arrives in passes that each touch the whole image, so it is read whole,
+    // at its full size; any other arrives row by row, top first.
+    const bool interlaced = png_set_interlace_handling(load.png) > 1;
     png_read_update_info(load.png, load.info);
 
     const std::uint64_t rowBytes = png_get_rowbytes(load.png, load.info);
@@ -121,11 +129,36 @@ bool decode(PngLoad& load) {
         return false;
 
     const std::size_t height = static_cast<std::size_t>(pic.height);
-    pic.pixels = allocatePixelBlock(std::uint64_t(pic.stride) * height);
+    const bool direct = load.bytesPerPixel == 3;
+    // The full-size block must be one the picture can describe, whether or not it is made.
+    if (std::uint64_t(pic.stride) * height >
+        std::uint64_t(std::numeric_limits<std::int32_t>::max()))
+        return false;
+    if (!interlaced) {
+        const int halvings =
+            load.fit ? fitHalvings(pic.width, pic.height, load.fit->width, load.fit->height) : 0;
+        if (!load.rows.start(pic, pic.width, pic.height, halvings, load.fit))
+            return false;
+        if (!direct) {
+            load.temporary = allocatePixelBlock(width * load.bytesPerPixel).release();
+            if (load.temporary == nullptr)
+                return false;
+        }
+        for (std::size_t y = 0; y < height; ++y) {
+            std::uint8_t* to = load.rows.nextRow();
+            png_read_row(load.png, direct ? to : load.temporary, nullptr);
+            if (!direct)
+                convertRow(load.temporary, to, static_cast<std::size_t>(width), load.bytesPerPixel);
+            load.rows.rowDone();
+        }
+        png_read_end(load.png, nullptr);
+        return true;
+    }
+
+    pic.pixels = takePixelBlock(std::uint64_t(pic.stride) * height);
     load.rowPointers = new (std::nothrow) png_bytep[height];
     if (!pic.pixels || load.rowPointers == nullptr)
         return false;
-    const bool direct = load.bytesPerPixel == 3;
     if (!direct) {
         const std::uint64_t tempSize = width * load.bytesPerPixel * height;
         load.temporary = allocatePixelBlock(tempSize).release();
@@ -145,7 +178,7 @@ bool decode(PngLoad& load) {
 
 } // namespace
 
-void Picture::loadPng(std::FILE* stream) {
+void Picture::loadPng(std::FILE* stream, std::optional<FitTarget> fit) {
     clear();
     loaded = 1;
     failed = 0;
@@ -161,7 +194,7 @@ void Picture::loadPng(std::FILE* stream) {
         return;
     }
 
-    PngLoad load{*this, stream};
+    PngLoad load{*this, stream, fit};
     load.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     if (load.png == nullptr) {
         failed = 1;

@@ -2,14 +2,18 @@
 // separable linear interpolation with 8-bit fixed-point weights.
 //
 // The arithmetic is the system's own and fixed, down to its truncations, so every result is
-// reproducible to the bit. Only the way through memory is free: each pass walks its source and
-// target row by row, the weights and source offsets are worked out once per output column and
-// once per output row (the only divisions), and the vertical pass runs over whole rows of bytes,
-// which the compiler turns into vector code. Sizes and products that the pictures' 32-bit fields
-// cannot hold are formed in 64 bits, which gives the same results wherever 32 bits would do.
+// reproducible to the bit. Only the way through memory is free: the weights and source offsets
+// are worked out once per output column and once per output row (the only divisions), and the
+// interpolation makes each horizontally interpolated row only when an output row first needs it,
+// keeping the two latest in a pair of lines instead of a block the size of the picture. The
+// fitted block is then the only large block the interpolation writes. Sizes and products that the
+// pictures' 32-bit fields cannot hold are formed in 64 bits, which gives the same results wherever
+// 32 bits would do.
 #include "picture/picture.h"
+#include "picture/row_kernels.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <new>
@@ -25,15 +29,6 @@ void markFailed(Picture& picture) {
     picture.loaded = 1;
     picture.failed = 1;
 }
-
-// One output column or row: its two source columns (as byte offsets into a source row) or rows,
-// and their weights out of 256.
-struct Tap {
-    std::uint32_t first;
-    std::uint32_t second;
-    std::uint32_t firstWeight;
-    std::uint32_t secondWeight;
-};
 
 // The taps for resizing `size` source columns or rows to `newSize` (> 0), each source index
 // multiplied by `unit`. Null when the table cannot be had.
@@ -57,15 +52,113 @@ std::unique_ptr<Tap[]> makeTaps(std::int64_t size, std::int64_t newSize, std::ui
     return taps;
 }
 
+// One source row interpolated to the output columns, packed.
+void interpolateRow(const std::uint8_t* SHOWSAVER_RESTRICT from,
+                    std::uint8_t* SHOWSAVER_RESTRICT out, const Tap* columns, std::size_t count) {
+    for (const Tap* c = columns; c != columns + count; ++c, out += 3) {
+        const std::uint8_t* a = from + c->first;
+        const std::uint8_t* b = from + c->second;
+        const std::uint32_t w1 = c->firstWeight, w2 = c->secondWeight;
+        out[0] = static_cast<std::uint8_t>((a[0] * w1 + b[0] * w2) >> 8);
+        out[1] = static_cast<std::uint8_t>((a[1] * w1 + b[1] * w2) >> 8);
+        out[2] = static_cast<std::uint8_t>((a[2] * w1 + b[2] * w2) >> 8);
+    }
+}
+
 // (a × w1 + b × w2) >> 8 for whole rows of bytes. w1 + w2 <= 256, so every sum fits 16 bits.
-void blendRows(const std::uint8_t* a, const std::uint8_t* b, std::uint8_t* out, std::size_t n,
-               std::uint32_t w1, std::uint32_t w2) {
+// a and b may be the same row; neither overlaps out.
+void blendRows(const std::uint8_t* a, const std::uint8_t* b, std::uint8_t* SHOWSAVER_RESTRICT out,
+               std::size_t n, std::uint32_t w1, std::uint32_t w2) {
     const auto v1 = static_cast<std::uint16_t>(w1), v2 = static_cast<std::uint16_t>(w2);
     for (std::size_t k = 0; k < n; ++k)
         out[k] = static_cast<std::uint8_t>(static_cast<std::uint16_t>(a[k] * v1 + b[k] * v2) >> 8);
 }
 
 } // namespace
+
+void halveRows(const std::uint8_t* SHOWSAVER_RESTRICT a, const std::uint8_t* SHOWSAVER_RESTRICT b,
+               std::uint8_t* SHOWSAVER_RESTRICT out, std::uint8_t* SHOWSAVER_RESTRICT scratch,
+               std::size_t newWidth) {
+    if (newWidth == 0)
+        return;
+    // Every byte k gets the average of its square with byte k + 3, the same channel of the next
+    // pixel: one straight loop over the row, which vectorises. The bytes of the even pixels are
+    // the output; the odd pixels' bytes are made and dropped.
+    const std::size_t span = 6 * newWidth - 3;
+    for (std::size_t k = 0; k < span; ++k)
+        scratch[k] = static_cast<std::uint8_t>(
+            static_cast<std::uint16_t>(a[k] + a[k + 3] + b[k] + b[k + 3]) >> 2);
+    // Four bytes at a time; the fourth is overwritten by the next pixel.
+    for (std::size_t x = 0; x + 1 < newWidth; ++x)
+        std::memcpy(out + 3 * x, scratch + 6 * x, 4);
+    std::memcpy(out + 3 * (newWidth - 1), scratch + 6 * (newWidth - 1), 3);
+}
+
+int fitHalvings(std::int64_t width, std::int64_t height, std::int64_t targetWidth,
+                std::int64_t targetHeight) {
+    int halvings = 0;
+    while ((height > 2 * targetHeight || width > 2 * targetWidth) && height > 4 && width > 4) {
+        width /= 2;
+        height /= 2;
+        ++halvings;
+    }
+    return halvings;
+}
+
+FitSize fitSize(std::int64_t width, std::int64_t height, std::int64_t targetWidth,
+                std::int64_t targetHeight) {
+    FitSize size{targetWidth, height * targetWidth / width};
+    if (size.height > targetHeight) {
+        size.width = width * targetHeight / height;
+        size.height = targetHeight;
+    }
+    return size;
+}
+
+bool FitRows::start(std::int64_t width, std::int64_t height, std::int64_t newWidth,
+                    std::int64_t newHeight, std::uint8_t* block, std::size_t stride) {
+    newWidth_ = newWidth;
+    newHeight_ = newHeight;
+    block_ = block;
+    stride_ = stride;
+    pushed_ = emitted_ = 0;
+    lines_ = allocatePixelBlock(3 * std::uint64_t(newWidth) *
+                                std::uint64_t(std::min<std::int64_t>(height, 2)));
+    if (!lines_)
+        return false;
+    columns_ = makeTaps(width, newWidth, 3);
+    rows_ = columns_ ? makeTaps(height, newHeight, 1) : nullptr;
+    needed_ = rows_ ? allocatePixelBlock(std::uint64_t(height)) : nullptr;
+    if (!needed_)
+        return false;
+    std::memset(needed_.get(), 0, std::size_t(height));
+    for (std::int64_t j = 0; j < newHeight; ++j) {
+        const Tap& t = rows_[std::size_t(j)];
+        needed_[std::size_t(firstRow(t))] = 1;
+        needed_[std::size_t(secondRow(t))] = 1;
+    }
+    return true;
+}
+
+void FitRows::push(const std::uint8_t* row) {
+    const std::int64_t y = pushed_++;
+    const std::size_t lineBytes = 3 * std::size_t(newWidth_);
+    if (needed_[std::size_t(y)] != 0)
+        interpolateRow(row, lines_.get() + std::size_t(y & 1) * lineBytes, columns_.get(),
+                       std::size_t(newWidth_));
+    // Every output row not yet made needs row y or a later one; those whose later row is y are
+    // made now, from rows y - 1 and y.
+    for (; emitted_ < newHeight_; ++emitted_) {
+        const Tap& t = rows_[std::size_t(emitted_)];
+        const std::int64_t first = firstRow(t), second = secondRow(t);
+        if (second > y)
+            break;
+        blendRows(lines_.get() + std::size_t(first & 1) * lineBytes,
+                  lines_.get() + std::size_t(second & 1) * lineBytes,
+                  block_ + std::size_t(emitted_) * stride_, lineBytes, t.firstWeight,
+                  t.secondWeight);
+    }
+}
 
 void Picture::resample(std::int32_t targetWidth, std::int32_t targetHeight) {
     if (loaded == 0 || !pixels || failed != 0)
@@ -76,28 +169,24 @@ void Picture::resample(std::int32_t targetWidth, std::int32_t targetHeight) {
 }
 
 void Picture::Half() {
+    fittedTo.reset();
     if (!pixels) {
         markFailed(*this);
         return;
     }
     const std::int32_t newWidth = width / 2, newHeight = height / 2;
     const std::int32_t newStride = strideFor(newWidth);
-    std::unique_ptr<std::uint8_t[]> block =
-        allocatePixelBlock(std::uint64_t(newStride) * std::uint64_t(std::max(newHeight, 0)));
-    if (!block) {
+    PixelBlock block =
+        takePixelBlock(std::uint64_t(newStride) * std::uint64_t(std::max(newHeight, 0)));
+    std::unique_ptr<std::uint8_t[]> scratch =
+        allocatePixelBlock(6 * std::uint64_t(std::max(newWidth, 0)));
+    if (!block || !scratch) {
         markFailed(*this);
         return;
     }
-    for (std::int32_t y = 0; y < newHeight; ++y) {
-        const std::uint8_t* a = row(2 * y);
-        const std::uint8_t* b = row(2 * y + 1);
-        std::uint8_t* out = block.get() + std::size_t(y) * std::size_t(newStride);
-        for (std::int32_t x = 0; x < newWidth; ++x, a += 6, b += 6, out += 3) {
-            out[0] = static_cast<std::uint8_t>((a[0] + a[3] + b[0] + b[3]) >> 2);
-            out[1] = static_cast<std::uint8_t>((a[1] + a[4] + b[1] + b[4]) >> 2);
-            out[2] = static_cast<std::uint8_t>((a[2] + a[5] + b[2] + b[5]) >> 2);
-        }
-    }
+    for (std::int32_t y = 0; y < newHeight; ++y)
+        halveRows(row(2 * y), row(2 * y + 1), block.get() + std::size_t(y) * std::size_t(newStride),
+                  scratch.get(), std::size_t(newWidth));
     pixels = std::move(block);
     width = newWidth;
     height = newHeight;
@@ -109,7 +198,39 @@ void Picture::Fit(std::int32_t targetWidth, std::int32_t targetHeight) {
         markFailed(*this);
         return;
     }
+    // Fitting a fitted picture into the same target again changes nothing, to the bit: the size
+    // it works out is its own and every weight pair is 256 and 0.
+    const bool alreadyFitted =
+        fittedTo && fittedTo->width == targetWidth && fittedTo->height == targetHeight;
+    fittedTo.reset();
+    if (alreadyFitted)
+        return;
     const std::int64_t tw = targetWidth, th = targetHeight;
+
+    // A picture that is halved on the way to a size with pixels goes through the halvings and
+    // the interpolation row by row, as a decode does, without the halved blocks between them.
+    if (const int halvings = fitHalvings(width, height, tw, th); halvings > 0 && tw > 0 && th > 0) {
+        std::int64_t halvedWidth = width, halvedHeight = height;
+        for (int i = 0; i < halvings; ++i) {
+            halvedWidth /= 2;
+            halvedHeight /= 2;
+        }
+        const FitSize size = fitSize(halvedWidth, halvedHeight, tw, th);
+        if (size.width >= 1 && size.height >= 1) {
+            const PixelBlock source = std::move(pixels);
+            const std::size_t sourceStride = std::size_t(stride);
+            const std::int32_t sourceHeight = height;
+            RowHalver rows;
+            if (!rows.start(*this, width, height, halvings, FitTarget{targetWidth, targetHeight})) {
+                markFailed(*this);
+                return;
+            }
+            for (std::int32_t y = 0; y < sourceHeight; ++y)
+                rows.takeRow(source.get() + std::size_t(y) * sourceStride);
+            fittedTo.reset();
+            return;
+        }
+    }
     while ((height > 2 * th || width > 2 * tw) && height > 4 && width > 4) {
         Half();
         if (failed != 0)
@@ -120,12 +241,7 @@ void Picture::Fit(std::int32_t targetWidth, std::int32_t targetHeight) {
         return;
     }
 
-    std::int64_t newWidth = tw;
-    std::int64_t newHeight = std::int64_t(height) * tw / width;
-    if (newHeight > th) {
-        newWidth = std::int64_t(width) * th / height;
-        newHeight = th;
-    }
+    const auto [newWidth, newHeight] = fitSize(width, height, tw, th);
     // Only a negative target gets here with a negative size; no picture has one.
     const std::uint64_t newStride =
         (3 * std::uint64_t(std::max<std::int64_t>(newWidth, 0)) + 3) & ~std::uint64_t(3);
@@ -134,62 +250,24 @@ void Picture::Fit(std::int32_t targetWidth, std::int32_t targetHeight) {
         return;
     }
 
-    // Horizontal pass: every source row into a packed row of the intermediate block. The blocks
-    // and tables are obtained smallest-bound first, so that an absurd target fails on the block
-    // that cannot be had before any table of its size is made.
-    const std::size_t interRow = std::size_t(3 * newWidth);
-    const std::unique_ptr<std::uint8_t[]> intermediate =
-        allocatePixelBlock(std::uint64_t(interRow) * std::uint64_t(height));
-    if (!intermediate) {
-        markFailed(*this);
-        return;
-    }
-    if (newWidth > 0) {
-        const std::unique_ptr<Tap[]> columns = makeTaps(width, newWidth, 3);
-        if (!columns) {
-            markFailed(*this);
-            return;
-        }
-        const Tap* const columnsEnd = columns.get() + newWidth;
-        for (std::int32_t y = 0; y < height; ++y) {
-            const std::uint8_t* from = row(y);
-            std::uint8_t* out = intermediate.get() + std::size_t(y) * interRow;
-            for (const Tap* c = columns.get(); c != columnsEnd; ++c, out += 3) {
-                const std::uint8_t* a = from + c->first;
-                const std::uint8_t* b = from + c->second;
-                const std::uint32_t w1 = c->firstWeight, w2 = c->secondWeight;
-                out[0] = static_cast<std::uint8_t>((a[0] * w1 + b[0] * w2) >> 8);
-                out[1] = static_cast<std::uint8_t>((a[1] * w1 + b[1] * w2) >> 8);
-                out[2] = static_cast<std::uint8_t>((a[2] * w1 + b[2] * w2) >> 8);
-            }
-        }
-    }
-
-    // The old block is no longer needed; the new one is obtained before any field changes, so a
-    // picture whose block cannot be had is Failed rather than resized without pixels.
-    const std::int32_t sourceRows = height;
-    pixels.reset();
-    std::unique_ptr<std::uint8_t[]> block =
-        allocatePixelBlock(newStride * std::uint64_t(newHeight));
+    // The new block is obtained before any field changes, so a picture whose block cannot be had
+    // is Failed rather than resized without pixels. The blocks and tables are obtained
+    // largest-bound first, so that an absurd target fails on the block that cannot be had before
+    // any table of its size is made.
+    PixelBlock block = takePixelBlock(newStride * std::uint64_t(newHeight));
     if (!block) {
         markFailed(*this);
         return;
     }
-
-    // Vertical pass: each output row blends two rows of the intermediate block.
     if (newHeight > 0 && newWidth > 0) {
-        const std::unique_ptr<Tap[]> rows = makeTaps(sourceRows, newHeight, 1);
-        if (!rows) {
+        FitRows interpolation;
+        if (!interpolation.start(width, height, newWidth, newHeight, block.get(),
+                                 std::size_t(newStride))) {
             markFailed(*this);
             return;
         }
-        for (std::int64_t j = 0; j < newHeight; ++j) {
-            const Tap& t = rows[static_cast<std::size_t>(j)];
-            blendRows(intermediate.get() + std::size_t(t.first) * interRow,
-                      intermediate.get() + std::size_t(t.second) * interRow,
-                      block.get() + std::size_t(j) * std::size_t(newStride), interRow,
-                      t.firstWeight, t.secondWeight);
-        }
+        for (std::int32_t y = 0; y < height; ++y)
+            interpolation.push(row(y));
     }
 
     pixels = std::move(block);

@@ -43,8 +43,9 @@ void playSound(platform::WindowHandle window, const SoundRef& sound) {
 }
 
 // Decodes picture `index` into the current picture; with no pictures there is nothing to read
-// and the picture counts as failed.
-void loadPicture(std::int32_t index) {
+// and the picture counts as failed. A picture larger than twice the target may arrive already
+// halved, as Fit would halve it: it is fitted next in any case.
+void loadPicture(std::int32_t index, FitTarget fit) {
     if (showArchive.pictureCount() == 0) {
         currentPicture.clear();
         currentPicture.loaded = 1;
@@ -52,7 +53,7 @@ void loadPicture(std::int32_t index) {
         return;
     }
     const PictureKind kind = showArchive.seekPicture(index);
-    currentPicture.load(kind, showArchive.stream());
+    currentPicture.load(kind, showArchive.stream(), fit);
 }
 
 } // namespace
@@ -94,7 +95,7 @@ void showNextPicture(platform::WindowHandle window, platform::CanvasHandle scree
     s.blockWidth = s.clientWidth / 50;
     s.blockHeight = s.clientHeight / 50;
 
-    loadPicture(s.currentIndex);
+    loadPicture(s.currentIndex, FitTarget{s.targetWidth, s.targetHeight});
     const bool composed = !currentPicture.failed;
 
     // The frame is composed completely off-screen before any of it reaches the screen.
@@ -102,8 +103,10 @@ void showNextPicture(platform::WindowHandle window, platform::CanvasHandle scree
     std::optional<platform::PaletteSelection> screenPalette, framePalette;
     platform::CanvasHandle frameCanvas = screen;
     if (composed) {
-        if (s.targetWidth < currentPicture.width || s.targetHeight < currentPicture.height ||
-            !trailer.noEnlarge())
+        // Whether to fit goes by the decoded full size, which the source size records even when
+        // the picture arrived halved.
+        if (s.targetWidth < currentPicture.sourceWidth ||
+            s.targetHeight < currentPicture.sourceHeight || !trailer.noEnlarge())
             currentPicture.resample(s.targetWidth, s.targetHeight);
         currentPicture.buildHeader();
         frame.emplace(screen, platform::Size{s.clientWidth, s.clientHeight});
@@ -211,6 +214,7 @@ void stopSlideshow(platform::WindowHandle window) {
     platform::killTimer(window, ShowTimerId);
     stopSound();
     currentPicture.clear();
+    releaseSparePixelBlocks();
     showArchive.close();
     // The palette is made in every depth class, so it is deleted in every one; deleting it in
     // palette mode only would leave one palette behind each run on deeper displays.

@@ -1,5 +1,5 @@
-#include "common/byte_order.h"
 #include "archive/show_archive.h"
+#include "common/byte_order.h"
 #include "picture/picture.h"
 #include "platform/headless/headless.h"
 #include "support/fixtures.h"

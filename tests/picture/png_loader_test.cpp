@@ -148,6 +148,28 @@ TEST(PngLoader, InterlacedEqualsNonInterlaced) {
         ASSERT_EQ(0, std::memcmp(a.row(y), b.row(y), 3 * 13)) << "row " << y;
 }
 
+// The writer's fast effort (shots and sheets) changes how the file is compressed, never what it
+// holds, for every colour type it writes.
+TEST(PngLoader, FastWrittenFilesHoldTheSamePixels) {
+    PngImage colour = test::rgbGradient(53, 17);
+    PngImage grey = image(53, 17, 0, 8, {});
+    for (int i = 0; i < 53 * 17; ++i)
+        grey.data.push_back(static_cast<std::uint8_t>(i * 7));
+    for (const PngImage& small : {colour, grey}) {
+        PngImage fast = small;
+        fast.effort = PngImage::Effort::Fast;
+        const std::vector<std::uint8_t> smallBytes = encodePng(small), fastBytes = encodePng(fast);
+        ASSERT_NE(smallBytes, fastBytes);
+        Picture a, b;
+        loadFromStream(a, smallBytes);
+        loadFromStream(b, fastBytes);
+        ASSERT_EQ(a.failed, 0);
+        ASSERT_EQ(b.failed, 0);
+        for (int y = 0; y < 17; ++y)
+            ASSERT_EQ(0, std::memcmp(a.row(y), b.row(y), 3 * 53)) << "row " << y;
+    }
+}
+
 TEST(PngLoader, StrideRoundsRowsUpToFourBytes) {
     for (auto [width, stride] : {std::pair{5, 16}, {4, 12}, {1, 4}, {3, 12}}) {
         Picture picture;

@@ -51,8 +51,17 @@ done
 
 # The Debian package: install, run from the installed paths, remove.
 deb=$(ls "$dist"/showsaver_*.deb)
-dpkg -i "$deb" >/dev/null
-trap 'dpkg -r showsaver >/dev/null 2>&1 || true; rm -rf "$scratch"' EXIT
+# dpkg waits for no one: another package run on the machine holds its lock for a while.
+dpkg_run() {
+    local tries=0
+    until dpkg "$@" >/dev/null 2>"$scratch/dpkg.err"; do
+        grep -q 'lock' "$scratch/dpkg.err" && [ $((tries += 1)) -lt 90 ] || {
+            cat "$scratch/dpkg.err" >&2; return 1; }
+        sleep 2
+    done
+}
+dpkg_run -i "$deb"
+trap 'dpkg_run -r showsaver || true; rm -rf "$scratch"' EXIT
 version=$(dpkg-query -W -f='${Version}' showsaver)
 [ "$(/usr/bin/showpack --version)" = "showpack $version" ] ||
     fail "installed showpack --version says '$(/usr/bin/showpack --version)'"
@@ -68,7 +77,7 @@ cmp -s -n "$size" /usr/share/showsaver/showsaver.scr "$scratch/own.scr" ||
 for page in showpack showrender; do
     [ -f "/usr/share/man/man1/$page.1.gz" ] || fail "no man page for $page"
 done
-dpkg -r showsaver >/dev/null
+dpkg_run -r showsaver
 trap 'rm -rf "$scratch"' EXIT
 [ -z "$(dpkg-query -W -f='${Status}' showsaver 2>/dev/null | grep ' installed$')" ] ||
     fail "showsaver is still installed"

@@ -395,8 +395,13 @@ std::optional<Failure> decode(const std::vector<std::string>& args) {
                        std::to_string(archive.pictureCount()) + ")"};
     archive.readTables();
     Picture picture;
+    // Fitting, the decode may already do Fit's halvings and more; without --fit the picture comes
+    // out at its full size.
+    std::optional<FitTarget> target;
+    if (fit)
+        target = FitTarget{fit->first, fit->second};
     const PictureKind kind = archive.seekPicture(*index);
-    picture.load(kind, archive.stream());
+    picture.load(kind, archive.stream(), target);
     const std::string what = positional[0] + ": picture " + positional[1];
     if (picture.failed || !picture.pixels)
         return Failure{what + " does not decode", ShowpackDecodeFailed};

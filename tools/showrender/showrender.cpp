@@ -35,7 +35,7 @@ constexpr std::uint32_t MidiSeconds = 5;
 const char* const usage =
     "usage: showrender SHOW -o DIR [--size WxH] [--depth 8|15|16|24|32] [--seconds S]\n"
     "                  [--shot-at MS,MS,...] [--shot-every MS] [--time-of-day-ms N]\n"
-    "                  [--registry FILE] [--input FILE] [--preview]\n";
+    "                  [--registry FILE] [--input FILE] [--preview] [--png-effort fast|small]\n";
 
 struct Options {
     std::string show;
@@ -49,6 +49,7 @@ struct Options {
     std::string registryFile;
     std::string inputFile;
     bool preview = false;
+    PngImage::Effort pngEffort = PngImage::Effort::Fast; // of the shots and the sheet
 };
 
 template <typename T> bool parseNumber(const std::string& text, T& value) {
@@ -61,7 +62,8 @@ std::optional<std::string> parseOptions(const std::vector<std::string>& args, Op
         const std::string& a = args[i];
         const bool takesValue = a == "-o" || a == "--size" || a == "--depth" || a == "--seconds" ||
                                 a == "--shot-at" || a == "--shot-every" ||
-                                a == "--time-of-day-ms" || a == "--registry" || a == "--input";
+                                a == "--time-of-day-ms" || a == "--registry" || a == "--input" ||
+                                a == "--png-effort";
         if (takesValue && i + 1 >= args.size())
             return a + ": missing value";
         const std::string v = takesValue ? args[++i] : "";
@@ -101,6 +103,10 @@ std::optional<std::string> parseOptions(const std::vector<std::string>& args, Op
             o.registryFile = v;
         } else if (a == "--input") {
             o.inputFile = v;
+        } else if (a == "--png-effort") {
+            if (v != "fast" && v != "small")
+                return "--png-effort " + v + ": expected fast or small";
+            o.pngEffort = v == "fast" ? PngImage::Effort::Fast : PngImage::Effort::Small;
         } else if (a == "--preview") {
             o.preview = true;
         } else if (a.size() > 1 && a[0] == '-') {
@@ -307,12 +313,15 @@ int runShowrender(const std::vector<std::string>& args, std::ostream& out, std::
     for (const render::Shot& shot : rec.shots) {
         const std::string path =
             (fs::path(o.outDir) / ("shot-" + std::to_string(shot.time) + ".png")).string();
-        if (std::string e = writeAtomically(path, encodePng(render::shotImage(shot))); !e.empty())
+        PngImage image = render::shotImage(shot);
+        image.effort = o.pngEffort;
+        if (std::string e = writeAtomically(path, encodePng(image)); !e.empty())
             return fail(e);
     }
     const std::string sheet = (fs::path(o.outDir) / "sheet.png").string();
-    if (std::string e = writeAtomically(sheet, encodePng(render::contactSheet(rec.shots)));
-        !e.empty())
+    PngImage sheetImage = render::contactSheet(rec.shots);
+    sheetImage.effort = o.pngEffort;
+    if (std::string e = writeAtomically(sheet, encodePng(sheetImage)); !e.empty())
         return fail(e);
     const std::string events = (fs::path(o.outDir) / "events.jsonl").string();
     if (std::string e = writeAtomically(events, bytesOf(rec.events.str())); !e.empty())

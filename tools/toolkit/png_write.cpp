@@ -41,6 +41,13 @@ bool encodeInto(png_structp png, png_infop info, const PngImage& image,
     if (setjmp(png_jmpbuf(png)))
         return false;
     png_set_write_fn(png, &out, appendBytes, flushNothing);
+    if (image.effort == PngImage::Effort::Fast) {
+        // On screens of pictures and flat fills, the one filter that predicts from the left
+        // neighbour and a low level take about half the time of the defaults (libpng tries every
+        // filter on every row) for files 1.3 to 1.8 times the size.
+        png_set_compression_level(png, 3);
+        png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
+    }
     png_set_IHDR(png, info, image.width, image.height, image.bitDepth, image.colorType,
                  image.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);

@@ -23,6 +23,10 @@ struct PngImage {
     std::vector<std::array<std::uint8_t, 3>> palette;              // RGB entries, colour type 3
     std::vector<std::uint8_t> paletteAlpha;                        // tRNS for a palette image
     std::optional<std::array<std::uint16_t, 3>> transparentColour; // tRNS for grey (first) or RGB
+    // How hard to compress: Small (libpng's and zlib's defaults) for files that are kept, Fast
+    // for the many files a render writes, at the cost of somewhat larger files.
+    enum class Effort { Small, Fast };
+    Effort effort = Effort::Small;
 
     std::size_t rowBytes() const;
 };
