@@ -10,6 +10,7 @@
 #include <zlib.h>
 
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -79,15 +80,13 @@ Bytes jpegClaiming(std::uint16_t width, std::uint16_t height, bool progressive) 
     return bytes;
 }
 
-void load(Picture& picture, const Bytes& bytes, bool png) {
+void load(Picture& picture, const Bytes& bytes, bool png,
+          std::optional<FitTarget> fit = std::nullopt) {
     std::FILE* stream = std::tmpfile();
     ASSERT_NE(stream, nullptr);
     std::fwrite(bytes.data(), 1, bytes.size(), stream);
     std::rewind(stream);
-    if (png)
-        picture.loadPng(stream);
-    else
-        picture.loadJpeg(stream);
+    picture.load(png ? PictureKind::Png : PictureKind::Jpeg, stream, fit);
     std::fclose(stream);
 }
 
@@ -127,21 +126,25 @@ TEST(PictureSize, HugeDeclaredPicturesFailBeforeTheirBlocksAreAskedFor) {
         {"grey PNG 26000 x 26000", pngBomb(26000, 26000, 0), true, 26000, 26000},
         {"RGBA PNG 16000 x 16000", pngBomb(16000, 16000, 6), true, 16000, 16000},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        ASSERT_FALSE(c.bytes.empty());
-        Picture picture;
-        {
-            test::MemoryCeiling ceiling(Ceiling);
-            load(picture, c.bytes, c.png);
-            EXPECT_EQ(ceiling.refused(), 0u) << "largest request " << ceiling.largestRefused();
+    // At full size, and told a screen's target as the picture cycle does (where the picture
+    // would be halved as its rows arrive: little memory, but every row decoded).
+    const std::optional<FitTarget> fits[] = {std::nullopt, FitTarget{1024, 768}};
+    for (const Case& c : cases)
+        for (const std::optional<FitTarget>& fit : fits) {
+            SCOPED_TRACE(std::string(c.what) + (fit ? ", fitted" : ", full size"));
+            ASSERT_FALSE(c.bytes.empty());
+            Picture picture;
+            {
+                test::MemoryCeiling ceiling(Ceiling);
+                load(picture, c.bytes, c.png, fit);
+                EXPECT_EQ(ceiling.refused(), 0u) << "largest request " << ceiling.largestRefused();
+            }
+            EXPECT_EQ(picture.loaded, 1);
+            EXPECT_EQ(picture.failed, 1);
+            EXPECT_EQ(picture.pixels, nullptr);
+            EXPECT_EQ(picture.sourceWidth, c.width);
+            EXPECT_EQ(picture.sourceHeight, c.height);
         }
-        EXPECT_EQ(picture.loaded, 1);
-        EXPECT_EQ(picture.failed, 1);
-        EXPECT_EQ(picture.pixels, nullptr);
-        EXPECT_EQ(picture.sourceWidth, c.width);
-        EXPECT_EQ(picture.sourceHeight, c.height);
-    }
 }
 
 TEST(PictureSize, APngLongerThanAnySideFailsEvenWhenItsPixelsWouldFit) {
