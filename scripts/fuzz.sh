@@ -34,7 +34,7 @@ build() {
     "$root/scripts/build-fuzz-deps.sh" "$root/build/fuzz-deps" ||
         echo "fuzz: libpng and libjpeg-turbo not instrumented; the system's copies are used"
     cmake --preset fuzz >/dev/null
-    cmake --build build/fuzz -j "$cores" >/dev/null
+    cmake --build build/fuzz -j "$((cores < 6 ? cores : 6))" >/dev/null
 }
 
 # run_one TARGET SECONDS CORPUS_DIR ARTIFACT_DIR LOG
