@@ -1,6 +1,6 @@
 // The software canvas's bulk drawing at 1920 x 1080: a background fill and 24-bit picture rows,
-// in the depth classes a screen has, each against a plain pass over the same bytes (32-bit stores
-// for fills, one memcpy of the canvas's bytes for rows).
+// in the depth classes a screen has, each against a plain pass over the same bytes: 32-bit stores
+// over as many bytes as the canvas holds for a fill, one memcpy of that many bytes for rows.
 #include "photo_picture.h"
 #include "ratio_main.h"
 
@@ -30,23 +30,25 @@ void quiet() {
     software::resetCanvases();
 }
 
-// 32-bit stores over as many bytes as a 32-bit canvas of the benchmark's size holds.
-void PlainStores(benchmark::State& state) {
-    std::vector<std::uint32_t> words(std::size_t(Width) * Height);
+constexpr std::size_t Pixels = std::size_t(Width) * Height;
+
+// 32-bit stores over `Bytes` bytes; the count is a constant, so the compiler may widen them.
+template <std::size_t Bytes> void PlainStores(benchmark::State& state) {
+    std::vector<std::uint32_t> words(Bytes / 4);
     std::uint32_t value = 0x123456;
     for (auto _ : state) {
-        std::fill(words.begin(), words.end(), value++);
+        std::fill_n(words.data(), Bytes / 4, value++);
         benchmark::DoNotOptimize(words.data());
         benchmark::ClobberMemory();
     }
     setMpixels(state);
 }
 
-// One copy of as many bytes as a 32-bit canvas of the benchmark's size holds.
-void PlainCopy(benchmark::State& state) {
-    std::vector<std::uint8_t> from(std::size_t(Width) * Height * 4, 7), to(from.size());
+// One copy of `Bytes` bytes.
+template <std::size_t Bytes> void PlainCopy(benchmark::State& state) {
+    std::vector<std::uint8_t> from(Bytes, 7), to(Bytes);
     for (auto _ : state) {
-        std::memcpy(to.data(), from.data(), from.size());
+        std::memcpy(to.data(), from.data(), Bytes);
         benchmark::DoNotOptimize(to.data());
         benchmark::ClobberMemory();
     }
@@ -84,8 +86,14 @@ void Rows(benchmark::State& state, PixelFormat format) {
 
 } // namespace
 
-BENCHMARK(PlainStores)->Unit(benchmark::kMillisecond);
-BENCHMARK(PlainCopy)->Unit(benchmark::kMillisecond);
+// The baselines for 4, 3, 2 and 1 bytes a pixel.
+BENCHMARK_TEMPLATE(PlainStores, 4 * Pixels)->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(PlainStores, 3 * Pixels)->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(PlainStores, 2 * Pixels)->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(PlainStores, Pixels)->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(PlainCopy, 4 * Pixels)->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(PlainCopy, 3 * Pixels)->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(PlainCopy, 2 * Pixels)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Fill, Bgrx32, PixelFormat::Bgrx32)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Fill, Bgr24, PixelFormat::Bgr24)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Fill, Rgb565, PixelFormat::Rgb565)->Unit(benchmark::kMillisecond);
@@ -93,11 +101,11 @@ BENCHMARK_CAPTURE(Fill, Indexed8, PixelFormat::Indexed8)->Unit(benchmark::kMilli
 BENCHMARK_CAPTURE(Rows, Bgrx32, PixelFormat::Bgrx32)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Rows, Bgr24, PixelFormat::Bgr24)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Rows, Rgb565, PixelFormat::Rgb565)->Unit(benchmark::kMillisecond);
-static const bool paired = bench::ratioAgainst("Fill/Bgrx32", "PlainStores") &&
-                           bench::ratioAgainst("Fill/Bgr24", "PlainStores") &&
-                           bench::ratioAgainst("Fill/Rgb565", "PlainStores") &&
-                           bench::ratioAgainst("Fill/Indexed8", "PlainStores") &&
-                           bench::ratioAgainst("Rows/Bgrx32", "PlainCopy") &&
-                           bench::ratioAgainst("Rows/Bgr24", "PlainCopy") &&
-                           bench::ratioAgainst("Rows/Rgb565", "PlainCopy");
+static const bool paired = bench::ratioAgainst("Fill/Bgrx32", "PlainStores<4 * Pixels>") &&
+                           bench::ratioAgainst("Fill/Bgr24", "PlainStores<3 * Pixels>") &&
+                           bench::ratioAgainst("Fill/Rgb565", "PlainStores<2 * Pixels>") &&
+                           bench::ratioAgainst("Fill/Indexed8", "PlainStores<Pixels>") &&
+                           bench::ratioAgainst("Rows/Bgrx32", "PlainCopy<4 * Pixels>") &&
+                           bench::ratioAgainst("Rows/Bgr24", "PlainCopy<3 * Pixels>") &&
+                           bench::ratioAgainst("Rows/Rgb565", "PlainCopy<2 * Pixels>");
 RATIO_BENCHMARK_MAIN()

@@ -36,7 +36,7 @@ rm -rf build/release/package
 rm -rf dist.part && mkdir dist.part
 cp "$player" "$player.debug" dist.part/
 for program in build/release/tools/showpack/showpack build/release/tools/showrender/showrender \
-    build/release/src/showsaver; do
+    build/release/tools/showsaver/showsaver; do
     [ -f "$program" ] || continue
     cp "$program" "$program.debug" dist.part/
 done

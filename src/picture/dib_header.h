@@ -32,11 +32,4 @@ struct BitmapInfo {
 };
 static_assert(sizeof(BitmapInfo) == 44);
 
-// The header of 8-bit rows with a full colour table: one entry for each possible index.
-struct IndexedBitmapInfo {
-    BitmapInfoHeader bmiHeader;
-    RgbQuad bmiColors[256];
-};
-static_assert(sizeof(IndexedBitmapInfo) == 40 + 1024);
-
 } // namespace showsaver

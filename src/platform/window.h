@@ -26,7 +26,7 @@
 //   SysCommand          the whole wParam, compared with SysCommandScreenSave and
 //                       SysCommandClose (the system's low four bits are 0 in both)
 //   Timer               wParam: the id given to setTimer
-//   McINotify           wParam: the notice's status (platform/sound.h: MciNotifySuccessful,
+//   MciNotify           wParam: the notice's status (platform/sound.h: MciNotifySuccessful,
 //                       MciNotifyAborted, ...); lParam: the SequencerDevice that sent it, as
 //                       given by openSequencer
 //   Quit                never dispatched: getMessage answers false for it

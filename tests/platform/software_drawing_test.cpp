@@ -94,7 +94,14 @@ TEST_F(SoftwareDrawing, WindowCanvasesAllDrawOnTheScreen) {
         fill(first.get(), {0, 0, 1, 1}, 0x123456);
         EXPECT_EQ(software::pixel(second.get(), {0, 0}), 0x123456u);
         EXPECT_EQ(software::pixel(software::screen(), {0, 0}), 0x123456u);
+        EXPECT_TRUE(software::drawsOnScreen(first.get()));
+        EXPECT_TRUE(software::drawsOnScreen(software::screen()));
+        const platform::OffscreenFrame frame(first.get(), {2, 2});
+        EXPECT_FALSE(software::drawsOnScreen(frame.canvas()));
+        const software::ScopedCanvas own({8, 8});
+        EXPECT_FALSE(software::drawsOnScreen(own));
     }
+    EXPECT_FALSE(software::drawsOnScreen(CanvasHandle(999)));
     EXPECT_EQ(software::liveObjects().windowCanvases, 0);
     EXPECT_EQ(recorded.count(software::OperationKind::GetWindowCanvas), 2u);
     EXPECT_EQ(recorded.count(software::OperationKind::ReleaseWindowCanvas), 2u);
@@ -236,26 +243,29 @@ INSTANTIATE_TEST_SUITE_P(
                     RowsCase{"emptySize", 12, 4, {0, 0}, {0, 2}, {}}),
     [](const testing::TestParamInfo<RowsCase>& info) { return std::string(info.param.name); });
 
-// Every row format onto every depth class, wide enough for the four-pixel loops and their
-// remainder: what the display shows matches each pixel taken alone.
+// 24-bit rows onto every depth class, wide enough for the four-pixel loops: what the display shows
+// matches each pixel drawn alone. The rows end where their last pixel does (a read past them shows
+// under the sanitizers), after a remainder of three pixels or of none.
 TEST_F(SoftwareDrawing, WideRowsMatchTheirPixelsInEveryDepthClass) {
-    constexpr std::int32_t W = 11;
-    std::vector<std::uint8_t> rows(3 * W);
-    for (std::size_t i = 0; i < rows.size(); ++i)
-        rows[i] = std::uint8_t(37 * i + 11);
-    const platform::PixelRows pixels{
-        rows.data(), rows.size(), W, 1, platform::PixelRowFormat::Bgr24, {}};
-    for (const std::int32_t bits : {8, 15, 16, 24, 32}) {
-        software::setScreen({W + 2, 1}, bits);
-        const CanvasHandle screen = software::screen();
-        platform::drawPixelRows(screen, {1, 0}, {W, 1}, pixels);
-        software::ScopedCanvas expected({W + 2, 1}, software::formatForDepth(bits));
-        for (std::int32_t x = 0; x < W; ++x) {
-            const std::uint8_t* p = &rows[3 * std::size_t(x)];
-            software::setPixel(expected, {x + 1, 0}, Rgb(p[2]) << 16 | Rgb(p[1]) << 8 | p[0]);
+    for (const std::int32_t width : {11, 12}) {
+        std::vector<std::uint8_t> rows(3 * std::size_t(width));
+        for (std::size_t i = 0; i < rows.size(); ++i)
+            rows[i] = std::uint8_t(37 * i + 11);
+        const platform::PixelRows pixels{
+            rows.data(), rows.size(), width, 1, platform::PixelRowFormat::Bgr24, {}};
+        for (const std::int32_t bits : {8, 15, 16, 24, 32}) {
+            software::setScreen({width + 2, 1}, bits);
+            const CanvasHandle screen = software::screen();
+            platform::drawPixelRows(screen, {1, 0}, {width, 1}, pixels);
+            software::ScopedCanvas expected({width + 2, 1}, software::formatForDepth(bits));
+            for (std::int32_t x = 0; x < width; ++x) {
+                const std::uint8_t* p = &rows[3 * std::size_t(x)];
+                software::setPixel(expected, {x + 1, 0}, Rgb(p[2]) << 16 | Rgb(p[1]) << 8 | p[0]);
+            }
+            EXPECT_EQ(software::snapshot(screen), software::snapshot(expected))
+                << width << " pixels, " << bits << " bits";
+            EXPECT_EQ(software::storedValue(screen, {width + 1, 0}), 0u) << width << ", " << bits;
         }
-        EXPECT_EQ(software::snapshot(screen), software::snapshot(expected)) << bits;
-        EXPECT_EQ(software::storedValue(screen, {W + 1, 0}), 0u) << bits;
     }
 }
 

@@ -74,14 +74,17 @@ version=$(dpkg-query -W -f='${Version}' showsaver)
 /usr/bin/showpack create -o "$scratch/own.scr" "$scratch/demo/picture-000.png"
 cmp -s -n "$size" /usr/share/showsaver/showsaver.scr "$scratch/own.scr" ||
     fail "the installed showpack did not pack onto /usr/share/showsaver/showsaver.scr"
-for page in showpack showrender; do
-    [ -f "/usr/share/man/man1/$page.1.gz" ] || fail "no man page for $page"
+for program in showpack showrender showsaver; do
+    [ -f "/usr/share/man/man1/$program.1.gz" ] || fail "no man page for $program"
+    [ "$("/usr/bin/$program" --version)" = "$program $version" ] ||
+        fail "installed $program --version says '$("/usr/bin/$program" --version)'"
 done
 dpkg_run -r showsaver
 trap 'rm -rf "$scratch"' EXIT
 [ -z "$(dpkg-query -W -f='${Status}' showsaver 2>/dev/null | grep ' installed$')" ] ||
     fail "showsaver is still installed"
-for f in /usr/bin/showpack /usr/bin/showrender /usr/share/showsaver /usr/share/man/man1/showpack.1.gz; do
+for f in /usr/bin/showpack /usr/bin/showrender /usr/bin/showsaver /usr/share/showsaver \
+    /usr/share/man/man1/showpack.1.gz; do
     [ ! -e "$f" ] || fail "$f is still there after removal"
 done
 pass "the package ($version) installs, runs from /usr/bin and removes cleanly"

@@ -179,13 +179,17 @@ TEST_F(Showpack, ExtractWritesEveryPictureAndSoundBack) {
 // looked for in this order; a layout with none of them packs onto an empty program image.
 TEST_F(Showpack, CreateFindsTheDefaultPlayerWhereReleasesPutIt) {
     struct Case {
-        const char* tool;   // where showpack runs from, inside the test's folder
-        const char* player; // where a player lies, or nullptr
+        const char* tool;            // where showpack runs from, inside the test's folder
+        const char* player;          // where the player to be chosen lies, or nullptr
+        const char* decoy = nullptr; // a player that must lose to it
     };
     const std::vector<std::uint8_t> playerBytes(333, 0x5A);
     int layout = 0;
     for (const Case c :
          {Case{"pkg/bin/showpack", "pkg/share/showsaver/showsaver.scr"},
+          // The package's Linux player lies beside showpack; shows still go onto Windows's.
+          Case{"both/bin/showpack", "both/share/showsaver/showsaver.scr", "both/bin/showsaver"},
+          Case{"linux/showpack", "linux/showsaver"},
           Case{"tree/build/default/tools/showpack/showpack",
                "tree/build/windows-release/src/showsaver.scr"},
           Case{"folder/showpack", "folder/showsaver.scr"}, Case{"bare/bin/showpack", nullptr}}) {
@@ -196,6 +200,8 @@ TEST_F(Showpack, CreateFindsTheDefaultPlayerWhereReleasesPutIt) {
             fs::create_directories((root / c.player).parent_path());
             test::writeFile((root / c.player).string(), playerBytes);
         }
+        if (c.decoy)
+            test::writeFile((root / c.decoy).string(), std::vector<std::uint8_t>(333, 0x11));
         std::ostringstream out, err;
         const std::string packed = (root / "show.scr").string();
         ASSERT_EQ(runShowpack({"create", "-o", packed, png}, tool.string(), out, err), 0)

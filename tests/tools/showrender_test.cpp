@@ -68,6 +68,17 @@ TEST_F(Showrender, WritesShotsASheetAndTheEventLog) {
     EXPECT_NE(test::readFile(out + "/shot-0.png"), test::readFile(out + "/shot-100.png"));
 }
 
+TEST_F(Showrender, OnATerminalAProgressLineCountsTheVirtualSeconds) {
+    std::ostringstream said, err;
+    ASSERT_EQ(
+        runShowrender({show, "-o", out, "--size", "32x24", "--seconds", "3"}, said, err, true),
+        ShowrenderOk)
+        << err.str();
+    EXPECT_EQ(err.str(),
+              "\rshowrender: 0 of 3 virtual seconds\rshowrender: 1 of 3 virtual seconds"
+              "\rshowrender: 2 of 3 virtual seconds\rshowrender: 3 of 3 virtual seconds\n");
+}
+
 TEST_F(Showrender, TheSameArgumentsGiveTheSameRun) {
     const std::vector<std::string> args = {
         show, "-o",           out,   "--size",           "96x64", "--seconds",

@@ -119,8 +119,8 @@ inline std::size_t drawingTimes() {
 }
 
 // Empty when everything drawn on `screen` was presented before the clock moved on (what a shot
-// taken at any moment shows has been presented) and by the end of the log; otherwise what was
-// left unpresented, and when.
+// taken at any moment shows has been presented), before each mouse test (what the viewer may stop
+// has been seen) and by the end of the log; otherwise what was left unpresented, and when.
 inline std::string unpresentedDrawing(platform::CanvasHandle screen) {
     bool pending = false;
     std::uint32_t drawnAt = 0;
@@ -128,6 +128,8 @@ inline std::string unpresentedDrawing(platform::CanvasHandle screen) {
         if (pending && op.time != drawnAt)
             return "drawn at " + std::to_string(drawnAt) + ", time moved on to " +
                    std::to_string(op.time) + " unpresented";
+        if (pending && op.kind == headless::OperationKind::MouseTest)
+            return "drawn at " + std::to_string(drawnAt) + ", unpresented at a mouse test";
         const bool onScreen = op.canvas == screen;
         if (onScreen &&
             (op.kind == headless::OperationKind::Copy || op.kind == headless::OperationKind::Fill ||

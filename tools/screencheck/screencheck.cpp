@@ -10,12 +10,20 @@
 //       unless told). With --shape only black against not black counts, for displays whose
 //       colours cannot be compared. Prints the figures; exit 0 when no pixel differs, 1 when
 //       some do, 2 on bad input.
+//   screencheck input key [KEYSYM] | click | move X Y | where
+//       a key press and release (Space unless named, as X names keys: Return, Escape, ...), a
+//       left click, or the pointer moved to X, Y, through the
+//       XTest extension, as a user's input reaches the X server; where prints the pointer's place
+//   screencheck window                    maps a plain window over the whole screen, prints its
+//                                         id and keeps it until ended (for -window-id tests)
 #include "toolkit/atomic_file.h"
 #include "toolkit/png_write.h"
 #include "toolkit/tool_main.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 #include <png.h>
 
 #include <algorithm>
@@ -259,6 +267,69 @@ int diff(const std::vector<std::string>& args) {
 
 } // namespace
 
+int input(const std::vector<std::string>& args) {
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr) {
+        std::cerr << "screencheck input: cannot open the display\n";
+        return 2;
+    }
+    int status = 0;
+    if ((args.size() == 1 || args.size() == 2) && args[0] == "key") {
+        const KeySym name = args.size() == 2 ? XStringToKeysym(args[1].c_str()) : XK_space;
+        const KeyCode key = name != NoSymbol ? XKeysymToKeycode(display, name) : 0;
+        if (key == 0) {
+            std::cerr << "screencheck input: no such key " << args[1] << '\n';
+            XCloseDisplay(display);
+            return 2;
+        }
+        XTestFakeKeyEvent(display, key, True, CurrentTime);
+        XTestFakeKeyEvent(display, key, False, CurrentTime);
+    } else if (args.size() == 1 && args[0] == "click") {
+        XTestFakeButtonEvent(display, 1, True, CurrentTime);
+        XTestFakeButtonEvent(display, 1, False, CurrentTime);
+    } else if (args.size() == 1 && args[0] == "where") {
+        Window root = 0, child = 0;
+        int x = 0, y = 0, wx = 0, wy = 0;
+        unsigned mask = 0;
+        XQueryPointer(display, DefaultRootWindow(display), &root, &child, &x, &y, &wx, &wy, &mask);
+        std::cout << x << ' ' << y << '\n';
+    } else if (args.size() == 3 && args[0] == "move") {
+        XTestFakeMotionEvent(display, -1, std::atoi(args[1].c_str()), std::atoi(args[2].c_str()),
+                             CurrentTime);
+    } else {
+        std::cerr << "screencheck input: expected key, click or move X Y\n";
+        status = 2;
+    }
+    XSync(display, False);
+    XCloseDisplay(display);
+    return status;
+}
+
+int window() {
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr) {
+        std::cerr << "screencheck window: cannot open the display\n";
+        return 2;
+    }
+    const int screen = DefaultScreen(display);
+    const Window w = XCreateSimpleWindow(
+        display, RootWindow(display, screen), 0, 0, DisplayWidth(display, screen),
+        DisplayHeight(display, screen), 0, 0, WhitePixel(display, screen));
+    XSelectInput(display, w, StructureNotifyMask);
+    XMapWindow(display, w);
+    for (;;) { // until mapped, so that whoever reads the id can draw at once
+        XEvent event;
+        XNextEvent(display, &event);
+        if (event.type == MapNotify)
+            break;
+    }
+    std::cout << w << std::endl;
+    for (;;) {
+        XEvent event;
+        XNextEvent(display, &event);
+    }
+}
+
 static int run(const std::vector<std::string>& args) {
     if (args.size() == 2 && args[0] == "grab")
         return grab(args[1]);
@@ -266,8 +337,12 @@ static int run(const std::vector<std::string>& args) {
         return depth();
     if (!args.empty() && args[0] == "diff")
         return diff({args.begin() + 1, args.end()});
+    if (!args.empty() && args[0] == "input")
+        return input({args.begin() + 1, args.end()});
+    if (args.size() == 1 && args[0] == "window")
+        return window();
     std::cerr << "usage: screencheck grab OUT.png | depth | diff A.png B.png [--bits R,G,B] "
-                 "[--tolerance N]\n";
+                 "[--tolerance N] | input key|click|move X Y | window\n";
     return 2;
 }
 

@@ -69,34 +69,44 @@ PngImage shotImage(const Shot& shot) {
     return image;
 }
 
-PngImage contactSheet(const std::vector<Shot>& shots) {
+Thumbnail thumbnail(const Shot& shot) {
+    Thumbnail small;
+    small.time = shot.time;
+    if (shot.width <= 0 || shot.height <= 0)
+        return small;
+    small.width = CellWidth;
+    small.height = (shot.height * CellWidth + shot.width - 1) / shot.width;
+    small.pixels.resize(std::size_t(small.width) * small.height);
+    for (int y = 0; y < small.height; ++y) {
+        const int sy = std::min(shot.height - 1, y * shot.height / small.height);
+        for (int x = 0; x < CellWidth; ++x) {
+            const int sx = std::min(shot.width - 1, x * shot.width / CellWidth);
+            small.pixels[std::size_t(y) * CellWidth + x] =
+                shot.pixels[std::size_t(sy) * shot.width + sx];
+        }
+    }
+    return small;
+}
+
+PngImage contactSheet(const std::vector<Thumbnail>& thumbnails) {
     int cellHeight = 1;
-    for (const Shot& shot : shots)
-        if (shot.width > 0)
-            cellHeight =
-                std::max(cellHeight, (shot.height * CellWidth + shot.width - 1) / shot.width);
-    const int count = static_cast<int>(std::max<std::size_t>(shots.size(), 1));
+    for (const Thumbnail& small : thumbnails)
+        cellHeight = std::max(cellHeight, small.height);
+    const int count = static_cast<int>(std::max<std::size_t>(thumbnails.size(), 1));
     const int columns = std::min(Columns, count);
     const int rows = (count + Columns - 1) / Columns;
     Canvas canvas{
         Gap + columns * (CellWidth + Gap), Gap + rows * (cellHeight + LabelHeight + Gap), {}};
     canvas.rgb.assign(std::size_t(canvas.width) * canvas.height * 3, 0x30);
 
-    for (std::size_t i = 0; i < shots.size(); ++i) {
-        const Shot& shot = shots[i];
+    for (std::size_t i = 0; i < thumbnails.size(); ++i) {
+        const Thumbnail& small = thumbnails[i];
         const int left = Gap + int(i % Columns) * (CellWidth + Gap);
         const int top = Gap + int(i / Columns) * (cellHeight + LabelHeight + Gap);
-        if (shot.width > 0 && shot.height > 0) {
-            // Nearest-neighbour scaling to the cell's width, keeping the aspect ratio.
-            const int h = (shot.height * CellWidth + shot.width - 1) / shot.width;
-            for (int y = 0; y < h; ++y)
-                for (int x = 0; x < CellWidth; ++x) {
-                    const int sx = std::min(shot.width - 1, x * shot.width / CellWidth);
-                    const int sy = std::min(shot.height - 1, y * shot.height / h);
-                    canvas.set(left + x, top + y, shot.pixels[std::size_t(sy) * shot.width + sx]);
-                }
-        }
-        drawText(canvas, left, top + cellHeight + 3, std::to_string(shot.time) + " ms");
+        for (int y = 0; y < small.height; ++y)
+            for (int x = 0; x < small.width; ++x)
+                canvas.set(left + x, top + y, small.pixels[std::size_t(y) * small.width + x]);
+        drawText(canvas, left, top + cellHeight + 3, std::to_string(small.time) + " ms");
     }
     PngImage image;
     image.width = canvas.width;

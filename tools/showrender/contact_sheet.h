@@ -16,7 +16,18 @@ struct Shot {
     std::vector<std::uint32_t> pixels; // 0x00RRGGBB, rows top first
 };
 
-PngImage contactSheet(const std::vector<Shot>& shots);
+// A shot scaled down to the sheet's cell width (nearest neighbour, aspect ratio kept), so that a
+// run keeps only these small copies for the sheet and not every shot at full size.
+struct Thumbnail {
+    std::uint32_t time = 0;
+    int width = 0; // 0 for a shot without pixels
+    int height = 0;
+    std::vector<std::uint32_t> pixels;
+};
+
+Thumbnail thumbnail(const Shot& shot);
+
+PngImage contactSheet(const std::vector<Thumbnail>& thumbnails);
 
 // A shot as a 24-bit PNG image.
 PngImage shotImage(const Shot& shot);

@@ -4,9 +4,11 @@
 #include "common/show_events.h"
 #include "platform/headless/headless.h"
 #include "platform/headless/headless_canvas.h"
+#include "platform/headless/headless_log.h"
 #include "platform/headless/headless_registry.h"
 #include "platform/headless/headless_sound.h"
 #include "platform/headless/headless_window.h"
+#include "settings/settings_store.h"
 #include "shell/entry.h"
 #include "showrender/contact_sheet.h"
 #include "showrender/render_inputs.h"
@@ -14,6 +16,10 @@
 #include "toolkit/atomic_file.h"
 #include "toolkit/headless_run.h"
 #include "toolkit/png_write.h"
+#ifdef SHOWRENDER_VIDEO
+#include "showrender/sound_track.h"
+#include "showrender/video_writer.h"
+#endif
 
 #include <algorithm>
 #include <charconv>
@@ -31,15 +37,25 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::uint32_t MidiSeconds = 5;
+// The General MIDI SoundFont that the Linux player plays MIDI sounds with.
+constexpr const char* SoundFont = "/usr/share/sounds/sf2/default-GM.sf2";
 
 const char* const usage =
-    "usage: showrender SHOW -o DIR [--size WxH] [--depth 8|15|16|24|32] [--seconds S]\n"
-    "                  [--shot-at MS,MS,...] [--shot-every MS] [--time-of-day-ms N]\n"
-    "                  [--registry FILE] [--input FILE] [--preview] [--png-effort fast|small]\n";
+    "usage: showrender SHOW [-o DIR] [--video OUT.mp4|OUT.mkv [--fps N]] [--size WxH]\n"
+    "                  [--depth 8|15|16|24|32] [--seconds S] [--shot-at MS,MS,...]\n"
+    "                  [--shot-every MS] [--time-of-day-ms N] [--registry FILE] [--input FILE]\n"
+    "                  [--preview] [--png-effort fast|small]\n"
+    "  -o DIR     screenshots, a contact sheet (sheet.png) and the events (events.jsonl)\n"
+    "  --video    the run as a video: .mp4 is H.264 with AAC sound, .mkv lossless FFV1 with\n"
+    "             PCM sound; --fps frames per virtual second (default 30)\n"
+    "  --png-effort  fast (default) or small: how hard the shots' and sheet's PNGs are "
+    "compressed\n";
 
 struct Options {
     std::string show;
     std::string outDir;
+    std::string video;
+    int fps = 30;
     platform::Size size{1024, 768};
     int depth = 32;
     std::uint32_t seconds = 30;
@@ -60,15 +76,20 @@ template <typename T> bool parseNumber(const std::string& text, T& value) {
 std::optional<std::string> parseOptions(const std::vector<std::string>& args, Options& o) {
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
-        const bool takesValue = a == "-o" || a == "--size" || a == "--depth" || a == "--seconds" ||
-                                a == "--shot-at" || a == "--shot-every" ||
-                                a == "--time-of-day-ms" || a == "--registry" || a == "--input" ||
-                                a == "--png-effort";
+        const bool takesValue = a == "-o" || a == "--video" || a == "--fps" || a == "--size" ||
+                                a == "--depth" || a == "--seconds" || a == "--shot-at" ||
+                                a == "--shot-every" || a == "--time-of-day-ms" ||
+                                a == "--registry" || a == "--input" || a == "--png-effort";
         if (takesValue && i + 1 >= args.size())
             return a + ": missing value";
         const std::string v = takesValue ? args[++i] : "";
         if (a == "-o") {
             o.outDir = v;
+        } else if (a == "--video") {
+            o.video = v;
+        } else if (a == "--fps") {
+            if (!parseNumber(v, o.fps) || o.fps < 1 || o.fps > 120)
+                return "--fps " + v + ": expected 1 to 120 frames per second";
         } else if (a == "--size") {
             const std::size_t x = v.find('x');
             if (x == std::string::npos || !parseNumber(v.substr(0, x), o.size.width) ||
@@ -117,8 +138,22 @@ std::optional<std::string> parseOptions(const std::vector<std::string>& args, Op
             return "unexpected argument '" + a + "'";
         }
     }
-    if (o.show.empty() || o.outDir.empty())
-        return "expected SHOW -o DIR (showrender --help tells the options)";
+    if (o.show.empty() || (o.outDir.empty() && o.video.empty()))
+        return "expected SHOW -o DIR or SHOW --video OUT (showrender --help tells the options)";
+    if (o.outDir.empty() && (o.shotEvery || !o.shotTimes.empty()))
+        return "shots need -o DIR";
+    if (!o.video.empty()) {
+#ifdef SHOWRENDER_VIDEO
+        const std::string ext = fs::path(o.video).extension().string();
+        if (ext != ".mp4" && ext != ".mkv")
+            return o.video + ": expected a name ending in .mp4 (H.264) or .mkv (lossless)";
+        if (ext == ".mp4" && (o.size.width % 2 != 0 || o.size.height % 2 != 0))
+            return "--size " + std::to_string(o.size.width) + "x" + std::to_string(o.size.height) +
+                   ": H.264 needs an even width and height";
+#else
+        return "--video: this showrender was built without FFmpeg";
+#endif
+    }
     if (o.shotEvery)
         for (std::uint64_t t = 0; t < std::uint64_t(o.seconds) * 1000; t += *o.shotEvery)
             o.shotTimes.insert(static_cast<std::uint32_t>(t));
@@ -137,21 +172,112 @@ std::optional<std::string> readText(const std::string& path, std::string& text) 
     return std::nullopt;
 }
 
+// The screen at virtual time `time`, as the display shows it: shots and video frames alike.
+render::Shot captureScreen(std::uint32_t time) {
+    render::Shot shot;
+    shot.time = time;
+    const platform::Size size = headless::canvasSize(headless::screen());
+    shot.width = size.width;
+    shot.height = size.height;
+    shot.pixels = headless::snapshot(headless::screen());
+    return shot;
+}
+
 // The run's recorder: the clock observer and the event sink have no context of their own, so the
-// one run in progress is reachable from here.
+// one run in progress is reachable from here. Shots are written as they are taken, and only their
+// small copies are kept for the sheet, so a long run holds no more than one screen at a time.
+PngImage withEffort(PngImage image, PngImage::Effort effort) {
+    image.effort = effort;
+    return image;
+}
+
 struct Recorder {
+    std::string outDir;
+    PngImage::Effort pngEffort = PngImage::Effort::Fast;
     std::set<std::uint32_t> pending;
-    std::vector<render::Shot> shots;
+    std::vector<render::Thumbnail> thumbnails;
     std::ostringstream events;
+    std::string error; // the first output that could not be written
+
+    // Keeps the first failure and ends the run there: nothing more can be written of it.
+    void fail(const std::string& e) {
+        if (!error.empty())
+            return;
+        error = e;
+        headless::setRunEnd(headless::now());
+    }
+
+    std::ostream* progress = nullptr;
+    std::uint32_t end = 0;
+    std::uint32_t secondsShown = ~0u;
+
+#ifdef SHOWRENDER_VIDEO
+    render::VideoWriter* video = nullptr;
+    render::SoundTrack* track = nullptr;
+    std::vector<std::int16_t> samples;
+    std::uint64_t fps = 30;
+    std::uint64_t nextFrame = 0;
+    std::uint64_t totalFrames = 0;
+
+    std::uint32_t frameTime(std::uint64_t frame) const {
+        return static_cast<std::uint32_t>(frame * 1000 / fps);
+    }
+
+    // The frames due before virtual time `to`, all showing the screen as it is now.
+    void addFramesBefore(std::uint64_t to) {
+        if (video == nullptr || !error.empty())
+            return;
+        for (bool first = true; nextFrame < totalFrames && frameTime(nextFrame) < to;
+             ++nextFrame, first = false) {
+            const std::string e =
+                first ? video->addFrame(captureScreen(frameTime(nextFrame)).pixels.data())
+                      : video->repeatFrame();
+            if (!e.empty())
+                return fail(e);
+        }
+    }
+
+    // A sound ends where its device was closed, by whatever path (the window stops a MIDI sound
+    // on the sequencer's notification without telling the show), and a sound whose device never
+    // opened is not heard at all: the track holds what the devices played.
+    void endSoundIfClosed(std::uint32_t ms) {
+        if (track == nullptr)
+            return;
+        const headless::SoundResources held = headless::soundResources();
+        if (held.waveDevices == 0 && held.sequencers == 0)
+            track->stop(ms);
+    }
+
+    // The sound track up to virtual time `ms`.
+    void addSoundUntil(std::uint32_t ms) {
+        if (track == nullptr || !error.empty())
+            return;
+        track->renderUntil(render::SoundTrack::sampleAt(ms), samples);
+        if (std::string e = video->addAudio(samples.data(), samples.size() / 2); !e.empty())
+            fail(e);
+        samples.clear();
+    }
+#endif
 
     void takeShot(std::uint32_t time) {
-        render::Shot shot;
-        shot.time = time;
-        const platform::Size size = headless::canvasSize(headless::screen());
-        shot.width = size.width;
-        shot.height = size.height;
-        shot.pixels = headless::snapshot(headless::screen());
-        shots.push_back(std::move(shot));
+        const render::Shot shot = captureScreen(time);
+        thumbnails.push_back(render::thumbnail(shot));
+        if (!error.empty())
+            return;
+        const std::string path =
+            (fs::path(outDir) / ("shot-" + std::to_string(time) + ".png")).string();
+        if (std::string e =
+                writeAtomically(path, encodePng(withEffort(render::shotImage(shot), pngEffort)));
+            !e.empty())
+            fail(e);
+    }
+
+    void showProgress(std::uint32_t now) {
+        if (progress == nullptr || now / 1000 == secondsShown)
+            return;
+        secondsShown = now / 1000;
+        *progress << "\rshowrender: " << std::min(now, end) / 1000 << " of " << end / 1000
+                  << " virtual seconds" << std::flush;
     }
 };
 
@@ -166,6 +292,12 @@ void observeClock(std::uint32_t from, std::uint32_t to) {
         recorder->takeShot(*recorder->pending.begin());
         recorder->pending.erase(recorder->pending.begin());
     }
+#ifdef SHOWRENDER_VIDEO
+    recorder->addFramesBefore(to);
+    recorder->endSoundIfClosed(from);
+    recorder->addSoundUntil(to);
+#endif
+    recorder->showProgress(to);
 }
 
 const char* jsonBool(bool b) {
@@ -187,10 +319,22 @@ void recordEvent(const ShowEvent& e) {
         out << "\"transitionEnd\",\"stoppedByMouse\":" << jsonBool(e.stoppedByMouse);
         break;
     case ShowEventKind::Sound:
+#ifdef SHOWRENDER_VIDEO
+        if (recorder->track != nullptr) {
+            recorder->addSoundUntil(headless::now());
+            recorder->track->start(e.offset, e.length, e.midi);
+        }
+#endif
         out << "\"sound\",\"offset\":" << e.offset << ",\"length\":" << e.length
             << ",\"midi\":" << jsonBool(e.midi);
         break;
     case ShowEventKind::SoundStop:
+#ifdef SHOWRENDER_VIDEO
+        if (recorder->track != nullptr) {
+            recorder->addSoundUntil(headless::now());
+            recorder->track->stop(headless::now());
+        }
+#endif
         out << "\"soundStop\"";
         break;
     case ShowEventKind::PasswordCheck:
@@ -203,13 +347,30 @@ void recordEvent(const ShowEvent& e) {
     out << "}\n";
 }
 
+#ifdef SHOWRENDER_VIDEO
+// Whether the run can play any sound: the show has sounds and its settings (preset block and
+// registry, read as the player reads them) do not mute them. The simulated machine must be set up.
+bool runMayPlaySound() {
+    showArchive.open();
+    showArchive.readTables();
+    loadSettings();
+    bool any = false;
+    for (std::int32_t i = 0; showSettings.mute == 0 && i < showArchive.pictureCount() && !any; ++i)
+        any = showArchive.locateSound(i).present();
+    resetSettingsStore();
+    showArchive.close();
+    return any;
+}
+#endif
+
 std::vector<std::uint8_t> bytesOf(const std::string& s) {
     return {s.begin(), s.end()};
 }
 
 } // namespace
 
-int runShowrender(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+int runShowrender(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+                  bool progress) {
     const auto fail = [&](const std::string& line) {
         err << "showrender: " << line << '\n';
         return ShowrenderBadInput;
@@ -259,12 +420,17 @@ int runShowrender(const std::vector<std::string>& args, std::ostream& out, std::
         inputs = std::move(*parsed);
     }
     std::error_code ec;
-    fs::create_directories(o.outDir, ec);
-    if (!fs::is_directory(o.outDir, ec))
-        return fail(o.outDir + ": cannot create the folder");
+    if (!o.outDir.empty()) {
+        fs::create_directories(o.outDir, ec);
+        if (!fs::is_directory(o.outDir, ec))
+            return fail(o.outDir + ": cannot create the folder");
+    }
 
     // The simulated machine.
     resetRunningShow();
+    // Nothing here reads the operation log or the played sound, which would grow with the run.
+    headless::setLogging(headless::Logging::Off);
+    headless::keepPlayedWaveBytes(false);
     followVirtualTimeWithSound();
     // The simulated sequencer cannot read how long a MIDI file plays; every tune lasts this long.
     headless::setSequenceDuration(MidiSeconds * 1000);
@@ -294,40 +460,80 @@ int runShowrender(const std::vector<std::string>& args, std::ostream& out, std::
     headless::setRunEnd(end);
 
     Recorder rec;
+    rec.outDir = o.outDir;
+    rec.pngEffort = o.pngEffort;
+    rec.end = end;
+    rec.progress = progress ? &err : nullptr;
     for (std::uint32_t t : o.shotTimes)
         if (t <= end)
             rec.pending.insert(t);
+#ifdef SHOWRENDER_VIDEO
+    render::VideoWriter video;
+    std::optional<render::SoundTrack> track;
+    if (!o.video.empty()) {
+        render::VideoSettings settings;
+        settings.path = o.video;
+        settings.width = o.size.width;
+        settings.height = o.size.height;
+        settings.fps = o.fps;
+        settings.audio = runMayPlaySound();
+        settings.audioRate = render::SoundTrack::Rate;
+        if (std::string e = video.open(settings); !e.empty())
+            return fail(e);
+        if (settings.audio)
+            rec.track = &track.emplace(fs::absolute(o.show).string(), SoundFont);
+        rec.video = &video;
+        rec.fps = std::uint64_t(o.fps);
+        rec.totalFrames = std::uint64_t(o.seconds) * std::uint64_t(o.fps);
+    }
+#endif
     recorder = &rec;
     headless::setClockObserver(observeClock);
     setShowEventSink(recordEvent);
     runShowsaver();
-    // Shots due at or after the moment the run ended show the screen as it was left.
+    // Shots and frames due at or after the moment the run ended show the screen as it was left.
     for (std::uint32_t t : rec.pending)
         rec.takeShot(t);
     rec.pending.clear();
+#ifdef SHOWRENDER_VIDEO
+    rec.addFramesBefore(std::uint64_t(end) + 1);
+    rec.endSoundIfClosed(headless::now());
+    rec.addSoundUntil(end);
+#endif
     setShowEventSink(nullptr);
     headless::setClockObserver(nullptr);
     stopFollowingVirtualTime();
     recorder = nullptr;
-
-    for (const render::Shot& shot : rec.shots) {
-        const std::string path =
-            (fs::path(o.outDir) / ("shot-" + std::to_string(shot.time) + ".png")).string();
-        PngImage image = render::shotImage(shot);
-        image.effort = o.pngEffort;
-        if (std::string e = writeAtomically(path, encodePng(image)); !e.empty())
-            return fail(e);
+    if (progress) {
+        rec.showProgress(end);
+        err << '\n';
     }
-    const std::string sheet = (fs::path(o.outDir) / "sheet.png").string();
-    PngImage sheetImage = render::contactSheet(rec.shots);
-    sheetImage.effort = o.pngEffort;
-    if (std::string e = writeAtomically(sheet, encodePng(sheetImage)); !e.empty())
-        return fail(e);
-    const std::string events = (fs::path(o.outDir) / "events.jsonl").string();
-    if (std::string e = writeAtomically(events, bytesOf(rec.events.str())); !e.empty())
-        return fail(e);
-    out << "showrender: " << rec.shots.size() << " shots, sheet " << sheet << ", events " << events
-        << '\n';
+    if (!rec.error.empty())
+        return fail(rec.error);
+
+    std::string wrote;
+#ifdef SHOWRENDER_VIDEO
+    if (!o.video.empty()) {
+        if (std::string e = video.finish(); !e.empty())
+            return fail(e);
+        wrote = "video " + o.video;
+        if (track && !track->problem().empty())
+            err << "showrender: " << o.show << ": " << track->problem() << '\n';
+    }
+#endif
+    if (!o.outDir.empty()) {
+        const std::string sheet = (fs::path(o.outDir) / "sheet.png").string();
+        if (std::string e = writeAtomically(
+                sheet, encodePng(withEffort(render::contactSheet(rec.thumbnails), o.pngEffort)));
+            !e.empty())
+            return fail(e);
+        const std::string events = (fs::path(o.outDir) / "events.jsonl").string();
+        if (std::string e = writeAtomically(events, bytesOf(rec.events.str())); !e.empty())
+            return fail(e);
+        wrote = std::to_string(rec.thumbnails.size()) + " shots, sheet " + sheet + ", events " +
+                events + (wrote.empty() ? "" : ", " + wrote);
+    }
+    out << "showrender: " << wrote << '\n';
     return ShowrenderOk;
 }
 

@@ -1,5 +1,5 @@
 // showrender: plays a show on the headless backend, on virtual time and scripted input, and
-// writes screenshots, a contact sheet and an event log.
+// writes screenshots, a contact sheet, an event log and a video with the show's sound.
 #pragma once
 
 #include <iosfwd>
@@ -11,6 +11,8 @@ namespace showsaver {
 inline constexpr int ShowrenderOk = 0;
 inline constexpr int ShowrenderBadInput = 2;
 
-int runShowrender(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+// With `progress`, a line on `err` tells the virtual seconds done (for a terminal).
+int runShowrender(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+                  bool progress = false);
 
 } // namespace showsaver

@@ -55,4 +55,30 @@ std::string writeAtomically(const std::string& path, const std::vector<std::uint
     });
 }
 
+PendingFile::~PendingFile() {
+    if (!committed_ && !temporary_.empty()) {
+        std::error_code ignored;
+        std::filesystem::remove(temporary_, ignored);
+    }
+}
+
+std::string PendingFile::create() {
+    std::FILE* out = createTemporary(path_, temporary_);
+    if (out == nullptr) {
+        temporary_.clear();
+        return path_ + ": cannot write: " + std::strerror(errno);
+    }
+    std::fclose(out);
+    return "";
+}
+
+std::string PendingFile::commit() {
+    std::error_code ec;
+    std::filesystem::rename(temporary_, path_, ec);
+    if (ec)
+        return path_ + ": cannot write: " + ec.message();
+    committed_ = true;
+    return "";
+}
+
 } // namespace showsaver

@@ -5,9 +5,9 @@
 #include "platform/headless/headless_input.h"
 #include "platform/headless/headless_log.h"
 #include "platform/mouse_peek.h"
+#include "platform/software/message_queue.h"
 
 #include <algorithm>
-#include <deque>
 #include <limits>
 #include <optional>
 
@@ -23,14 +23,6 @@ constexpr std::uint32_t PaintMessage = 0x000F; // WM_PAINT
 constexpr WindowHandle FirstSaverHandle = 0x70000000;
 constexpr WindowHandle FirstHostHandle = 0x60000000;
 
-struct Timer {
-    WindowHandle window = 0;
-    std::uintptr_t id = 0;
-    std::uint32_t period = 0;
-    std::uint32_t due = 0;
-    bool waiting = false; // a WM_TIMER of this timer is in the queue
-};
-
 struct PendingInput {
     headless::ScriptedInput input;
     bool keepsCursor = false; // a bare movement message, the cursor stays where it is
@@ -45,8 +37,7 @@ struct WindowSystem {
     bool screenSaverRunning = false;
     std::vector<headless::SaverWindowRecord> windows;
     std::vector<std::pair<WindowHandle, platform::Size>> hosts;
-    std::deque<WindowMessage> queue;
-    std::vector<Timer> timers;
+    software::MessageQueue queue;     // with the timers, on the virtual clock
     std::vector<PendingInput> inputs; // sorted by time, stable
     std::optional<std::uint32_t> runEnd;
     bool runEnded = false;
@@ -92,11 +83,7 @@ void pump() {
         endRun();
         return;
     }
-    for (Timer& t : s.timers)
-        if (!t.waiting && std::int32_t(now - t.due) >= 0) {
-            t.waiting = true;
-            s.queue.push_back({t.window, msg::Timer, t.id, 0});
-        }
+    s.queue.postDueTimers(now);
     while (!s.inputs.empty() && std::int32_t(now - s.inputs.front().input.time) >= 0) {
         const PendingInput pending = s.inputs.front();
         s.inputs.erase(s.inputs.begin());
@@ -106,10 +93,10 @@ void pump() {
             continue;
         switch (in.kind) {
         case headless::InputKind::Key:
-            s.queue.push_back({target, msg::KeyDown, 0x20, 0});
+            s.queue.post({target, msg::KeyDown, 0x20, 0});
             break;
         case headless::InputKind::Click:
-            s.queue.push_back({target, msg::LeftButtonDown, 1, 0});
+            s.queue.post({target, msg::LeftButtonDown, 1, 0});
             break;
         case headless::InputKind::MouseMove:
             if (!pending.keepsCursor) {
@@ -118,10 +105,10 @@ void pump() {
                 // for its cursor first.
                 platform::sendMessage(target, msg::SetCursor, target, 0);
             }
-            s.queue.push_back({target, msg::MouseMove, 0, 0});
+            s.queue.post({target, msg::MouseMove, 0, 0});
             break;
         case headless::InputKind::Deactivate:
-            s.queue.push_back({target, msg::Activate, WaInactive, 0});
+            s.queue.post({target, msg::Activate, WaInactive, 0});
             break;
         }
     }
@@ -137,9 +124,8 @@ std::optional<std::uint32_t> nextArrival() {
         if (!best || wait < *best - now)
             best = now + wait;
     };
-    for (const Timer& t : s.timers)
-        if (!t.waiting)
-            consider(t.due);
+    if (const std::optional<std::uint32_t> due = s.queue.nextTimerDue(now))
+        consider(*due);
     if (!s.inputs.empty())
         consider(s.inputs.front().input.time);
     return best;
@@ -157,8 +143,8 @@ void endRun() {
     for (auto& w : s.windows)
         if (w.alive)
             platform::destroyWindow(w.handle);
-    if (s.queue.empty() || s.queue.back().message != msg::Quit)
-        s.queue.push_back({0, msg::Quit, 0, 0});
+    if (s.queue.empty() || s.queue.last().message != msg::Quit)
+        s.queue.post({0, msg::Quit, 0, 0});
 }
 
 } // namespace
@@ -263,10 +249,7 @@ void platform::destroyWindow(WindowHandle window) {
     if (auto* w = findSaver(window))
         w->alive = false;
     headless::forgetWindow(window);
-    auto& timers = sys().timers;
-    timers.erase(std::remove_if(timers.begin(), timers.end(),
-                                [&](const Timer& t) { return t.window == window; }),
-                 timers.end());
+    sys().queue.forgetTimers(window);
 }
 
 std::intptr_t platform::defaultWindowProcedure(WindowHandle window, std::uint32_t message,
@@ -280,17 +263,8 @@ bool platform::getMessage(WindowMessage& message) {
     WindowSystem& s = sys();
     for (;;) {
         pump();
-        if (!s.queue.empty()) {
-            message = s.queue.front();
-            s.queue.pop_front();
-            if (message.message == message::Timer)
-                for (Timer& t : s.timers)
-                    if (t.window == message.window && t.id == message.wParam && t.waiting) {
-                        t.waiting = false;
-                        t.due = headless::now() + t.period;
-                    }
+        if (s.queue.take(message, headless::now()))
             return message.message != message::Quit;
-        }
         const std::optional<std::uint32_t> next = nextArrival();
         const bool pastEnd = s.runEnd && (!next || std::int32_t(*next - *s.runEnd) > 0);
         if (s.runEnded || !next || pastEnd) {
@@ -317,7 +291,7 @@ void platform::dispatchMessage(const WindowMessage& message) {
 
 void platform::postMessage(WindowHandle window, std::uint32_t message, std::uintptr_t wParam,
                            std::intptr_t lParam) {
-    sys().queue.push_back({window, message, wParam, lParam});
+    sys().queue.post({window, message, wParam, lParam});
 }
 
 std::intptr_t platform::sendMessage(WindowHandle window, std::uint32_t message,
@@ -330,26 +304,15 @@ std::intptr_t platform::sendMessage(WindowHandle window, std::uint32_t message,
 }
 
 void platform::postQuitMessage(int) {
-    sys().queue.push_back({0, message::Quit, 0, 0});
+    sys().queue.post({0, message::Quit, 0, 0});
 }
 
 void platform::setTimer(WindowHandle window, std::uintptr_t id, std::uint32_t periodMs) {
-    killTimer(window, id);
-    sys().timers.push_back({window, id, periodMs, headless::now() + periodMs, false});
+    sys().queue.setTimer(window, id, periodMs, headless::now());
 }
 
 void platform::killTimer(WindowHandle window, std::uintptr_t id) {
-    auto& timers = sys().timers;
-    timers.erase(std::remove_if(timers.begin(), timers.end(),
-                                [&](const Timer& t) { return t.window == window && t.id == id; }),
-                 timers.end());
-    auto& queue = sys().queue;
-    queue.erase(std::remove_if(queue.begin(), queue.end(),
-                               [&](const WindowMessage& m) {
-                                   return m.window == window && m.message == message::Timer &&
-                                          m.wParam == id;
-                               }),
-                queue.end());
+    sys().queue.killTimer(window, id);
 }
 
 platform::Point platform::cursorPosition() {
@@ -364,10 +327,7 @@ void platform::setScreenSaverRunning(bool running) {
 
 bool platform::peekMouseMove(WindowHandle window) {
     pump();
-    const auto& queue = sys().queue;
-    const bool found = std::any_of(queue.begin(), queue.end(), [&](const WindowMessage& m) {
-        return m.window == window && m.message == message::MouseMove;
-    });
+    const bool found = sys().queue.mouseMoveWaiting(window);
     headless::Operation op;
     op.kind = headless::OperationKind::MouseTest;
     op.time = headless::now();

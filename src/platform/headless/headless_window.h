@@ -38,8 +38,8 @@ struct ScriptedInput {
 
 void scriptInput(const ScriptedInput& input);
 
-// The screen the saver windows cover is the simulated display of headless_canvas.h (setScreen).
-// Where the cursor rests when the run starts.
+// The screen the saver windows cover is the software canvas's screen (headless_canvas.h,
+// setScreen). Where the cursor rests when the run starts.
 void setCursorPosition(platform::Point position);
 // A host window for previews, with the size of its window rectangle.
 [[nodiscard]] platform::WindowHandle createHostWindow(platform::Size size);

@@ -322,14 +322,23 @@ Rect clipCopy(const Rect& rect, const Surface& destination, std::int64_t sourceW
             std::int32_t(bottom - top)};
 }
 
+// Fills `r` (inside the surface) with one stored value. The first row is built by doubling:
+// one pixel, then copies of what is there already; every other row is a copy of the first.
 void fillPixels(Surface& s, const Rect& r, std::uint32_t value) {
     std::uint8_t pattern[4];
     s.store(pattern, value);
-    for (std::int32_t y = r.y; y < r.y + r.height; ++y) {
-        std::uint8_t* q = s.at(r.x, y);
-        for (std::int32_t x = 0; x < r.width; ++x, q += s.bytesPerPixel)
-            std::memcpy(q, pattern, s.bytesPerPixel);
+    const std::size_t rowBytes = std::size_t(r.width) * s.bytesPerPixel;
+    std::uint8_t* first = s.at(r.x, r.y);
+    if (s.bytesPerPixel == 1) {
+        for (std::int32_t y = r.y; y < r.y + r.height; ++y)
+            std::memset(s.at(r.x, y), pattern[0], rowBytes);
+        return;
     }
+    std::memcpy(first, pattern, s.bytesPerPixel);
+    for (std::size_t done = s.bytesPerPixel; done < rowBytes; done *= 2)
+        std::memcpy(first + done, first, std::min(done, rowBytes - done));
+    for (std::int32_t y = r.y + 1; y < r.y + r.height; ++y)
+        std::memcpy(s.at(r.x, y), first, rowBytes);
 }
 
 CanvasOperation operation(OperationKind kind, CanvasHandle canvas) {
@@ -345,25 +354,52 @@ void report(const CanvasOperation& op) {
         observer->canvasOperation(op);
 }
 
-// 24-bit pixels onto a 32-bit surface, four at a time: three little-endian words hold four
-// pixels, which are shifted apart into four words with the unused byte 0.
+// 24-bit pixels onto a 32-bit surface, four at a time: two little-endian 8-byte reads, at the
+// first and the third pixel, hold two pixels each in their low six bytes, which are spread into
+// 32-bit pixels with the unused byte 0. The second read takes two bytes of the pixel after the
+// four, so the fast loop stops while there is one; the rest go one by one.
 void bgr24ToBgrx32(std::uint8_t* to, const std::uint8_t* from, std::int32_t width) {
+    constexpr std::uint64_t Pixel = 0xFFFFFF;
     std::int32_t x = 0;
-    for (; x + 4 <= width; x += 4, from += 12, to += 16) {
-        std::uint32_t in[3];
-        std::memcpy(in, from, 12);
-        const std::uint32_t out[4] = {
-            in[0] & 0xFFFFFFu,
-            in[0] >> 24 | (in[1] & 0xFFFFu) << 8,
-            in[1] >> 16 | (in[2] & 0xFFu) << 16,
-            in[2] >> 8,
-        };
+    for (; x + 5 <= width; x += 4, from += 12, to += 16) {
+        std::uint64_t in[2];
+        std::memcpy(&in[0], from, 8);
+        std::memcpy(&in[1], from + 6, 8);
+        const std::uint64_t out[2] = {(in[0] & Pixel) | (in[0] >> 24 & Pixel) << 32,
+                                      (in[1] & Pixel) | (in[1] >> 24 & Pixel) << 32};
         std::memcpy(to, out, 16);
     }
     for (; x < width; ++x, from += 3, to += 4) {
         const std::uint32_t v =
             std::uint32_t(from[0]) | std::uint32_t(from[1]) << 8 | std::uint32_t(from[2]) << 16;
         std::memcpy(to, &v, 4);
+    }
+}
+
+// 24-bit pixels onto a 16-bit surface, keeping the high bits of each channel: 5-6-5, or 5-5-5
+// without `green6`. Four at a time, each read as the little-endian word that starts at it (the
+// last one as the word that ends with it, so nothing past the four is read).
+template <bool green6> std::uint16_t pack16(std::uint32_t bgr) {
+    return green6 ? std::uint16_t((bgr >> 8 & 0xF800) | (bgr >> 5 & 0x07E0) | (bgr >> 3 & 0x1F))
+                  : std::uint16_t((bgr >> 9 & 0x7C00) | (bgr >> 6 & 0x03E0) | (bgr >> 3 & 0x1F));
+}
+template <bool green6>
+void bgr24To16(std::uint8_t* to, const std::uint8_t* from, std::int32_t width) {
+    std::int32_t x = 0;
+    for (; x + 4 <= width; x += 4, from += 12, to += 8) {
+        std::uint32_t in[4];
+        std::memcpy(&in[0], from, 4);
+        std::memcpy(&in[1], from + 3, 4);
+        std::memcpy(&in[2], from + 6, 4);
+        std::memcpy(&in[3], from + 8, 4);
+        const std::uint16_t out[4] = {pack16<green6>(in[0]), pack16<green6>(in[1]),
+                                      pack16<green6>(in[2]), pack16<green6>(in[3] >> 8)};
+        std::memcpy(to, out, 8);
+    }
+    for (; x < width; ++x, from += 3, to += 2) {
+        const std::uint16_t v = pack16<green6>(
+            std::uint32_t(from[0]) | std::uint32_t(from[1]) << 8 | std::uint32_t(from[2]) << 16);
+        std::memcpy(to, &v, 2);
     }
 }
 
@@ -391,7 +427,9 @@ void drawRows(CanvasHandle handle, Point at, Size size, const platform::PixelRow
                         i < rows.colours.size() ? rows.colours[i] : PaletteEntry{};
                     table[i] = encode(rgbOf(e));
                 }
-            const Rect& d = op.drawn;
+            // A copy, so that the loops keep their bounds in registers: the byte stores below
+            // could otherwise alias the operation record.
+            const Rect d = op.drawn;
             for (std::int32_t y = d.y; y < d.y + d.height; ++y) {
                 const std::uint8_t* from = rows.bits + std::size_t(y - at.y) * rows.stride;
                 std::uint8_t* q = s.at(d.x, y);
@@ -411,17 +449,10 @@ void drawRows(CanvasHandle handle, Point at, Size size, const platform::PixelRow
                 } else if (s.format == PixelFormat::Bgr24) {
                     std::memcpy(q, from + 3 * first, 3 * std::size_t(d.width));
                 } else if (s.format == PixelFormat::Rgb555 || s.format == PixelFormat::Rgb565) {
-                    from += 3 * first;
-                    const bool green6 = s.format == PixelFormat::Rgb565;
-                    for (std::int32_t x = 0; x < d.width; ++x, q += 2, from += 3) {
-                        const std::uint32_t v =
-                            green6 ? (std::uint32_t(from[2]) >> 3) << 11 |
-                                         (std::uint32_t(from[1]) >> 2) << 5 | from[0] >> 3
-                                   : (std::uint32_t(from[2]) >> 3) << 10 |
-                                         (std::uint32_t(from[1]) >> 3) << 5 | from[0] >> 3;
-                        q[0] = std::uint8_t(v);
-                        q[1] = std::uint8_t(v >> 8);
-                    }
+                    if (s.format == PixelFormat::Rgb565)
+                        bgr24To16<true>(q, from + 3 * first, d.width);
+                    else
+                        bgr24To16<false>(q, from + 3 * first, d.width);
                 } else {
                     from += 3 * first;
                     for (std::int32_t x = 0; x < d.width; ++x, q += s.bytesPerPixel, from += 3)
@@ -459,6 +490,11 @@ void software::setWindowClientSize(platform::WindowHandle window, Size size) {
 }
 void software::forgetWindow(platform::WindowHandle window) {
     drawing().windows.erase(window);
+}
+
+bool software::drawsOnScreen(CanvasHandle canvas) {
+    const Canvas* c = findCanvas(canvas);
+    return c != nullptr && c->surface == drawing().screen;
 }
 
 CanvasHandle software::createCanvas(Size size, PixelFormat format) {

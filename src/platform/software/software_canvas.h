@@ -10,7 +10,7 @@
 // It knows nothing of time or of a log: a backend that wants to see what is drawn attaches one
 // CanvasObserver, which hears of every drawing call after it has been carried out. The headless
 // backend logs them with its virtual time; a backend on a real screen shows the screen's pixels
-// when it hears of a present.
+// when it hears of a present. Everything here is called from one thread, the one that draws.
 //
 // Surfaces and canvases. A surface holds pixels: rows top first, each pixel in the layout of its
 // PixelFormat. A canvas (a device context) draws on one surface and holds a selected palette, a
@@ -69,10 +69,10 @@ using Rgb = std::uint32_t;
 // --- The screen and the windows ----------------------------------------------------------------
 
 // Replaces the simulated display by a black one of `size` and `bitsPerPixel` (reported as the
-// desktop's depth, the format as formatForDepth says). After reset(): 640 x 480, 32 bits.
+// desktop's depth, the format as formatForDepth says). After resetCanvases(): 640 x 480, 32 bits.
 void setScreen(platform::Size size, std::int32_t bitsPerPixel);
 // A canvas on the screen's pixels for tests to look at (and draw on), valid until the next
-// setScreen or reset.
+// setScreen or resetCanvases.
 [[nodiscard]] platform::CanvasHandle screen();
 
 // The client size that clientRect reports for `window`. Whoever creates a window on the
@@ -80,6 +80,9 @@ void setScreen(platform::Size size, std::int32_t bitsPerPixel);
 // rect. Every window's canvas is the screen, whatever its size.
 void setWindowClientSize(platform::WindowHandle window, platform::Size size);
 void forgetWindow(platform::WindowHandle window);
+// Whether `canvas` draws on the screen's pixels (the screen's own canvas or a window's), so that
+// a present of it has something to show; false for frames, test canvases and unknown handles.
+[[nodiscard]] bool drawsOnScreen(platform::CanvasHandle canvas);
 
 // --- Canvases for tests --------------------------------------------------------------------------
 

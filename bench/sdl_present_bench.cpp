@@ -1,0 +1,102 @@
+// The Linux player's present point at 1920 x 1080: the software canvas's screen copied into the
+// window's streaming texture and put on the screen, against one plain copy of the frame's bytes;
+// and one paced effect step (a whole-frame copy from the off-screen frame onto the window, then
+// the present) against the step's own pacing wait of more than 10 ms, which gives the share of
+// the step that drawing and presenting take.
+//
+// SDL picks its video driver as usual: on a desktop or Xvfb the X11 one (what a user has), with
+// SDL_VIDEODRIVER=dummy an in-memory one (the cost of the copy alone).
+#include "ratio_main.h"
+
+#include "platform/canvas.h"
+#include "platform/clock.h"
+#include "platform/sdl/sdl_window.h"
+#include "platform/window.h"
+
+#include <SDL.h>
+
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+namespace platform = showsaver::platform;
+namespace sdl = showsaver::sdl;
+
+constexpr int Width = 1920, Height = 1080;
+
+std::intptr_t plainProcedure(platform::WindowHandle window, std::uint32_t message,
+                             std::uintptr_t wParam, std::intptr_t lParam) {
+    return platform::defaultWindowProcedure(window, message, wParam, lParam);
+}
+
+// One saver window of the benchmark's size for the whole run.
+platform::WindowHandle benchWindow() {
+    static const platform::WindowHandle window = [] {
+        sdl::setWindowedSize({Width, Height});
+        if (!sdl::startVideo())
+            return platform::WindowHandle{0};
+        platform::registerSaverClass(&plainProcedure);
+        const platform::WindowHandle w = platform::createSaverWindow(
+            platform::SaverWindowKind::FullScreen, {0, 0, Width, Height}, 0);
+        std::printf("video driver: %s\n", SDL_GetCurrentVideoDriver());
+        return w;
+    }();
+    return window;
+}
+
+void PlainCopy(benchmark::State& state) {
+    std::vector<std::uint8_t> from(std::size_t(Width) * Height * 4, 7), to(from.size());
+    for (auto _ : state) {
+        std::memcpy(to.data(), from.data(), from.size());
+        benchmark::DoNotOptimize(to.data());
+        benchmark::ClobberMemory();
+    }
+}
+
+void Present(benchmark::State& state) {
+    const platform::WindowHandle window = benchWindow();
+    if (window == 0) {
+        state.SkipWithError("no video");
+        return;
+    }
+    const platform::WindowCanvas canvas(window);
+    for (auto _ : state)
+        platform::present(canvas.get());
+}
+
+// As an effect's engine waits between steps: until more than 10 ms have passed.
+void PacingWait(benchmark::State& state) {
+    for (auto _ : state) {
+        const std::uint32_t start = platform::tickCount();
+        while (platform::tickCount() - start <= 10) {
+        }
+    }
+}
+
+void StepDrawAndPresent(benchmark::State& state) {
+    const platform::WindowHandle window = benchWindow();
+    if (window == 0) {
+        state.SkipWithError("no video");
+        return;
+    }
+    const platform::WindowCanvas canvas(window);
+    const platform::OffscreenFrame frame(canvas.get(), {Width, Height});
+    platform::SolidBrush brush(platform::colourRef(0x30, 0x60, 0x90));
+    platform::fillRect(frame.canvas(), {0, 0, Width, Height}, brush.get());
+    for (auto _ : state) {
+        platform::copyRect(canvas.get(), {0, 0, Width, Height}, frame.canvas(), {0, 0});
+        platform::present(canvas.get());
+    }
+}
+
+} // namespace
+
+BENCHMARK(PlainCopy)->Unit(benchmark::kMillisecond);
+BENCHMARK(Present)->Unit(benchmark::kMillisecond);
+BENCHMARK(PacingWait)->Unit(benchmark::kMillisecond)->Iterations(100);
+BENCHMARK(StepDrawAndPresent)->Unit(benchmark::kMillisecond);
+static const bool paired = bench::ratioAgainst("Present", "PlainCopy") &&
+                           bench::ratioAgainst("StepDrawAndPresent", "PacingWait");
+RATIO_BENCHMARK_MAIN()

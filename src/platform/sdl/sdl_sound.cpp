@@ -1,0 +1,436 @@
+#include "platform/sdl/sdl_sound.h"
+
+#include "platform/sound.h"
+#include "platform/window.h"
+
+#include <SDL.h>
+#include <fluidsynth.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <new>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace showsaver {
+namespace {
+
+// Result codes, numbered as the system numbers them.
+constexpr std::uint32_t WaveOk = 0;
+constexpr std::uint32_t WaveInvalidHandle = 5;     // MMSYSERR_INVALHANDLE
+constexpr std::uint32_t WaveNoDriver = 6;          // MMSYSERR_NODRIVER
+constexpr std::uint32_t WaveBadFormat = 32;        // WAVERR_BADFORMAT
+constexpr std::uint32_t WaveUnprepared = 34;       // WAVERR_UNPREPARED
+constexpr std::uint32_t MciInvalidDevice = 257;    // MCIERR_INVALID_DEVICE_ID
+constexpr std::uint32_t MciCannotLoadDriver = 266; // MCIERR_CANNOT_LOAD_DRIVER
+constexpr std::uint32_t MciInvalidFile = 296;      // MCIERR_INVALID_FILE
+
+bool audioReady() {
+    // Counted by SDL, so every open may ask; the program keeps it to its end.
+    return SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+}
+
+std::uint16_t le16(const std::uint8_t* p) {
+    return static_cast<std::uint16_t>(p[0] | p[1] << 8);
+}
+std::uint32_t le32(const std::uint8_t* p) {
+    return p[0] | p[1] << 8 | p[2] << 16 | std::uint32_t(p[3]) << 24;
+}
+
+// --- Wave output ---
+
+// What the backend keeps in a header's system record while it is prepared.
+struct PreparedMark {
+    std::uint32_t magic;
+};
+constexpr std::uint32_t PreparedMagic = 0x57415645; // "WAVE"
+static_assert(sizeof(PreparedMark) <= sizeof(platform::WaveHeader::systemRecord));
+
+PreparedMark* markOf(platform::WaveHeader& header) {
+    return std::launder(reinterpret_cast<PreparedMark*>(header.systemRecord));
+}
+
+struct WaveDevice {
+    SDL_AudioDeviceID id = 0;
+    platform::WaveDoneFunction onDone = nullptr;
+    std::uint8_t silence = 0;
+    bool paused = false;
+    // Guarded by SDL's lock of the device, which its audio thread holds while it takes bytes.
+    std::deque<platform::WaveHeader*> queued;
+    std::size_t headTaken = 0;
+};
+
+// Runs on SDL's audio thread with the device locked.
+void takeWaveBytes(void* user, Uint8* stream, int length) {
+    auto* device = static_cast<WaveDevice*>(user);
+    auto room = static_cast<std::size_t>(length);
+    while (room > 0 && !device->queued.empty()) {
+        platform::WaveHeader& head = *device->queued.front();
+        const std::size_t left = head.bufferLength - device->headTaken;
+        const std::size_t n = std::min(left, room);
+        std::memcpy(stream, head.data + device->headTaken, n);
+        stream += n;
+        room -= n;
+        device->headTaken += n;
+        if (device->headTaken == head.bufferLength) {
+            device->queued.pop_front();
+            device->headTaken = 0;
+            device->onDone(head);
+        }
+    }
+    std::memset(stream, device->silence, room);
+}
+
+} // namespace
+
+std::uint16_t sdl::waveSampleFormat(const std::uint8_t* format, std::size_t size) {
+    if (format == nullptr || size < 18)
+        return 0;
+    constexpr std::uint16_t Pcm = 1, Float = 3, Extensible = 0xFFFE;
+    std::uint16_t tag = le16(format);
+    const std::uint16_t channels = le16(format + 2), blockAlign = le16(format + 12),
+                        bits = le16(format + 14), extra = le16(format + 16);
+    if (tag == Extensible) {
+        // The sub-format GUID, after valid bits and channel mask, starts with the format tag.
+        if (extra < 22 || size < 18 + 22)
+            return 0;
+        tag = le16(format + 18 + 6);
+    }
+    if (channels < 1 || channels > 8 || bits % 8 != 0 || blockAlign != channels * (bits / 8))
+        return 0;
+    if (tag == Pcm && bits == 8)
+        return AUDIO_U8;
+    if (tag == Pcm && bits == 16)
+        return AUDIO_S16LSB;
+    if (tag == Pcm && bits == 32)
+        return AUDIO_S32LSB;
+    if (tag == Float && bits == 32)
+        return AUDIO_F32LSB;
+    return 0;
+}
+
+namespace {
+
+WaveDevice* waveDevice(platform::WaveOutput handle) {
+    return reinterpret_cast<WaveDevice*>(handle);
+}
+
+// --- Sequencer ---
+
+struct Sequence {
+    fluid_player_t* player = nullptr;
+    platform::WindowHandle window = 0;
+    bool playing = false;
+    bool notified = false;
+};
+
+struct SequencerState {
+    std::string soundFont = sdl::DefaultSoundFont;
+    fluid_settings_t* settings = nullptr;
+    fluid_synth_t* synth = nullptr;
+    bool soundFontLoaded = false;
+    SDL_AudioDeviceID output = 0;
+    int sampleRate = 44100;
+    // Guarded by SDL's lock of `output` once it is open.
+    std::map<platform::SequencerDevice, Sequence> sequences;
+    platform::SequencerDevice nextId = 1;
+};
+
+SequencerState& sequencer() {
+    static SequencerState state;
+    return state;
+}
+
+// Runs on SDL's audio thread with the output device locked.
+void renderSequences(void*, Uint8* stream, int length) {
+    SequencerState& s = sequencer();
+    const int frames = length / 4;
+    fluid_synth_write_s16(s.synth, frames, stream, 0, 2, stream, 1, 2);
+    for (auto& [id, sequence] : s.sequences)
+        if (sequence.playing && !sequence.notified &&
+            fluid_player_get_status(sequence.player) == FLUID_PLAYER_DONE) {
+            sequence.notified = true;
+            platform::postMessage(sequence.window, platform::message::MciNotify,
+                                  platform::MciNotifySuccessful, static_cast<std::intptr_t>(id));
+        }
+}
+
+bool synthReady() {
+    SequencerState& s = sequencer();
+    if (s.synth == nullptr) {
+        // FluidSynth reports to stderr by default; a missing SoundFont is no error of the show.
+        for (int level : {FLUID_PANIC, FLUID_ERR, FLUID_WARN, FLUID_INFO, FLUID_DBG})
+            fluid_set_log_function(level, nullptr, nullptr);
+        s.settings = new_fluid_settings();
+        if (s.settings == nullptr)
+            return false;
+        fluid_settings_setnum(s.settings, "synth.sample-rate", s.sampleRate);
+        fluid_settings_setstr(s.settings, "player.timing-source", "sample");
+        fluid_settings_setint(s.settings, "synth.lock-memory", 0);
+        // FluidSynth's default gain of 0.2 leaves a General MIDI tune far quieter than the
+        // system's MIDI playback; 0.6 keeps headroom for a full ensemble.
+        fluid_settings_setnum(s.settings, "synth.gain", 0.6);
+        s.synth = new_fluid_synth(s.settings);
+        if (s.synth == nullptr)
+            return false;
+    }
+    if (!s.soundFontLoaded)
+        s.soundFontLoaded = fluid_synth_sfload(s.synth, s.soundFont.c_str(), 1) != FLUID_FAILED;
+    return s.soundFontLoaded;
+}
+
+bool outputReady() {
+    SequencerState& s = sequencer();
+    if (s.output != 0)
+        return true;
+    if (!audioReady())
+        return false;
+    SDL_AudioSpec want{};
+    want.freq = s.sampleRate;
+    want.format = AUDIO_S16SYS;
+    want.channels = 2;
+    want.samples = 1024;
+    want.callback = &renderSequences;
+    s.output = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
+    return s.output != 0;
+}
+
+// Runs `change` with the rendering held off.
+template <typename Change> void withOutputLocked(Change change) {
+    SequencerState& s = sequencer();
+    if (s.output != 0)
+        SDL_LockAudioDevice(s.output);
+    change(s);
+    if (s.output != 0)
+        SDL_UnlockAudioDevice(s.output);
+}
+
+} // namespace
+
+// --- Wave output ---
+
+std::uint32_t platform::openWaveOutput(WaveOutput& device, const std::uint8_t* format,
+                                       std::size_t formatSize, WaveDoneFunction onDone) {
+    device = 0;
+    if (format == nullptr || formatSize < 18 || onDone == nullptr)
+        return WaveBadFormat;
+    const SDL_AudioFormat sample = sdl::waveSampleFormat(format, formatSize);
+    const std::uint32_t rate = le32(format + 4);
+    if (sample == 0 || rate == 0 || rate > 384000)
+        return WaveBadFormat;
+    if (!audioReady())
+        return WaveNoDriver;
+    auto opened = std::make_unique<WaveDevice>();
+    opened->onDone = onDone;
+    SDL_AudioSpec want{};
+    want.freq = static_cast<int>(rate);
+    want.format = sample;
+    want.channels = static_cast<Uint8>(le16(format + 2));
+    want.samples = 2048;
+    want.callback = &takeWaveBytes;
+    want.userdata = opened.get();
+    SDL_AudioSpec have{};
+    opened->id = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    if (opened->id == 0)
+        return WaveNoDriver;
+    opened->silence = have.silence;
+    device = reinterpret_cast<WaveOutput>(opened.release());
+    return WaveOk;
+}
+
+std::uint32_t platform::prepareWaveBuffer(WaveOutput device, WaveHeader& header) {
+    if (waveDevice(device) == nullptr)
+        return WaveInvalidHandle;
+    new (header.systemRecord) PreparedMark{PreparedMagic};
+    return WaveOk;
+}
+
+std::uint32_t platform::unprepareWaveBuffer(WaveOutput device, WaveHeader& header) {
+    if (waveDevice(device) == nullptr)
+        return WaveInvalidHandle;
+    markOf(header)->magic = 0;
+    return WaveOk;
+}
+
+std::uint32_t platform::writeWaveBuffer(WaveOutput device, WaveHeader& header) {
+    WaveDevice* d = waveDevice(device);
+    if (d == nullptr)
+        return WaveInvalidHandle;
+    if (markOf(header)->magic != PreparedMagic)
+        return WaveUnprepared;
+    SDL_LockAudioDevice(d->id);
+    d->queued.push_back(&header);
+    SDL_UnlockAudioDevice(d->id);
+    if (!d->paused)
+        SDL_PauseAudioDevice(d->id, 0);
+    return WaveOk;
+}
+
+std::uint32_t platform::pauseWaveOutput(WaveOutput device) {
+    WaveDevice* d = waveDevice(device);
+    if (d == nullptr)
+        return WaveInvalidHandle;
+    d->paused = true;
+    SDL_PauseAudioDevice(d->id, 1);
+    return WaveOk;
+}
+
+std::uint32_t platform::resetWaveOutput(WaveOutput device) {
+    WaveDevice* d = waveDevice(device);
+    if (d == nullptr)
+        return WaveInvalidHandle;
+    SDL_LockAudioDevice(d->id);
+    std::deque<WaveHeader*> returned;
+    returned.swap(d->queued);
+    d->headTaken = 0;
+    SDL_UnlockAudioDevice(d->id);
+    for (WaveHeader* header : returned)
+        d->onDone(*header);
+    return WaveOk;
+}
+
+std::uint32_t platform::closeWaveOutput(WaveOutput device) {
+    WaveDevice* d = waveDevice(device);
+    if (d == nullptr)
+        return WaveInvalidHandle;
+    // Waits for the audio thread, so no buffer comes back after this.
+    SDL_CloseAudioDevice(d->id);
+    delete d;
+    return WaveOk;
+}
+
+// --- Committed memory ---
+
+std::uint8_t* platform::allocateBlock(std::size_t size) {
+    if (size == 0)
+        return nullptr;
+    return static_cast<std::uint8_t*>(std::calloc(size, 1));
+}
+
+void platform::releaseBlock(std::uint8_t* block) {
+    std::free(block);
+}
+
+// --- Sequencer ---
+
+void sdl::setSoundFont(std::string path) {
+    SequencerState& s = sequencer();
+    if (path != s.soundFont)
+        s.soundFontLoaded = false; // loaded at the next open
+    s.soundFont = std::move(path);
+}
+
+void sdl::shutDownSequencer() {
+    SequencerState& s = sequencer();
+    if (s.output != 0)
+        SDL_CloseAudioDevice(s.output);
+    s.output = 0;
+    for (auto& [id, sequence] : s.sequences)
+        delete_fluid_player(sequence.player);
+    s.sequences.clear();
+    if (s.synth != nullptr)
+        delete_fluid_synth(s.synth);
+    if (s.settings != nullptr)
+        delete_fluid_settings(s.settings);
+    s.synth = nullptr;
+    s.settings = nullptr;
+    s.soundFontLoaded = false;
+}
+
+std::uint32_t platform::openSequencer(const std::string& path, SequencerDevice& device) {
+    device = 0;
+    if (!fluid_is_midifile(path.c_str()))
+        return MciInvalidFile;
+    if (!synthReady())
+        return MciCannotLoadDriver;
+    fluid_player_t* player = nullptr;
+    withOutputLocked([&](SequencerState& s) { player = new_fluid_player(s.synth); });
+    if (player == nullptr)
+        return MciCannotLoadDriver;
+    if (fluid_player_add(player, path.c_str()) != FLUID_OK) {
+        withOutputLocked([&](SequencerState&) { delete_fluid_player(player); });
+        return MciInvalidFile;
+    }
+    withOutputLocked([&](SequencerState& s) {
+        device = s.nextId++;
+        s.sequences[device].player = player;
+    });
+    return 0;
+}
+
+std::uint32_t platform::playSequencer(SequencerDevice device, WindowHandle notifyWindow) {
+    if (sequencer().sequences.count(device) == 0)
+        return MciInvalidDevice;
+    if (!outputReady())
+        return MciCannotLoadDriver;
+    std::uint32_t result = 0;
+    withOutputLocked([&](SequencerState& s) {
+        Sequence& sequence = s.sequences[device];
+        sequence.window = notifyWindow;
+        sequence.notified = false;
+        sequence.playing = fluid_player_play(sequence.player) == FLUID_OK;
+        if (!sequence.playing)
+            result = MciInvalidFile;
+    });
+    SDL_PauseAudioDevice(sequencer().output, 0);
+    return result;
+}
+
+std::uint32_t platform::closeSequencer(SequencerDevice device) {
+    std::uint32_t result = 0;
+    bool anyLeft = false;
+    withOutputLocked([&](SequencerState& s) {
+        const auto it = s.sequences.find(device);
+        if (it == s.sequences.end()) {
+            result = MciInvalidDevice;
+            return;
+        }
+        Sequence& sequence = it->second;
+        if (sequence.playing && !sequence.notified)
+            postMessage(sequence.window, message::MciNotify, MciNotifyAborted,
+                        static_cast<std::intptr_t>(device));
+        fluid_player_stop(sequence.player);
+        delete_fluid_player(sequence.player);
+        s.sequences.erase(it);
+        // What the tune left sounding stops with it.
+        fluid_synth_system_reset(s.synth);
+        anyLeft = !s.sequences.empty();
+    });
+    if (!anyLeft && sequencer().output != 0)
+        SDL_PauseAudioDevice(sequencer().output, 1);
+    return result;
+}
+
+// --- Temporary files ---
+
+std::string platform::tempFolder() {
+    const char* folder = std::getenv("TMPDIR");
+    std::string text = folder != nullptr && folder[0] == '/' ? folder : "/tmp";
+    if (text.back() != '/')
+        text += '/';
+    return text;
+}
+
+std::string platform::createTempFile(const std::string& folder, const char* prefix) {
+    std::string path = folder;
+    if (!path.empty() && path.back() != '/')
+        path += '/';
+    path += std::string(prefix).substr(0, 3) + "XXXXXX.tmp";
+    // mkstemps makes the file with O_EXCL: an existing file is never reused.
+    const int fd = ::mkstemps(path.data(), 4);
+    if (fd < 0)
+        return {};
+    ::close(fd);
+    return path;
+}
+
+bool platform::deleteFile(const std::string& path) {
+    return ::unlink(path.c_str()) == 0;
+}
+
+} // namespace showsaver

@@ -1,0 +1,42 @@
+// Sound services of the Linux player: the wave output on an SDL audio device, the MIDI sequencer
+// on FluidSynth, temporary files and memory blocks.
+//
+// Implements every operation of platform/sound.h.
+//
+// Wave output: each open device is an SDL audio device opened for the sound's own format (PCM of
+// 8, 16 or 32 bits, or 32-bit float, 1 to 8 channels), so SDL converts it for the hardware and the
+// samples reach the device unchanged. Written buffers queue up; SDL's audio thread takes their
+// bytes in order and hands each buffer to the done function, on that thread, once it has taken
+// the last of them. The device starts paused and plays from the first write, unless paused since.
+// A format SDL cannot play (24-bit PCM, ADPCM, ...) or a missing audio device fails the open, and
+// the sound is not played, as with a failing waveOutOpen.
+//
+// Sequencer: a sequence is a FluidSynth MIDI player on one synthesizer that the program keeps,
+// with the General MIDI SoundFont loaded once, rendered into an SDL audio device of its own while
+// the sequence plays. Time runs with the samples rendered, so a tune's end is found by the
+// rendering: it is posted to the notify window as the MCI sequencer does (MciNotifySuccessful,
+// the device id); closing a sequence that still plays posts MciNotifyAborted. Without a
+// SoundFont the open fails; without an audio device the play does, and the sound is skipped.
+//
+// Not implemented: a device choice (SDL's default device is used), volume.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace showsaver::sdl {
+
+// The SoundFont the sequencer loads, once, on its first open; Debian's General MIDI SoundFont
+// unless set before.
+inline constexpr const char* DefaultSoundFont = "/usr/share/sounds/sf2/default-GM.sf2";
+void setSoundFont(std::string path);
+
+// The SDL sample format (AUDIO_U8, AUDIO_S16LSB, ...) in which the device plays a WAVEFORMATEX of
+// `size` bytes, WAVE_FORMAT_EXTENSIBLE included; 0 for a format SDL cannot play.
+[[nodiscard]] std::uint16_t waveSampleFormat(const std::uint8_t* format, std::size_t size);
+
+// Closes the sequencer's audio device and synthesizer, for the end of the program and for tests.
+void shutDownSequencer();
+
+} // namespace showsaver::sdl

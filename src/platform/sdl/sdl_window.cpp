@@ -1,0 +1,464 @@
+#include "platform/sdl/sdl_window.h"
+
+#include "platform/sdl/sdl_video.h"
+
+#include "platform/mouse_peek.h"
+#include "platform/window.h"
+
+#include <SDL.h>
+
+#include <cstdio>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+namespace showsaver {
+namespace {
+
+namespace msg = platform::message;
+using platform::WindowHandle;
+using platform::WindowMessage;
+
+constexpr std::uint32_t XButtonDown = 0x020B;       // WM_XBUTTONDOWN
+constexpr std::uintptr_t ActiveState = 1;           // WA_ACTIVE
+constexpr std::uintptr_t InactiveState = 0;         // WA_INACTIVE
+constexpr WindowHandle FirstWindowHandle = 0x10000; // apart from the dialogs' handles
+
+struct SaverWindow {
+    SDL_Window* window = nullptr;
+    bool foreign = false; // made by another program; SDL only draws into it
+    bool hadFocus = false;
+};
+
+struct Timer {
+    std::uint32_t period = 0;
+    std::uint32_t due = 0;
+};
+
+struct WindowSystem {
+    bool videoStarted = false;
+    platform::WindowProcedure procedure = nullptr;
+    platform::Size windowedSize;
+    std::map<WindowHandle, SaverWindow> windows;
+    WindowHandle nextHandle = FirstWindowHandle;
+    std::map<std::pair<WindowHandle, std::uintptr_t>, Timer> timers;
+    // Foreign windows looked at before a saver window was made in them.
+    std::map<WindowHandle, SDL_Window*> foreignWindows;
+    Uint32 wakeEvent = static_cast<Uint32>(-1);
+
+    // Posted from any thread.
+    std::mutex queueMutex;
+    std::deque<WindowMessage> queue;
+    bool quit = false;
+};
+
+WindowSystem& system() {
+    static WindowSystem instance;
+    return instance;
+}
+
+std::intptr_t pointParam(std::int32_t x, std::int32_t y) {
+    return static_cast<std::intptr_t>(static_cast<std::uint16_t>(x) |
+                                      static_cast<std::uint32_t>(static_cast<std::uint16_t>(y))
+                                          << 16);
+}
+
+std::optional<WindowHandle> handleOfSdlWindow(Uint32 windowId) {
+    SDL_Window* window = SDL_GetWindowFromID(windowId);
+    for (const auto& [handle, saver] : system().windows)
+        if (saver.window == window)
+            return handle;
+    return std::nullopt;
+}
+
+void post(WindowHandle window, std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam) {
+    std::lock_guard lock(system().queueMutex);
+    system().queue.push_back({window, message, wParam, lParam});
+}
+
+// Turns one SDL event into the messages the system would queue for it.
+void translate(const SDL_Event& event) {
+    WindowSystem& s = system();
+    if (event.type == SDL_QUIT) {
+        // A signal: the run ends as a destroyed window ends it.
+        std::vector<WindowHandle> open;
+        for (const auto& [handle, saver] : s.windows)
+            open.push_back(handle);
+        for (WindowHandle handle : open)
+            platform::destroyWindow(handle);
+        return;
+    }
+    Uint32 windowId = 0;
+    switch (event.type) {
+    case SDL_KEYDOWN:
+        windowId = event.key.windowID;
+        break;
+    case SDL_MOUSEBUTTONDOWN:
+        windowId = event.button.windowID;
+        break;
+    case SDL_MOUSEMOTION:
+        windowId = event.motion.windowID;
+        break;
+    case SDL_WINDOWEVENT:
+        windowId = event.window.windowID;
+        break;
+    default:
+        return;
+    }
+    const std::optional<WindowHandle> handle = handleOfSdlWindow(windowId);
+    if (!handle)
+        return;
+    switch (event.type) {
+    case SDL_KEYDOWN:
+        post(*handle, msg::KeyDown, static_cast<std::uintptr_t>(event.key.keysym.scancode), 0);
+        break;
+    case SDL_MOUSEBUTTONDOWN: {
+        const std::intptr_t at = pointParam(event.button.x, event.button.y);
+        switch (event.button.button) {
+        case SDL_BUTTON_LEFT:
+            post(*handle, msg::LeftButtonDown, 0, at);
+            break;
+        case SDL_BUTTON_RIGHT:
+            post(*handle, msg::RightButtonDown, 0, at);
+            break;
+        case SDL_BUTTON_MIDDLE:
+            post(*handle, msg::MiddleButtonDown, 0, at);
+            break;
+        default:
+            post(*handle, XButtonDown, 0, at);
+            break;
+        }
+        break;
+    }
+    case SDL_MOUSEMOTION:
+        platform::sendMessage(*handle, msg::SetCursor, *handle, 0);
+        post(*handle, msg::MouseMove, 0, pointParam(event.motion.x, event.motion.y));
+        break;
+    case SDL_WINDOWEVENT:
+        switch (event.window.event) {
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+            s.windows[*handle].hadFocus = true;
+            post(*handle, msg::Activate, ActiveState, 0);
+            break;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+            if (s.windows[*handle].hadFocus)
+                post(*handle, msg::Activate, InactiveState, 0);
+            break;
+        case SDL_WINDOWEVENT_EXPOSED:
+            sdl::presentScreen();
+            break;
+        case SDL_WINDOWEVENT_CLOSE:
+            post(*handle, msg::SysCommand, platform::SysCommandClose, 0);
+            break;
+        default:
+            break;
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+// Moves every event SDL holds into the queue.
+void pumpEvents() {
+    if (!system().videoStarted)
+        return;
+    SDL_Event event;
+    while (SDL_PollEvent(&event))
+        translate(event);
+}
+
+bool queueEmpty() {
+    std::lock_guard lock(system().queueMutex);
+    return system().queue.empty();
+}
+
+// The timer that is due now, if any; the soonest one first.
+std::optional<std::pair<WindowHandle, std::uintptr_t>> dueTimer(std::uint32_t now) {
+    std::optional<std::pair<WindowHandle, std::uintptr_t>> found;
+    std::int32_t mostLate = -1;
+    for (const auto& [key, timer] : system().timers) {
+        const auto late = static_cast<std::int32_t>(now - timer.due);
+        if (late >= 0 && late > mostLate) {
+            mostLate = late;
+            found = key;
+        }
+    }
+    return found;
+}
+
+// Milliseconds until the next timer is due; -1 when there is none.
+int waitLimit(std::uint32_t now) {
+    int limit = -1;
+    for (const auto& [key, timer] : system().timers) {
+        const auto left = static_cast<std::int32_t>(timer.due - now);
+        const int wait = left < 0 ? 0 : left;
+        if (limit < 0 || wait < limit)
+            limit = wait;
+    }
+    return limit;
+}
+
+SDL_Window* foreignWindow(WindowHandle parent) {
+    WindowSystem& s = system();
+    if (parent == 0 || !sdl::startVideo())
+        return nullptr;
+    const auto known = s.foreignWindows.find(parent);
+    if (known != s.foreignWindows.end())
+        return known->second;
+    SDL_Window* window = SDL_CreateWindowFrom(reinterpret_cast<const void*>(parent));
+    if (window != nullptr)
+        s.foreignWindows.emplace(parent, window);
+    return window;
+}
+
+} // namespace
+
+void sdl::setWindowedSize(platform::Size size) {
+    system().windowedSize = size;
+}
+
+SDL_Window* sdl::windowOf(WindowHandle window) {
+    const auto it = system().windows.find(window);
+    return it == system().windows.end() ? nullptr : it->second.window;
+}
+
+bool sdl::startVideo() {
+    WindowSystem& s = system();
+    if (s.videoStarted)
+        return true;
+    // The program decides when the run ends, and hides or keeps other savers itself.
+    SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+    SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    // A click that brings the window to the front is a click all the same.
+    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        std::fprintf(stderr, "showsaver: no display: %s\n", SDL_GetError());
+        return false;
+    }
+    s.wakeEvent = SDL_RegisterEvents(1);
+    s.videoStarted = true;
+    return true;
+}
+
+void sdl::shutDownWindows() {
+    WindowSystem& s = system();
+    // SDL leaves a foreign window itself to its owner.
+    for (auto& [handle, saver] : s.windows) {
+        sdl::detachScreen(handle);
+        SDL_DestroyWindow(saver.window);
+    }
+    for (auto& [handle, window] : s.foreignWindows)
+        SDL_DestroyWindow(window);
+    s.windows.clear();
+    s.foreignWindows.clear();
+    s.timers.clear();
+    {
+        std::lock_guard lock(s.queueMutex);
+        s.queue.clear();
+        s.quit = false;
+    }
+    if (s.videoStarted)
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    s.videoStarted = false;
+    s.procedure = nullptr;
+}
+
+void platform::registerSaverClass(WindowProcedure procedure) {
+    system().procedure = procedure;
+}
+
+WindowHandle platform::createSaverWindow(SaverWindowKind kind, Rect area, WindowHandle parent) {
+    WindowSystem& s = system();
+    if (s.procedure == nullptr || !sdl::startVideo())
+        return 0;
+    SaverWindow saver;
+    if (kind == SaverWindowKind::PreviewChild) {
+        saver.window = foreignWindow(parent);
+        saver.foreign = true;
+        s.foreignWindows.erase(parent); // owned by the saver window from now on
+    } else if (s.windowedSize.width > 0 && s.windowedSize.height > 0) {
+        saver.window = SDL_CreateWindow("showsaver", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                        area.width, area.height, SDL_WINDOW_ALLOW_HIGHDPI);
+    } else {
+        saver.window = SDL_CreateWindow("showsaver", area.x, area.y, area.width, area.height,
+                                        SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_ALLOW_HIGHDPI |
+                                            SDL_WINDOW_ALWAYS_ON_TOP | SDL_WINDOW_SKIP_TASKBAR);
+    }
+    if (saver.window == nullptr)
+        return 0;
+    const WindowHandle handle = s.nextHandle++;
+    if (!sdl::attachScreen(handle, saver.window)) {
+        std::fprintf(stderr, "showsaver: cannot draw into the window: %s\n", SDL_GetError());
+        SDL_DestroyWindow(saver.window);
+        return 0;
+    }
+    s.windows.emplace(handle, saver);
+    sendMessage(handle, message::Create, 0, 0);
+    return handle;
+}
+
+platform::Size platform::screenSize() {
+    WindowSystem& s = system();
+    if (s.windowedSize.width > 0 && s.windowedSize.height > 0)
+        return s.windowedSize;
+    SDL_DisplayMode mode{};
+    if (!sdl::startVideo() || SDL_GetDesktopDisplayMode(0, &mode) != 0)
+        return {};
+    return {mode.w, mode.h};
+}
+
+platform::Size platform::windowSize(WindowHandle window) {
+    SDL_Window* w = sdl::windowOf(window);
+    if (w == nullptr)
+        w = foreignWindow(window);
+    if (w == nullptr)
+        return {};
+    int width = 0, height = 0;
+    SDL_GetWindowSize(w, &width, &height);
+    return {width, height};
+}
+
+void platform::destroyWindow(WindowHandle window) {
+    WindowSystem& s = system();
+    const auto it = s.windows.find(window);
+    if (it == s.windows.end())
+        return;
+    sendMessage(window, message::Destroy, 0, 0);
+    const auto again = s.windows.find(window); // the procedure may have changed the map
+    if (again == s.windows.end())
+        return;
+    const SaverWindow saver = again->second;
+    s.windows.erase(again);
+    sdl::detachScreen(window);
+    for (auto t = s.timers.begin(); t != s.timers.end();)
+        t = t->first.first == window ? s.timers.erase(t) : std::next(t);
+    SDL_DestroyWindow(saver.window); // a foreign window itself stays, as SDL did not make it
+}
+
+std::intptr_t platform::defaultWindowProcedure(WindowHandle window, std::uint32_t message,
+                                               std::uintptr_t wParam, std::intptr_t) {
+    if (message == message::Close)
+        destroyWindow(window);
+    else if (message == message::SysCommand && wParam == SysCommandClose)
+        sendMessage(window, message::Close, 0, 0);
+    return 0;
+}
+
+bool platform::getMessage(WindowMessage& message) {
+    WindowSystem& s = system();
+    for (;;) {
+        pumpEvents();
+        {
+            std::lock_guard lock(s.queueMutex);
+            if (!s.queue.empty()) {
+                message = s.queue.front();
+                s.queue.pop_front();
+                return true;
+            }
+            if (s.quit) {
+                s.quit = false;
+                message = {0, message::Quit, 0, 0};
+                return false;
+            }
+        }
+        const std::uint32_t now = SDL_GetTicks();
+        if (const auto due = dueTimer(now)) {
+            s.timers[*due].due = now + s.timers[*due].period;
+            message = {due->first, message::Timer, due->second, 0};
+            return true;
+        }
+        if (!s.videoStarted)
+            return false; // nothing could ever arrive
+        const int limit = waitLimit(now);
+        SDL_Event event;
+        if (limit < 0 ? SDL_WaitEvent(&event) : SDL_WaitEventTimeout(&event, limit))
+            translate(event);
+    }
+}
+
+bool platform::messageWaiting() {
+    pumpEvents();
+    if (!queueEmpty())
+        return true;
+    {
+        std::lock_guard lock(system().queueMutex);
+        if (system().quit)
+            return true;
+    }
+    return dueTimer(SDL_GetTicks()).has_value();
+}
+
+bool platform::peekMouseMove(WindowHandle window) {
+    pumpEvents();
+    std::lock_guard lock(system().queueMutex);
+    for (const WindowMessage& m : system().queue)
+        if (m.window == window && m.message == message::MouseMove)
+            return true;
+    return false;
+}
+
+void platform::dispatchMessage(const WindowMessage& message) {
+    if (system().windows.count(message.window) != 0)
+        (void)sendMessage(message.window, message.message, message.wParam, message.lParam);
+}
+
+void platform::postMessage(WindowHandle window, std::uint32_t message, std::uintptr_t wParam,
+                           std::intptr_t lParam) {
+    post(window, message, wParam, lParam);
+    WindowSystem& s = system();
+    if (s.videoStarted) {
+        // Wakes a getMessage that waits in SDL; SDL_PushEvent may be called from any thread.
+        SDL_Event wake{};
+        wake.type = s.wakeEvent;
+        SDL_PushEvent(&wake);
+    }
+}
+
+std::intptr_t platform::sendMessage(WindowHandle window, std::uint32_t message,
+                                    std::uintptr_t wParam, std::intptr_t lParam) {
+    WindowSystem& s = system();
+    if (s.procedure == nullptr || s.windows.count(window) == 0)
+        return 0;
+    return s.procedure(window, message, wParam, lParam);
+}
+
+void platform::postQuitMessage(int) {
+    std::lock_guard lock(system().queueMutex);
+    system().quit = true;
+}
+
+void platform::setTimer(WindowHandle window, std::uintptr_t id, std::uint32_t periodMs) {
+    system().timers[{window, id}] = {periodMs, SDL_GetTicks() + periodMs};
+}
+
+void platform::killTimer(WindowHandle window, std::uintptr_t id) {
+    system().timers.erase({window, id});
+}
+
+platform::Point platform::cursorPosition() {
+    int x = 0, y = 0;
+    if (system().videoStarted)
+        SDL_GetGlobalMouseState(&x, &y);
+    return {x, y};
+}
+
+void platform::setCursor(CursorShape shape) {
+    if (system().videoStarted)
+        SDL_ShowCursor(shape == CursorShape::Hidden ? SDL_DISABLE : SDL_ENABLE);
+}
+
+void platform::setScreenSaverRunning(bool running) {
+    if (!system().videoStarted)
+        return;
+    // No other saver starts over this one while it runs.
+    if (running)
+        SDL_DisableScreenSaver();
+    else
+        SDL_EnableScreenSaver();
+}
+
+} // namespace showsaver

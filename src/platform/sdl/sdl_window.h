@@ -1,0 +1,46 @@
+// The saver window and its message queue on SDL: SDL's events become the messages the core's
+// window procedure reads, and the core's posted messages, timers and quit travel through one queue
+// of the program's own.
+//
+// Implements platform/window.h and platform/mouse_peek.h.
+//
+// - A full-screen saver window covers the desktop at the display's native pixels (high-DPI aware)
+//   and stays on top; with a windowed size set (--window WxH) it is an ordinary window of that
+//   size instead, and screenSize() answers that size, so the show fills it.
+// - A preview child draws into a window that another program made (an X window id: the
+//   XScreenSaver hack's window, or one a test made), which SDL takes over without owning it.
+// - Events: a key (repeats too) is WM_KEYDOWN; the left, right and middle buttons are their
+//   WM_*BUTTONDOWN, the others WM_XBUTTONDOWN, which closes nothing; each motion is WM_SETCURSOR
+//   (sent) and then WM_MOUSEMOVE; losing the focus after having had it is WM_ACTIVATE with
+//   WA_INACTIVE; the window manager's close button is WM_SYSCOMMAND with SC_CLOSE. SIGTERM or
+//   SIGINT (SDL's quit event) destroys every saver window, which ends the show and its loop as a
+//   close would, temporary files and all.
+// - WM_TIMER is made when the queue is empty and a timer is due, at most one per timer, as the
+//   system makes it; getMessage sleeps in SDL until an event, a posted message or the next timer.
+// - Messages posted from other threads (the sequencer's end notice) wake the waiting loop.
+// - The cursor position is the pointer's on the whole screen.
+//
+// Not implemented: the window class's background brush and redrawing on resize (the show fills
+// its window itself); keyboard translation to WM_CHAR (the show reads no characters).
+#pragma once
+
+#include "platform/geometry.h"
+#include "platform/platform.h"
+
+struct SDL_Window;
+
+namespace showsaver::sdl {
+
+// The size of the saver window in window mode; a width or height of 0 means full screen.
+void setWindowedSize(platform::Size size);
+
+// The SDL window behind a saver window, or null.
+[[nodiscard]] SDL_Window* windowOf(platform::WindowHandle window);
+
+// Starts SDL's video; false with one line on stderr when no display can be reached.
+[[nodiscard]] bool startVideo();
+
+// Destroys what is left and stops SDL's video, as at the end of a run. For tests too.
+void shutDownWindows();
+
+} // namespace showsaver::sdl

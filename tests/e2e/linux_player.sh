@@ -1,0 +1,271 @@
+#!/bin/sh
+# The Linux player on a private Xvfb of its own, driven from outside like a user:
+#   linux_player.sh SHOWSAVER TOOLS WORKDIR CASE
+# CASE is one of
+#   screen     the screen after the first frame equals showrender's shot, pixel for pixel at 24 bits,
+#              and through --depth 8 and 16 equals showrender's at that depth
+#   close      a key, a click and a movement beyond the threshold end the saver, one below does not
+#   window-id  -window-id draws into a window the test made, ignores input there, and ends on
+#              SIGTERM with its MIDI sound's temporary file deleted
+#   xscreensaver  under Debian's XScreenSaver daemon, activated with xscreensaver-command, the
+#              hack's output is on the screen (run as nobody when the test runs as root, since
+#              XScreenSaver refuses root)
+#   configure  --configure: Escape (Cancel) writes nothing, Return (OK) writes every setting;
+#              --about shows the about box until its OK
+#   bad-input  a missing file, a folder, a file without a show, no show at all and a wrong option
+#              each give one line on stderr and status 2
+# TOOLS is a Linux build's tools/ folder (showpack, showrender, screencheck, demo).
+set -eu
+SHOWSAVER=$1 TOOLS=$2 WORK=$3 CASE=$4
+showpack=$TOOLS/showpack/showpack
+showrender=$TOOLS/showrender/showrender
+screencheck=$TOOLS/screencheck/screencheck
+if [ ! -x "$screencheck" ]; then
+    echo "skipped: no screencheck (the build needs libx11-dev and libxtst-dev)"
+    exit 77
+fi
+rm -rf "$WORK"
+mkdir -p "$WORK"
+"$TOOLS/demo/make_demo_files" "$WORK/files" >/dev/null
+# Nothing of the user's is touched: settings and temporary files stay in the work folder.
+export XDG_CONFIG_HOME="$WORK/config" TMPDIR="$WORK" SDL_AUDIODRIVER=dummy
+width=640 height=480
+
+pids=""
+cleanup() {
+    for p in $pids; do
+        kill "$p" 2>/dev/null || true
+    done
+}
+trap cleanup EXIT
+fail() {
+    echo "FAIL: $*"
+    exit 1
+}
+
+# A display of our own, on whatever number is free; -noreset keeps the pointer where the test put
+# it when the last program leaves.
+exec 3>"$WORK/display"
+Xvfb -displayfd 3 -screen 0 ${width}x${height}x24 -nolisten tcp -noreset >"$WORK/xvfb.log" 2>&1 &
+pids="$pids $!"
+tries=50
+while [ ! -s "$WORK/display" ] && [ "$tries" -gt 0 ]; do
+    sleep 0.1
+    tries=$((tries - 1))
+done
+[ -s "$WORK/display" ] || fail "Xvfb did not start"
+DISPLAY=:$(head -n 1 "$WORK/display")
+export DISPLAY
+
+# wait_exit PID SECONDS: the process's exit status, or 124 if it is still running after SECONDS.
+wait_exit() {
+    pid=$1 tenths=$(($2 * 10))
+    while [ "$tenths" -gt 0 ] && kill -0 "$pid" 2>/dev/null; do
+        sleep 0.1
+        tenths=$((tenths - 1))
+    done
+    kill -0 "$pid" 2>/dev/null && return 124
+    status=0
+    wait "$pid" || status=$?
+    return "$status"
+}
+
+# The first frame involves no random choice: Slide show mode, centred, on black, one picture.
+"$showpack" create -o "$WORK/show.scr" --player "$SHOWSAVER" --name "E2E linux" --set mode=2 \
+    --set position=0 --set background=0 --set size=1 --set delay=60 --set mute=1 \
+    "$WORK/files/landscape.png" >/dev/null
+chmod +x "$WORK/show.scr"
+
+# expect_screen SHOT [DEPTH]: the screen, grabbed into SHOT, equals showrender's shot at that
+# depth (24 unless told). The first frame comes with the player's first idle moment, which a
+# loaded machine may delay: the screen gets ten seconds to show it.
+expect_screen() {
+    depth=${2:-24}
+    "$showrender" "$WORK/show.scr" -o "$WORK/render-$depth" --size ${width}x${height} \
+        --depth "$depth" --seconds 3 --shot-at 2000 >/dev/null
+    tries=20
+    while :; do
+        "$screencheck" grab "$1"
+        "$screencheck" diff "$1" "$WORK/render-$depth/shot-2000.png" --bits 8,8,8 >"$1.diff" &&
+            break
+        tries=$((tries - 1))
+        [ "$tries" -gt 0 ] ||
+            fail "the screen differs from showrender's shot ($1, $WORK/render-$depth/shot-2000.png): $(cat "$1.diff")"
+        sleep 0.5
+    done
+    cat "$1.diff"
+}
+
+start_saver() {
+    "$@" >"$WORK/saver.log" 2>&1 &
+    saver=$!
+    pids="$pids $saver"
+    # Nothing changes for a minute after the first frame.
+    sleep 1
+    kill -0 "$saver" 2>/dev/null || fail "the saver ended at once: $(cat "$WORK/saver.log")"
+}
+
+case $CASE in
+screen)
+    # The show file plays itself: it is the player with the show appended.
+    start_saver "$WORK/show.scr"
+    expect_screen "$WORK/saver.png"
+    "$screencheck" input key
+    wait_exit "$saver" 5 || fail "the saver did not end with 0 after a key"
+    # Through the 8-bit and 16-bit depth classes the screen shows what such a display would.
+    for depth in 8 16; do
+        start_saver "$SHOWSAVER" "$WORK/show.scr" --depth $depth
+        expect_screen "$WORK/saver-$depth.png" $depth
+        "$screencheck" input key
+        wait_exit "$saver" 5 || fail "the saver at $depth bits did not end with 0 after a key"
+    done
+    ;;
+close)
+    for input in key click far; do
+        "$screencheck" input move 100 100
+        start_saver "$SHOWSAVER" "$WORK/show.scr"
+        expect_screen "$WORK/close-$input.png" >/dev/null # on the screen, so input reaches it
+        case $input in
+        key | click) "$screencheck" input $input ;;
+        far)
+            # 40 pixels is within the threshold of 50: the saver stays.
+            "$screencheck" input move 140 140
+            sleep 1
+            kill -0 "$saver" 2>/dev/null || fail "a movement below the threshold closed the saver"
+            "$screencheck" input move 151 100
+            ;;
+        esac
+        status=0
+        wait_exit "$saver" 5 || status=$?
+        [ "$status" -eq 0 ] || fail "$input: the saver did not end with 0 (status $status)"
+        echo "$input closes the saver"
+    done
+    ;;
+window-id)
+    "$screencheck" window >"$WORK/window" &
+    pids="$pids $!"
+    sleep 0.5
+    id=$(cat "$WORK/window")
+    [ -n "$id" ] || fail "no test window"
+    start_saver "$SHOWSAVER" "$WORK/show.scr" -window-id "$id"
+    "$screencheck" input key
+    "$screencheck" input move 300 300
+    sleep 0.5
+    kill -0 "$saver" 2>/dev/null || fail "the hack closed on input"
+    expect_screen "$WORK/hack.png"
+    kill -TERM "$saver"
+    wait_exit "$saver" 5 || fail "the hack did not end with 0 on SIGTERM"
+
+    # A picture with a MIDI sound: the tune's temporary file exists while it plays and goes with
+    # the hack.
+    "$showpack" create -o "$WORK/sound.scr" --player "$SHOWSAVER" --name "E2E linux sound" \
+        --set mode=2 --set delay=60 --set mute=0 "$WORK/files/checker.png:$WORK/files/scale.mid" \
+        >/dev/null
+    start_saver "$SHOWSAVER" "$WORK/sound.scr" -window-id "$id"
+    tries=100
+    until ls "$WORK"/qtx*.tmp >/dev/null 2>&1; do
+        tries=$((tries - 1))
+        [ "$tries" -gt 0 ] || fail "no temporary file while the tune plays"
+        sleep 0.1
+    done
+    kill -TERM "$saver"
+    wait_exit "$saver" 5 || fail "the hack with a tune did not end with 0 on SIGTERM"
+    if ls "$WORK"/qtx*.tmp >/dev/null 2>&1; then
+        fail "temporary files left behind: $(ls "$WORK"/qtx*.tmp)"
+    fi
+    ;;
+xscreensaver)
+    command -v xscreensaver >/dev/null 2>&1 || { echo "skipped: no xscreensaver"; exit 77; }
+    as_user=""
+    [ "$(id -u)" -eq 0 ] && as_user="runuser -u nobody --"
+    home="$WORK/xshome"
+    mkdir -p "$home"
+    chmod 755 "$WORK"
+    printf '%s\n' "mode: one" "selected: 0" "lock: False" "fade: False" "unfade: False" \
+        "splash: False" "timeout: 0:30:00" "programs: \\" \
+        "  $SHOWSAVER $WORK/show.scr -root \\n\\" "" >"$home/.xscreensaver"
+    [ -n "$as_user" ] && chown -R nobody "$home"
+    xs() { $as_user env HOME="$home" DISPLAY="$DISPLAY" SDL_AUDIODRIVER=dummy \
+        XDG_CONFIG_HOME="$home/.config" "$@"; }
+    xs xscreensaver --no-splash >"$WORK/xscreensaver.log" 2>&1 &
+    pids="$pids $!"
+    tries=50
+    until xs xscreensaver-command -time >/dev/null 2>&1 || [ "$tries" -eq 0 ]; do
+        sleep 0.1
+        tries=$((tries - 1))
+    done
+    xs xscreensaver-command -activate >/dev/null || fail "xscreensaver did not activate"
+    expect_screen "$WORK/xscreensaver.png"
+    xs xscreensaver-command -exit >/dev/null 2>&1 || true
+    ;;
+configure)
+    # The dialog's loading makes the show's settings file; Return is the dialog's OK.
+    conf="$XDG_CONFIG_HOME/showsaver/e2e linux.conf"
+    "$SHOWSAVER" "$WORK/show.scr" --configure >"$WORK/configure.log" 2>&1 &
+    dialog=$!
+    pids="$pids $dialog"
+    tries=100
+    until [ -f "$conf" ] || [ "$tries" -eq 0 ]; do
+        sleep 0.1
+        tries=$((tries - 1))
+    done
+    [ -f "$conf" ] || fail "no settings file from the dialog: $(cat "$WORK/configure.log")"
+    [ -s "$conf" ] && fail "the dialog wrote before OK: $(cat "$conf")"
+    # A key pressed before the dialog is on the screen and has the focus is lost: press it
+    # again until the dialog ends.
+    press_until_gone() {
+        tries=10
+        while :; do
+            "$screencheck" input key "$1"
+            status=0
+            wait_exit "$dialog" 1 || status=$?
+            [ "$status" -eq 124 ] || break
+            tries=$((tries - 1))
+            [ "$tries" -gt 0 ] || fail "$1 did not end the dialog"
+        done
+        [ "$status" -eq 0 ] || fail "the dialog ended with $status after $1"
+    }
+    press_until_gone Escape
+    [ -s "$conf" ] && fail "Cancel wrote the settings: $(cat "$conf")"
+    "$SHOWSAVER" "$WORK/show.scr" --configure >"$WORK/configure.log" 2>&1 &
+    dialog=$!
+    pids="$pids $dialog"
+    press_until_gone Return
+    # Every setting as a number, the show's preset values since nothing was changed.
+    [ "$(grep -c ' = dword:' "$conf")" -eq 18 ] || fail "not eighteen settings: $(cat "$conf")"
+    grep -qx 'delay = dword:60' "$conf" || fail "no delay of 60: $(cat "$conf")"
+    grep -qx 'mode = dword:2' "$conf" || fail "no mode 2: $(cat "$conf")"
+    # The about box alone, closed by its OK.
+    "$SHOWSAVER" "$WORK/show.scr" --about >"$WORK/about.log" 2>&1 &
+    dialog=$!
+    pids="$pids $dialog"
+    sleep 1
+    kill -0 "$dialog" 2>/dev/null || fail "the about box did not wait for its OK: $(cat "$WORK/about.log")"
+    press_until_gone Return
+    ;;
+bad-input)
+    # One line naming the file and the problem, and status 2, as the tools answer.
+    check_refusal() { # EXPECTED_FIRST_LINE ARG...
+        expected=$1
+        shift
+        status=0
+        "$SHOWSAVER" "$@" >"$WORK/refusal.out" 2>"$WORK/refusal.err" || status=$?
+        [ "$status" -eq 2 ] || fail "$*: status $status, not 2"
+        [ "$(head -n 1 "$WORK/refusal.err")" = "$expected" ] ||
+            fail "$*: said '$(head -n 1 "$WORK/refusal.err")'"
+        [ -s "$WORK/refusal.out" ] && fail "$*: wrote to stdout"
+        echo "refused: $*"
+    }
+    check_refusal "showsaver: $WORK/missing.scr: cannot read the file" "$WORK/missing.scr"
+    check_refusal "showsaver: $WORK/files: cannot read the file" "$WORK/files"
+    check_refusal \
+        "showsaver: $WORK/files/landscape.png: holds no show (no pictures behind the program)" \
+        "$WORK/files/landscape.png"
+    check_refusal "showsaver: no show given, and $SHOWSAVER: holds no show (no pictures behind the program)"
+    check_refusal "showsaver: unknown option --fullscreen" "$WORK/show.scr" --fullscreen
+    ;;
+*)
+    fail "unknown case $CASE"
+    ;;
+esac
+echo "ok"

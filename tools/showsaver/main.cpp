@@ -1,0 +1,125 @@
+// The Linux player: reads its command line, checks the show, sets the SDL backend up for the run
+// and hands over to the same entry as the Windows player.
+#include "archive/show_archive.h"
+#include "platform/dialog.h"
+#include "platform/sdl/gtk_dialog.h"
+#include "platform/sdl/sdl_sound.h"
+#include "platform/sdl/sdl_system.h"
+#include "platform/sdl/sdl_video.h"
+#include "platform/sdl/sdl_window.h"
+#include "platform/sdl/settings_files.h"
+#include "settings/setup_dialog.h"
+#include "shell/entry.h"
+#include "showsaver/player_options.h"
+#include "showsaver_version.h"
+
+#include <SDL.h>
+#include <X11/Xlib.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace showsaver;
+
+constexpr int BadInput = 2;
+
+int fail(const std::string& problem) {
+    std::fprintf(stderr, "showsaver: %s\n", problem.c_str());
+    return BadInput;
+}
+
+// The X root window, for -root outside XScreenSaver; 0 without a display.
+platform::WindowHandle rootWindow() {
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr)
+        return 0;
+    const platform::WindowHandle root = DefaultRootWindow(display);
+    XCloseDisplay(display);
+    return root;
+}
+
+// One line naming the file and what is wrong with it, or empty for a show that can play.
+std::string showProblem(const std::string& path) {
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error))
+        return path + ": cannot read the file";
+    if (path.size() >= platform::MaxModulePath)
+        return path + ": the path is longer than " + std::to_string(platform::MaxModulePath - 1) +
+               " characters";
+    ShowArchive probe;
+    probe.open(path);
+    if (probe.stream() == nullptr)
+        return path + ": cannot read the file";
+    if (probe.pictureCount() == 0)
+        return path + ": holds no show (no pictures behind the program)";
+    return {};
+}
+
+int run(const player::PlayerOptions& o) {
+    const std::string show = o.show.empty() ? sdl::executablePath() : o.show;
+    if (const std::string problem = showProblem(show); !problem.empty())
+        return fail(o.show.empty() ? "no show given, and " + problem : problem);
+    sdl::setModulePath(show);
+
+    player::PlayerOptions options = o;
+    if (options.action == player::Action::Hack && options.rootWindow) {
+        options.hackWindow = rootWindow();
+        if (options.hackWindow == 0)
+            return fail("-root: no X display");
+    }
+    sdl::setCommandLine(player::shellCommandLine(options));
+    sdl::setWindowedSize(options.windowed);
+    sdl::setDisplayDepth(options.depth);
+    for (const auto& [name, value] : options.settings)
+        sdl::overrideSetting(name, value);
+    sdl::addDialogResource(setupDialogTemplate());
+    sdl::addDialogResource(aboutDialogTemplate());
+
+    if ((options.action == player::Action::Configure || options.action == player::Action::About) &&
+        !sdl::startDialogs())
+        return 1;
+    if ((options.action == player::Action::Play || options.action == player::Action::Hack) &&
+        !sdl::startVideo())
+        return 1;
+
+    int status = 0;
+    if (options.action == player::Action::About) {
+        showArchive.open();
+        (void)platform::dialogBoxParam(AboutDialogResource, 0, aboutDialogProc, 0);
+        showArchive.close();
+    } else {
+        status = runShowsaver();
+    }
+    sdl::shutDownSequencer();
+    sdl::shutDownWindows();
+    SDL_Quit();
+    return status;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    const player::ParsedOptions parsed =
+        player::parsePlayerOptions(args, std::getenv("XSCREENSAVER_WINDOW"));
+    if (!parsed.options) {
+        fail(parsed.error);
+        std::fputs(player::UsageText, stderr);
+        return BadInput;
+    }
+    switch (parsed.options->action) {
+    case player::Action::Help:
+        std::fputs(player::UsageText, stdout);
+        return 0;
+    case player::Action::Version:
+        std::printf("showsaver %s\n", SHOWSAVER_VERSION);
+        return 0;
+    default:
+        return run(*parsed.options);
+    }
+}
