@@ -1,6 +1,6 @@
-// Which WAVE formats a sound may have: plain PCM as the system's wave mapper opens it. The player
-// checks a sound's "fmt " chunk with this before it opens a device or sizes a buffer, and the
-// headless wave device refuses the same formats, so a run on it never plays what the player on
+// Which WAVE formats a sound may have: uncompressed sound as the system's wave mapper opens it. The
+// player checks a sound's "fmt " chunk with this before it opens a device or sizes a buffer, and
+// the headless wave device refuses the same formats, so a run on it never plays what the player on
 // the home platform would not.
 #pragma once
 
@@ -12,13 +12,12 @@
 namespace showsaver {
 
 inline constexpr std::uint16_t WaveFormatPcm = 1;
+inline constexpr std::uint16_t WaveFormatFloat = 3;
 inline constexpr std::uint16_t WaveFormatExtensible = 0xFFFE;
-// The highest sample rate any audio interface offers; it bounds the two-second buffers at about
-// 12 MB each for eight channels of 32-bit samples.
+// The highest sample rate any audio interface offers; with MaxWaveChannels of 32-bit samples it
+// bounds the two-second buffers at about 25 MB each.
 inline constexpr std::uint32_t MaxWaveSampleRate = 384000;
-// Plain PCM records carry mono or stereo; the extensible record carries up to eight channels.
-inline constexpr std::uint16_t MaxPcmChannels = 2;
-inline constexpr std::uint16_t MaxExtensibleChannels = 8;
+inline constexpr std::uint16_t MaxWaveChannels = 8;
 
 // The fields of a "fmt " chunk that decide whether it can play.
 struct WaveFormatFields {
@@ -31,7 +30,8 @@ struct WaveFormatFields {
 };
 
 namespace wave_detail {
-// The PCM sub-format of the extensible record: 00000001-0000-0010-8000-00AA00389B71.
+// The PCM sub-format of the extensible record, 00000001-0000-0010-8000-00AA00389B71; the
+// floating-point one differs only in its first byte (3).
 inline constexpr std::uint8_t PcmSubFormat[16] = {0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x10, 0x00,
                                                   0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
 } // namespace wave_detail
@@ -47,36 +47,35 @@ inline WaveFormatFields readWaveFormatFields(const std::uint8_t* format) {
     return f;
 }
 
-// true for the `size` bytes of a "fmt " chunk that describe PCM the wave mapper opens: tag PCM
-// with 1 or 2 channels of 8 or 16 bits, or the extensible record with the PCM sub-format and 1
-// to 8 channels of 8, 16, 24 or 32 bits; a rate from 1 to MaxWaveSampleRate; the block a frame of
-// every channel (channels x bits / 8) and the byte rate exactly rate x block. Every other format
-// (compressed ones, and records whose sizes do not agree) is refused, so the buffer size the
-// player derives from the byte rate is always one it has checked.
+// true for the `size` bytes of a "fmt " chunk that describe uncompressed sound the wave mapper
+// opens: integer PCM of 8, 16, 24 or 32 bits or 32-bit floating point, tagged as such or in the
+// extensible record with the matching sub-format; 1 to MaxWaveChannels channels; a rate from 1 to
+// MaxWaveSampleRate; the block a frame of every channel (channels x bits / 8) and the byte rate
+// exactly rate x block. Every other format (compressed ones, and records whose sizes do not agree)
+// is refused, so the buffer size the player derives from the byte rate is always one it checked.
+// A device may refuse more: each opens only what it can play.
 inline bool playableWaveFormat(const std::uint8_t* format, std::size_t size) {
     if (format == nullptr || size < 16)
         return false;
     const WaveFormatFields f = readWaveFormatFields(format);
-    bool bitsOk = false;
-    if (f.formatTag == WaveFormatPcm) {
-        bitsOk = f.channels <= MaxPcmChannels && (f.bitsPerSample == 8 || f.bitsPerSample == 16);
-    } else if (f.formatTag == WaveFormatExtensible) {
-        // cbSize, valid bits, channel mask, then the sub-format.
-        if (size < 40 || readLe16(format + 16) < 22)
+    std::uint16_t kind = f.formatTag;
+    if (f.formatTag == WaveFormatExtensible) {
+        // cbSize, valid bits, channel mask, then the sub-format, whose first byte is the tag.
+        if (size < 40 || readLe16(format + 16) < 22 || readLe16(format + 18) > f.bitsPerSample)
             return false;
-        for (std::size_t i = 0; i < 16; ++i)
+        for (std::size_t i = 1; i < 16; ++i)
             if (format[24 + i] != wave_detail::PcmSubFormat[i])
                 return false;
-        const std::uint16_t validBits = readLe16(format + 18);
-        bitsOk = f.channels <= MaxExtensibleChannels && validBits <= f.bitsPerSample &&
-                 (f.bitsPerSample == 8 || f.bitsPerSample == 16 || f.bitsPerSample == 24 ||
-                  f.bitsPerSample == 32);
+        kind = format[24];
     }
-    if (!bitsOk || f.channels == 0)
+    const std::uint16_t bits = f.bitsPerSample;
+    const bool bitsOk = kind == WaveFormatPcm ? bits == 8 || bits == 16 || bits == 24 || bits == 32
+                                              : kind == WaveFormatFloat && bits == 32;
+    if (!bitsOk || f.channels == 0 || f.channels > MaxWaveChannels)
         return false;
     if (f.samplesPerSecond == 0 || f.samplesPerSecond > MaxWaveSampleRate)
         return false;
-    if (f.blockAlign != f.channels * f.bitsPerSample / 8)
+    if (f.blockAlign != f.channels * bits / 8)
         return false;
     return std::uint64_t(f.bytesPerSecond) == std::uint64_t(f.samplesPerSecond) * f.blockAlign;
 }

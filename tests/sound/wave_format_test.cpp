@@ -84,8 +84,21 @@ const std::vector<FormatCase> formatCases = {
     {"rate above any device", [](Format& f) { f.rate = MaxWaveSampleRate + 1; }, false},
     {"rate of nothing", [](Format& f) { f.rate = 0; }, false},
     {"no channels", [](Format& f) { f.channels = 0; }, false},
-    {"six channels in a plain record", [](Format& f) { f.channels = 6; }, false},
-    {"24 bits in a plain record", [](Format& f) { f.bits = 24; }, false},
+    {"six channels of 24 bits in a plain record",
+     [](Format& f) {
+         f.channels = 6;
+         f.bits = 24;
+     },
+     true},
+    {"nine channels", [](Format& f) { f.channels = 9; }, false},
+    {"12 bits", [](Format& f) { f.bits = 12; }, false},
+    {"32-bit floating point",
+     [](Format& f) {
+         f.tag = WaveFormatFloat;
+         f.bits = 32;
+     },
+     true},
+    {"16-bit floating point", [](Format& f) { f.tag = WaveFormatFloat; }, false},
     {"byte rate that disagrees", [](Format& f) { f.byteRate = 0x3FFFFFFF; }, false},
     {"block that disagrees", [](Format& f) { f.block = 3; }, false},
     {"compressed (ADPCM)", [](Format& f) { f.tag = 2; }, false},
@@ -103,6 +116,13 @@ const std::vector<FormatCase> formatCases = {
          f.tag = WaveFormatExtensible;
          f.subFormatFirst = 3;
          f.bits = 32;
+         f.validBits = 32;
+     },
+     true},
+    {"extensible with an unknown sub-format",
+     [](Format& f) {
+         f.tag = WaveFormatExtensible;
+         f.subFormatFirst = 2;
      },
      false},
     {"extensible with more valid bits than stored",
