@@ -127,5 +127,9 @@ seed_text showrender_inputs_fuzz '\0{"Software\\\\Screen Savers\\\\Demo": {"dela
 seed_text showrender_inputs_fuzz '\0{}'
 seed_text showrender_inputs_fuzz '\1# script\n0 key\n1500 click\n2000 mousemove 5 -3\n\n3000 deactivate\n'
 
+# The Linux player's settings files: values of each kind, escapes, comments and broken lines.
+seed_text settings_file_fuzz '# settings\ndelay = dword:10\nmode = dword:3\ntitle = hex(1):48690000\nw%%3Dx = dword:-5\n'
+seed_text settings_file_fuzz 'size = hex(3):01020304\n\n=\nbroken line\n'
+
 find "$out" -type f | wc -l | xargs echo "seed files:"
 du -sh "$out" | cut -f1 | xargs echo "corpus size:"
