@@ -86,7 +86,8 @@ TEST_F(Showpack, CreateThenListRoundTripsEveryField) {
     // Layout: 1000 player bytes, the PNG, the JPEG, the PNG again, then the two sound records.
     const std::uint32_t pngSize = static_cast<std::uint32_t>(fs::file_size(png));
     const std::uint32_t wavAt = 1000 + 2 * pngSize + 9, midiAt = wavAt + 4 + 84;
-    const std::uint32_t fileSize = midiAt + 4 + 34 + 72 + 8 * 3 + 4 + 632 + 656;
+    // The tables move up to a multiple of 8 bytes for the whole file.
+    const std::uint32_t fileSize = (midiAt + 4 + 34 + 72 + 8 * 3 + 4 + 632 + 656 + 7) / 8 * 8;
     std::ostringstream expected;
     expected
         << "{\"fileSize\":" << fileSize
