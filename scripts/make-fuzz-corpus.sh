@@ -101,6 +101,9 @@ for s in show1 show2 show3; do
     done
 done
 
+# MIDI lengths: the demo's tune and the sound target's MIDI seeds.
+seed midi_length_fuzz "$work/demo/scale.mid"
+
 # Settings and runs: the bytes are consumed as the target reads them; a few patterns suffice.
 for pattern in '\0' '\1\2\3\4\5\6\7\10' '\377\376\375\374\373\372\371\370\367' ; do
     python3 -c "import sys; sys.stdout.buffer.write((b'$pattern' * 40)[:320])" >"$work/run" 2>/dev/null ||
