@@ -130,6 +130,11 @@ seed_text showrender_inputs_fuzz '\0{"Software\\\\Screen Savers\\\\Demo": {"dela
 seed_text showrender_inputs_fuzz '\0{}'
 seed_text showrender_inputs_fuzz '\1# script\n0 key\n1500 click\n2000 mousemove 5 -3\n\n3000 deactivate\n'
 
+# showpack's manifests: the listing of a seed show, and a small one written by hand.
+"$showpack" list "$work/show1.scr" --json >"$work/manifest.json"
+seed manifest_fuzz "$work/manifest.json"
+seed_text manifest_fuzz '{"name": "M", "pictures": [{"file": "a.png", "sound": "s.wav"}], "settings": {"delay": 4}}'
+
 # The Linux player's settings files: values of each kind, escapes, comments and broken lines.
 seed_text settings_file_fuzz '# settings\ndelay = dword:10\nmode = dword:3\ntitle = hex(1):48690000\nw%%3Dx = dword:-5\n'
 seed_text settings_file_fuzz 'size = hex(3):01020304\n\n=\nbroken line\n'
