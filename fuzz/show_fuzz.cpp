@@ -1,32 +1,43 @@
 // Feeds arbitrary bytes to the player as its program file: the archive reader, the sound
-// records, both picture decoders and the fit must come to a defined outcome on any input.
+// records, both picture decoders and the fit to several screens must come to a defined outcome
+// on any input, within the memory limits the fuzzer runs with.
 #include "archive/show_archive.h"
+#include "fuzz_support.h"
 #include "picture/picture.h"
 
-#include <cstdint>
-#include <cstdio>
-#include <string>
-#include <unistd.h>
+namespace {
+
+struct Target {
+    std::int32_t width, height;
+};
+// A preview, a full screen and a target of one pixel.
+constexpr Target targets[] = {{152, 112}, {1024, 768}, {1, 1}};
+
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static const std::string path = "/tmp/showsaver-fuzz-" + std::to_string(getpid()) + ".scr";
-    std::FILE* out = std::fopen(path.c_str(), "wb");
-    if (out == nullptr)
-        return 0;
-    std::fwrite(data, 1, size, out);
-    std::fclose(out);
-
+    static showsaver::fuzz::MemoryFile file("show");
     showsaver::ShowArchive archive;
-    archive.open(path);
+    archive.open(file.write(data, size));
     archive.readTables();
     showsaver::Picture picture;
     for (std::int32_t i = 0; i < archive.pictureCount() && i < 8; ++i) {
-        archive.locateSound(i);
+        const showsaver::SoundRef sound = archive.locateSound(i);
+        showsaver::fuzz::check(!sound.present() ||
+                                   std::uint64_t(sound.offset) + sound.length <= archive.fileSize(),
+                               "a located sound reaches past the file");
+        // As the picture cycle does: decoded with the target, so that a picture Fit halves is
+        // halved as its rows arrive, then fitted.
+        const Target& target = targets[std::size_t(i) % std::size(targets)];
         const showsaver::PictureKind kind = archive.seekPicture(i);
-        picture.load(kind, archive.stream());
-        // What the picture cycle does next with a decoded picture.
-        picture.resample(64, 48);
+        picture.load(kind, archive.stream(), showsaver::FitTarget{target.width, target.height});
+        picture.resample(target.width, target.height);
         picture.buildHeader();
+        if (picture.failed == 0) {
+            showsaver::fuzz::check(picture.pixels != nullptr, "a Ready picture without pixels");
+            showsaver::fuzz::check(picture.width <= target.width && picture.height <= target.height,
+                                   "a fitted picture larger than its target");
+        }
     }
     archive.close();
     return 0;

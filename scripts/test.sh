@@ -40,3 +40,8 @@ mkdir -p "$root/build/windows/e2e_release_screen"
 SHOWSAVER_XVFB=1 "$root/scripts/wine-session.sh" sh "$root/tests/e2e/saver_screen.sh" \
     "$root/build/sanitize/tools" "$root/dist/showsaver.scr" "$root/build/windows/tests/saver_driver.exe" \
     "$root/scripts/wine-run" "$root/build/windows/e2e_release_screen"
+
+# After the Windows build, whose dependency step sets up the source packages the instrumented
+# decoders are built from.
+echo "== Fuzz targets (a short run each on its seed corpus, with the memory limits)"
+"$root/scripts/fuzz.sh" smoke 30

@@ -1,10 +1,14 @@
-// Little-endian 32-bit values: the integer form of the show archive, the preset block, RIFF
-// files and the registry's DWORD values.
+// Little-endian 16- and 32-bit values: the integer form of the show archive, the preset block,
+// RIFF files (and their format records) and the registry's DWORD values.
 #pragma once
 
 #include <cstdint>
 
 namespace showsaver {
+
+inline std::uint16_t readLe16(const std::uint8_t* p) {
+    return static_cast<std::uint16_t>(p[0] | p[1] << 8);
+}
 
 inline std::uint32_t readLe32(const std::uint8_t* p) {
     return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |

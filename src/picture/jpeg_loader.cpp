@@ -8,7 +8,6 @@
 #include "picture/row_kernels.h"
 
 #include <cstring>
-#include <limits>
 #include <new>
 
 namespace showsaver {
@@ -83,6 +82,8 @@ bool decode(JpegLoad& load) {
     jpeg_read_header(&cinfo, TRUE);
     pic.sourceHeight = static_cast<std::int32_t>(cinfo.image_height);
     pic.sourceWidth = static_cast<std::int32_t>(cinfo.image_width);
+    if (!pictureSizeAllowed(cinfo.image_width, cinfo.image_height))
+        return false;
     cinfo.scale_num = 1;
     cinfo.scale_denom = 1;
 #ifdef JCS_EXTENSIONS
@@ -95,13 +96,6 @@ bool decode(JpegLoad& load) {
 #else
     const bool direct = false;
 #endif
-
-    // At full size the output is as large as the image; refuse a picture whose block could not
-    // be described before the library sets up its own buffers for it.
-    const std::uint64_t blockSize =
-        std::uint64_t(Picture::strideFor(pic.sourceWidth)) * cinfo.image_height;
-    if (blockSize > std::uint64_t(std::numeric_limits<std::int32_t>::max()))
-        return false;
 
     jpeg_start_decompress(&cinfo);
     pic.height = static_cast<std::int32_t>(cinfo.output_height);

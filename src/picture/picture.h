@@ -115,6 +115,22 @@ class Picture {
 // mode redraws it and the show's stop clears it. Defined with the program entry.
 extern Picture currentPicture;
 
+// The largest picture the player decodes, in pixels, and the longest side. The largest single-shot
+// camera on sale (a 150-megapixel medium-format back, 14204 x 10652) fits with room to spare, and
+// so does every smaller camera; larger pictures are multi-shot composites or stitched panoramas,
+// whose 24-bit block alone (over 480 MB) would not fit a 32-bit player beside its other buffers and
+// would hold the one thread for seconds. libjpeg stops at 65500 pixels a side, and the same side
+// bounds the rows libpng holds for a very wide picture.
+inline constexpr std::uint64_t MaxPicturePixels = 160'000'000;
+inline constexpr std::uint32_t MaxPictureSide = 65535;
+
+// Whether a picture of this stored size may be decoded: checked by each loader from the file's
+// header, before anything is obtained for its pixels.
+constexpr bool pictureSizeAllowed(std::uint64_t width, std::uint64_t height) {
+    return width > 0 && height > 0 && width <= MaxPictureSide && height <= MaxPictureSide &&
+           width * height <= MaxPicturePixels;
+}
+
 // A heap block of `size` bytes, or null when it cannot be had. Blocks larger than the 32-bit
 // signed sizes the picture records can describe are refused, so that stride x height and the
 // offsets derived from it never overflow on any platform.

@@ -15,6 +15,12 @@ namespace showsaver {
 
 namespace {
 
+constexpr png_alloc_size_t PngChunkLimit = 16u << 20;
+constexpr png_uint_32 PngChunkCacheLimit = 256;
+// Every ancillary chunk the library knows except transparency, five bytes each.
+constexpr png_byte SkippedChunks[] = "bKGD\0cHRM\0eXIf\0gAMA\0hIST\0iCCP\0iTXt\0oFFs\0pCAL\0"
+                                     "pHYs\0sBIT\0sCAL\0sPLT\0sRGB\0tEXt\0tIME\0zTXt";
+
 struct PngLoad {
     Picture& picture;
     std::FILE* stream;
@@ -64,12 +70,28 @@ bool decode(PngLoad& load) {
         return false;
 
     png_init_io(load.png, load.stream);
+    // The library's own safety limits, set here rather than left to how it was built: no real
+    // picture has a side past MaxPictureSide, an ancillary chunk past 16 MB even after
+    // decompression, or more than a few hundred such chunks.
+    png_set_user_limits(load.png, MaxPictureSide, MaxPictureSide);
+    png_set_chunk_malloc_max(load.png, PngChunkLimit);
+    png_set_chunk_cache_max(load.png, PngChunkCacheLimit);
+    // The library takes a chunk past the size limit for a benign fault and reads text chunks
+    // into a buffer of the length they claim, so a text chunk that claims 2 GB is obtained
+    // whole. The pixels depend only on the header, palette, transparency and image data: every
+    // other chunk is skipped unread, in small pieces, whatever it claims.
+    png_set_keep_unknown_chunks(load.png, PNG_HANDLE_CHUNK_NEVER, SkippedChunks,
+                                static_cast<int>(sizeof SkippedChunks / 5));
     png_read_info(load.png, load.info);
 
-    pic.sourceWidth = pic.width =
-        static_cast<std::int32_t>(png_get_image_width(load.png, load.info));
-    pic.sourceHeight = pic.height =
-        static_cast<std::int32_t>(png_get_image_height(load.png, load.info));
+    const png_uint_32 imageWidth = png_get_image_width(load.png, load.info);
+    const png_uint_32 imageHeight = png_get_image_height(load.png, load.info);
+    pic.sourceWidth = static_cast<std::int32_t>(imageWidth);
+    pic.sourceHeight = static_cast<std::int32_t>(imageHeight);
+    if (!pictureSizeAllowed(imageWidth, imageHeight))
+        return false;
+    pic.width = pic.sourceWidth;
+    pic.height = pic.sourceHeight;
     pic.channels = 3;
     pic.stride = Picture::strideFor(pic.width);
 

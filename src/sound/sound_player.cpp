@@ -1,8 +1,8 @@
 #include "sound/sound_player.h"
 
-#include "common/byte_order.h"
 #include "platform/window.h"
 #include "sound/midi_length.h"
+#include "sound/wave_format.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -13,7 +13,6 @@
 namespace showsaver {
 namespace {
 
-constexpr std::size_t AvgBytesPerSecAt = 8;
 constexpr std::size_t ExtraSizeAt = 16;
 
 struct FileCloser {
@@ -182,6 +181,10 @@ bool SoundPlayer::startWave(const std::string& path, std::uint32_t offset) {
         return fail();
     if (!readWaveFormat(chunk))
         return fail();
+    // Only PCM that the system's mapper opens plays; its byte rate then agrees with its rate and
+    // block size, so the buffers below are sized from checked values.
+    if (!playableWaveFormat(waveFormat_.data(), waveFormat_.size()))
+        return fail();
     (void)waveFile_.ascend(chunk);
     if (!waveFile_.descend(chunk, &riff, ChunkSearch::Chunk, fourCC("data")))
         return fail();
@@ -192,12 +195,8 @@ bool SoundPlayer::startWave(const std::string& path, std::uint32_t offset) {
                                  &SoundPlayer::waveDone) != 0)
         return fail();
 
-    // Two seconds per buffer. A rate of 0 would make empty buffers that come back forever, and
-    // one past 1 GB/s would wrap the 32-bit sizes into a block smaller than the reads into it.
-    const std::uint64_t size = 2 * std::uint64_t(readLe32(waveFormat_.data() + AvgBytesPerSecAt));
-    if (size == 0 || 2 * size > std::numeric_limits<std::uint32_t>::max())
-        return fail();
-    bufferSize_ = static_cast<std::uint32_t>(size);
+    // Two seconds per buffer: at most a few dozen megabytes for the checked formats.
+    bufferSize_ = 2 * readWaveFormatFields(waveFormat_.data()).bytesPerSecond;
     bufferBlock_.reset(platform::allocateBlock(2 * std::size_t(bufferSize_)));
     if (!bufferBlock_)
         return fail();

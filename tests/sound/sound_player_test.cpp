@@ -5,6 +5,7 @@
 #include "platform/headless/headless_sound.h"
 #include "platform/headless/headless_window.h"
 #include "support/fixtures.h"
+#include "support/memory_ceiling.h"
 
 #include <gtest/gtest.h>
 
@@ -50,6 +51,10 @@ std::uint8_t sample(std::size_t i) {
 struct Wav {
     std::uint32_t bytesPerSecond = Rate;
     std::uint16_t formatTag = 1;
+    std::uint16_t channels = 1;
+    std::optional<std::uint32_t> sampleRate; // default: bytesPerSecond
+    std::uint16_t blockAlign = 1;
+    std::uint16_t bits = 8;
     Bytes formatTail;                        // after the 16-byte PCM record: extra size and bytes
     std::optional<std::uint32_t> formatSize; // stored size of "fmt " (default: what it holds)
     std::uint32_t dataBytes = 0;
@@ -67,11 +72,11 @@ struct Wav {
         if (withFormat) {
             Bytes fmt;
             put16(fmt, formatTag);
-            put16(fmt, 1);
+            put16(fmt, channels);
+            put32(fmt, sampleRate.value_or(bytesPerSecond));
             put32(fmt, bytesPerSecond);
-            put32(fmt, bytesPerSecond);
-            put16(fmt, 1);
-            put16(fmt, 8);
+            put16(fmt, blockAlign);
+            put16(fmt, bits);
             fmt.insert(fmt.end(), formatTail.begin(), formatTail.end());
             putText(body, "fmt ");
             put32(body, formatSize.value_or(static_cast<std::uint32_t>(fmt.size())));
@@ -329,10 +334,21 @@ TEST_F(SoundPlayerTest, EveryFailedStartLeavesNothingOpen) {
         {"no data chunk", wavWith([](Wav& w) { w.withData = false; })},
         {"data chunk outside the RIFF chunk", wavWith([](Wav& w) { w.riffSize = 4 + 24; })},
         {"device does not open", wavWith(same), SoundOp::WaveOpen},
+        // Formats the system's mapper does not open never reach the device.
         {"rate of nothing", wavWith([](Wav& w) { w.bytesPerSecond = 0; })},
-        // 2 x 2 s x 1 GB/s no longer fits the 32-bit sizes of the buffers.
-        {"rate beyond the block sizes", wavWith([](Wav& w) { w.bytesPerSecond = 1u << 30; }),
-         std::nullopt, 0, false, true},
+        {"compressed format", wavWith([](Wav& w) { w.formatTag = 2; })},
+        {"no channels", wavWith([](Wav& w) { w.channels = 0; })},
+        {"byte rate not rate x block", wavWith([](Wav& w) {
+             w.sampleRate = 8000;
+             w.bytesPerSecond = 0x1FFFFFFF; // once asked for two 1 GB buffers
+         })},
+        {"block not channels x bits / 8", wavWith([](Wav& w) { w.blockAlign = 3; })},
+        {"bits no device takes", wavWith([](Wav& w) {
+             w.bits = 12;
+             w.blockAlign = 1;
+         })},
+        {"rate beyond any device", wavWith([](Wav& w) { w.bytesPerSecond = 1u << 30; })},
+        {"format record cut short", wavWith([](Wav& w) { w.formatSize = 14; })},
         {"block cannot be had", wavWith(same), SoundOp::BlockAllocate, 0, false, true},
         {"first header cannot be prepared", wavWith(same), SoundOp::WavePrepare, 0, false, true},
         {"second header cannot be prepared", wavWith(same), SoundOp::WavePrepare, 1, false, true},
@@ -348,8 +364,12 @@ TEST_F(SoundPlayerTest, EveryFailedStartLeavesNothingOpen) {
         if (c.fault)
             headless::failSound(*c.fault, c.succeedFirst);
         const Bytes bytes = c.wav.bytes();
-        player.play(Window, c.badPath ? dir.file("missing.scr") : path, placeSound(bytes, {}),
-                    static_cast<std::uint32_t>(bytes.size()), SoundKind::Wave);
+        {
+            test::MemoryCeiling ceiling(64u << 20);
+            player.play(Window, c.badPath ? dir.file("missing.scr") : path, placeSound(bytes, {}),
+                        static_cast<std::uint32_t>(bytes.size()), SoundKind::Wave);
+            EXPECT_EQ(ceiling.refused(), 0u) << "largest request " << ceiling.largestRefused();
+        }
         EXPECT_FALSE(player.isPlaying());
         expectNothingHeld();
         EXPECT_EQ(logOf({"write"}), Log{});

@@ -542,6 +542,8 @@ TEST_F(Showpack, BadManifestsAreNamedAndLeaveNothingBehind) {
     for (const Case& c : {
              Case{"{\"name\": ", "show.json: parse error"},
              Case{"[]", "show.json: expected an object"},
+             // The library's own range error, found by fuzzing: once an abort.
+             Case{"{\"name\": [111E111111]}", "show.json: number overflow"},
              Case{"{\"colour\": 1}", "unknown field \"colour\""},
              Case{"{\"settings\": {\"speed\": 1}}", "unknown setting name 'speed'"},
              Case{"{\"settings\": {\"delay\": 1.5}}", "settings.delay"},

@@ -192,8 +192,13 @@ TEST(RenderInputs, ParseTheScriptAndTheRegistryFile) {
     EXPECT_EQ(std::get<std::int32_t>((*values)[1].data), -1);
     EXPECT_EQ(std::get<std::string>((*values)[2].data), "t\xe9xt");
     for (const char* bad :
-         {"", "[]", "{\"a\": 1}", "{\"a\": {\"b\": 4294967296}}", "{\"a\": {}} x"})
+         {"", "[]", "{\"a\": 1}", "{\"a\": {\"b\": 4294967296}}", "{\"a\": {}} x",
+          // A number past what a double holds: the library's own range error, found by fuzzing.
+          "{\"a\": {\"b\": 77777e7777}}"}) {
+        error.clear();
         EXPECT_FALSE(render::parseRegistryJson(bad, error)) << bad;
+        EXPECT_FALSE(error.empty()) << bad;
+    }
 }
 
 } // namespace

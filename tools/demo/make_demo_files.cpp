@@ -4,10 +4,12 @@
 // usage: make_demo_files DIR
 #include "toolkit/atomic_file.h"
 #include "toolkit/png_write.h"
+#include "toolkit/tool_main.h"
 
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <iostream>
 #include <string>
 #include <vector>
 
@@ -129,7 +131,7 @@ std::vector<std::uint8_t> scaleMidi() {
 
 } // namespace
 
-int main(int argc, char** argv) {
+static int run(int argc, char** argv) {
     if (argc != 2) {
         std::fprintf(stderr, "usage: make_demo_files DIR\n");
         return 2;
@@ -155,4 +157,9 @@ int main(int argc, char** argv) {
         }
     }
     return 0;
+}
+
+int main(int argc, char** argv) {
+    return showsaver::runWithinMemory("make_demo_files", argc == 2 ? argv[1] : "", 2, std::cerr,
+                                      [&] { return run(argc, argv); });
 }

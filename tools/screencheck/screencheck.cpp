@@ -20,6 +20,7 @@
 //                                         id and keeps it until ended (for -window-id tests)
 #include "toolkit/atomic_file.h"
 #include "toolkit/png_write.h"
+#include "toolkit/tool_main.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -349,8 +350,7 @@ int window() {
     }
 }
 
-int main(int argc, char** argv) {
-    const std::vector<std::string> args(argv + 1, argv + argc);
+static int run(const std::vector<std::string>& args) {
     if (args.size() == 2 && args[0] == "grab")
         return grab(args[1]);
     if (args.size() == 1 && args[0] == "depth")
@@ -364,4 +364,10 @@ int main(int argc, char** argv) {
     std::cerr << "usage: screencheck grab OUT.png | depth | diff A.png B.png [--bits R,G,B] "
                  "[--tolerance N] [--shape] [--at X,Y] | input key|click|move X Y | window\n";
     return 2;
+}
+
+int main(int argc, char** argv) {
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    return showsaver::runWithinMemory("screencheck", args.size() >= 2 ? args[1] : "", 2, std::cerr,
+                                      [&] { return run(args); });
 }

@@ -1,5 +1,6 @@
 #include "showpack/showpack.h"
 #include "toolkit/signal_cleanup.h"
+#include "toolkit/tool_main.h"
 
 #include <filesystem>
 #include <iostream>
@@ -12,10 +13,15 @@ int main(int argc, char** argv) {
     // and the tool's memory would grow with the number of pictures instead of staying near one.
     mallopt(M_ARENA_MAX, 2);
     showsaver::installSignalCleanup();
-    std::vector<std::string> args(argv + 1, argv + argc);
+    const std::vector<std::string> args(argv + 1, argv + argc);
     std::error_code ec;
     std::string self = std::filesystem::read_symlink("/proc/self/exe", ec).string();
     if (ec)
         self = argc > 0 ? argv[0] : "";
-    return showsaver::runShowpack(args, self, std::cout, std::cerr, isatty(STDERR_FILENO) == 1);
+    // Every command names the file it reads first.
+    const std::string subject = args.size() >= 2 ? args[1] : "";
+    const bool terminal = isatty(STDERR_FILENO) == 1;
+    return showsaver::runWithinMemory(
+        "showpack", subject, showsaver::ShowpackBadInput, std::cerr,
+        [&] { return showsaver::runShowpack(args, self, std::cout, std::cerr, terminal); });
 }

@@ -1,4 +1,5 @@
 #include "showrender/showrender.h"
+#include "toolkit/tool_main.h"
 
 #include <iostream>
 
@@ -7,12 +8,13 @@
 #endif
 
 int main(int argc, char** argv) {
-    return showsaver::runShowrender(std::vector<std::string>(argv + 1, argv + argc), std::cout,
-                                    std::cerr,
+    const std::vector<std::string> args(argv + 1, argv + argc);
 #ifdef _WIN32
-                                    false
+    const bool terminal = false;
 #else
-                                    isatty(STDERR_FILENO) != 0
+    const bool terminal = isatty(STDERR_FILENO) != 0;
 #endif
-    );
+    return showsaver::runWithinMemory(
+        "showrender", args.empty() ? "" : args[0], showsaver::ShowrenderBadInput, std::cerr,
+        [&] { return showsaver::runShowrender(args, std::cout, std::cerr, terminal); });
 }

@@ -38,8 +38,9 @@ std::optional<std::vector<RegistryValue>> parseRegistryJson(const std::string& t
     json root;
     try {
         root = json::parse(text);
-    } catch (const json::parse_error& e) {
-        // "[json.exception.parse_error.101] parse error at line 1, column 5: ..."
+    } catch (const json::exception& e) {
+        // "[json.exception.parse_error.101] parse error at line 1, column 5: ...", or an
+        // out_of_range for a number past what a double holds ("number overflow parsing ...").
         std::string what = e.what();
         if (const std::size_t at = what.find("] "); at != std::string::npos)
             what = what.substr(at + 2);

@@ -1,11 +1,13 @@
 #include "platform/headless/headless_sound.h"
 
 #include "platform/headless/headless.h"
+#include "sound/wave_format.h"
 
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <cstring>
 #include <deque>
 #include <filesystem>
 #include <map>
@@ -142,6 +144,27 @@ bool faulted(SoundSystem& s, headless::SoundOp op) {
     Fault& fault = it->second;
     const unsigned call = fault.calls++;
     return call >= fault.succeedFirst && call - fault.succeedFirst < fault.failTimes;
+}
+
+// The header chunk of a MIDI file and the header of the track chunk after it.
+constexpr std::size_t MidiHeadBytes = 22;
+
+// Whether the sequencer would open a file that starts with these bytes: the system's sequencer
+// plays type 0 (one track) and type 1 (parallel tracks) files whose header gives a time base and
+// is followed by a track chunk; other types and broken headers are refused as invalid files.
+bool sequencerOpens(const std::uint8_t* head, std::size_t size) {
+    const auto be16 = [&](std::size_t at) { return unsigned(head[at]) << 8 | head[at + 1]; };
+    const auto be32 = [&](std::size_t at) { return std::uint32_t(be16(at)) << 16 | be16(at + 2); };
+    if (size < 14 || std::memcmp(head, "MThd", 4) != 0)
+        return false;
+    const std::uint32_t headerLength = be32(4);
+    const unsigned type = be16(8), tracks = be16(10), division = be16(12);
+    if (headerLength < 6 || type > 1 || tracks == 0 || (type == 0 && tracks != 1) || division == 0)
+        return false;
+    // A longer header (of a later version of the format) puts the first track further on.
+    if (headerLength != 6)
+        return true;
+    return size >= MidiHeadBytes && std::memcmp(head + 14, "MTrk", 4) == 0;
 }
 
 // "+offset" of a buffer within the block it lies in.
@@ -396,18 +419,14 @@ std::uint32_t platform::openWaveOutput(WaveOutput& handle, const std::uint8_t* f
         note(s, "waveOpen failed");
         return NoDriver;
     }
-    // The mapper needs at least the PCM record and some rate to play at.
-    const std::uint32_t bytesPerSecond =
-        formatSize >= 16 ? std::uint32_t(format[8]) | std::uint32_t(format[9]) << 8 |
-                               std::uint32_t(format[10]) << 16 | std::uint32_t(format[11]) << 24
-                         : 0;
-    if (bytesPerSecond == 0 || onDone == nullptr) {
+    // Like the system's mapper, the device opens only PCM whose sizes agree with each other.
+    if (!playableWaveFormat(format, formatSize) || onDone == nullptr) {
         note(s, "waveOpen failed");
         return BadFormat;
     }
     auto device = std::make_unique<WaveDevice>();
     device->onDone = onDone;
-    device->bytesPerSecond = bytesPerSecond;
+    device->bytesPerSecond = readWaveFormatFields(format).bytesPerSecond;
     WaveDevice& ref = *device;
     try {
         device->thread = std::thread([&ref] { runDevice(ref); });
@@ -570,10 +589,10 @@ std::uint32_t platform::openSequencer(const std::string& path, SequencerDevice& 
         note(s, "sequencerOpen " + name + " failed");
         return MciFileNotFound;
     }
-    char magic[4] = {};
-    const std::size_t got = std::fread(magic, 1, 4, file);
+    std::uint8_t head[MidiHeadBytes] = {};
+    const std::size_t got = std::fread(head, 1, sizeof head, file);
     std::fclose(file);
-    if (got != 4 || std::string(magic, 4) != "MThd") {
+    if (!sequencerOpens(head, got)) {
         note(s, "sequencerOpen " + name + " failed");
         return MciInvalidFile;
     }

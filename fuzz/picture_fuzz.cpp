@@ -1,0 +1,47 @@
+// One picture file as the decoders get it from the archive: PNG or JPEG by its signature, decoded
+// at full size or told its target (the last byte chooses both), then fitted to the target.
+#include "fuzz_support.h"
+#include "picture/picture.h"
+
+#include <cstring>
+#include <optional>
+
+namespace {
+
+struct Target {
+    std::int32_t width, height;
+};
+constexpr Target targets[] = {{152, 112}, {640, 480}, {1024, 768}, {1, 1}, {3, 2000}, {2000, 3}};
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    static showsaver::fuzz::MemoryFile file("picture");
+    static std::FILE* stream = nullptr;
+    if (stream != nullptr)
+        std::fclose(stream);
+    stream = std::fopen(file.write(data, size).c_str(), "rb");
+    if (stream == nullptr)
+        showsaver::fuzz::fail("the in-memory file does not open");
+
+    showsaver::Picture picture;
+    const std::uint8_t last = size == 0 ? 0 : data[size - 1];
+    const Target& target = targets[last % std::size(targets)];
+    // Decoded at full size or, as the picture cycle does, with the target it is fitted to next.
+    std::optional<showsaver::FitTarget> fit;
+    if (last & 0x80)
+        fit = showsaver::FitTarget{target.width, target.height};
+    static const std::uint8_t pngSignature[] = {137, 80, 78, 71};
+    picture.load(size >= 4 && std::memcmp(data, pngSignature, 4) == 0
+                     ? showsaver::PictureKind::Png
+                     : showsaver::PictureKind::Jpeg,
+                 stream, fit);
+    picture.Fit(target.width, target.height);
+    picture.buildHeader();
+    if (picture.failed == 0) {
+        showsaver::fuzz::check(picture.pixels != nullptr, "a Ready picture without pixels");
+        showsaver::fuzz::check(picture.stride == showsaver::Picture::strideFor(picture.width),
+                               "a stride that does not match the width");
+    }
+    return 0;
+}

@@ -1,0 +1,109 @@
+#!/usr/bin/env bash
+# Builds the fuzz targets (the fuzz preset: clang, the whole tree instrumented, ASan + UBSan) and
+# runs them on their committed seed corpora with libFuzzer's memory limits, so that a picture or
+# sound that claims gigabytes is a finding like a crash.
+#
+# usage: scripts/fuzz.sh smoke [SECONDS]   every target SECONDS (default 30), in parallel; new
+#                                          inputs are thrown away. Fails on any finding.
+#        scripts/fuzz.sh long SECONDS      every target SECONDS, keeping what they find in
+#                                          build/fuzz/long/TARGET; prints executions and coverage.
+#        scripts/fuzz.sh TARGET... -- ARGS one target's binary with the standard options and ARGS.
+# Environment: SHOWSAVER_FUZZ_JOBS, how many targets run at once (default: the cores, at most 4);
+# SHOWSAVER_FUZZ_TARGETS, the targets to run (default: all).
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+. "$root/scripts/lib.sh"
+cd "$root"
+
+all_targets="show_fuzz picture_fuzz sound_fuzz show_run_fuzz command_line_fuzz showpack_read_fuzz showpack_args_fuzz showrender_inputs_fuzz settings_file_fuzz midi_length_fuzz manifest_fuzz"
+targets=${SHOWSAVER_FUZZ_TARGETS:-$all_targets}
+cores=$(jobs)
+parallel=${SHOWSAVER_FUZZ_JOBS:-$((cores < 4 ? cores : 4))}
+bin=$root/build/fuzz/fuzz
+# The largest picture the player takes needs about 640 MB for its largest block (RGBA rows of
+# 160 megapixels); a request beyond 1 GB, or a process beyond 2.5 GB, is a finding, and so is an
+# input that takes a minute.
+limits=(-malloc_limit_mb=1024 -rss_limit_mb=2560 -timeout=60 -report_slow_units=60
+        -dict="$root/fuzz/showsaver.dict"
+        -print_final_stats=1)
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:allocator_may_return_null=1}
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+
+build() {
+    # The decoders instrumented too, where their sources can be had; else the system's copies.
+    "$root/scripts/build-fuzz-deps.sh" "$root/build/fuzz-deps" ||
+        echo "fuzz: libpng and libjpeg-turbo not instrumented; the system's copies are used"
+    cmake --preset fuzz >/dev/null
+    cmake --build build/fuzz -j "$((cores < 6 ? cores : 6))" >/dev/null
+}
+
+# run_one TARGET SECONDS CORPUS_DIR ARTIFACT_DIR LOG
+run_one() {
+    local target=$1 seconds=$2 corpus=$3 artifacts=$4 log=$5
+    mkdir -p "$corpus" "$artifacts"
+    "$bin/$target" "${limits[@]}" -max_total_time="$seconds" -artifact_prefix="$artifacts/" \
+        "$corpus" "$root/fuzz/corpus/$target" >"$log" 2>&1
+}
+
+# report TARGET LOG ARTIFACT_DIR: one line of figures; answers non-zero on a finding.
+report() {
+    local target=$1 log=$2 artifacts=$3 execs cov
+    execs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
+    cov=$(grep -o 'cov: [0-9]*' "$log" | tail -1 | cut -d' ' -f2)
+    printf '%-24s executions %10s  coverage (edges) %6s\n' "$target" "${execs:-?}" "${cov:-?}"
+    if [ -n "$(ls -A "$artifacts" 2>/dev/null)" ] || grep -q -e '^==[0-9]*==ERROR' -e 'fuzz check failed' -e 'runtime error' "$log"; then
+        echo "FINDING in $target (log: $log):"
+        grep -m5 -e ERROR -e 'fuzz check failed' -e 'runtime error' -e 'Test unit written' "$log" || true
+        ls "$artifacts" 2>/dev/null || true
+        return 1
+    fi
+}
+
+# run_all SECONDS KEEP(0|1): every target, $parallel at a time; fails on any finding.
+run_all() {
+    local seconds=$1 keep=$2 work status=0 running=0 t
+    if [ "$keep" = 1 ]; then work=$root/build/fuzz/long; else work=$(mktemp -d); fi
+    mkdir -p "$work"
+    for t in $targets; do
+        rm -rf "$work/$t.artifacts"
+        run_one "$t" "$seconds" "$work/$t" "$work/$t.artifacts" "$work/$t.log" &
+        running=$((running + 1))
+        if [ "$running" -ge "$parallel" ]; then
+            wait -n || true
+            running=$((running - 1))
+        fi
+    done
+    wait || true
+    local total=0 e
+    for t in $targets; do
+        report "$t" "$work/$t.log" "$work/$t.artifacts" || status=1
+        e=$(sed -n 's/^stat::number_of_executed_units: *//p' "$work/$t.log" | tail -1)
+        total=$((total + ${e:-0}))
+    done
+    echo "total executions: $total"
+    [ "$keep" = 1 ] || { [ "$status" = 0 ] && rm -rf "$work"; }
+    return "$status"
+}
+
+case "${1:-}" in
+smoke)
+    build
+    run_all "${2:-30}" 0
+    ;;
+long)
+    [ $# -eq 2 ] || { echo "usage: $0 long SECONDS" >&2; exit 2; }
+    build
+    run_all "$2" 1
+    ;;
+"" | -h | --help)
+    sed -n '2,14p' "$0" >&2
+    exit 2
+    ;;
+*)
+    target=$1
+    shift
+    [ "${1:-}" = "--" ] && shift
+    build
+    exec "$bin/$target" "${limits[@]}" "$@"
+    ;;
+esac
