@@ -239,6 +239,12 @@ bool sdl::startVideo() {
         std::fprintf(stderr, "showsaver: no display: %s\n", SDL_GetError());
         return false;
     }
+    // On X11 a window's surface is sent with shared-memory images of just the rectangles a
+    // present names; SDL's default there is to go through an OpenGL texture of the whole window
+    // instead (with Mesa's software OpenGL on Xvfb, tens of times dearer for a strip). Other
+    // drivers (Wayland) have no surface of their own and keep the texture.
+    if (SDL_strcmp(SDL_GetCurrentVideoDriver(), "x11") == 0)
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     s.wakeEvent = SDL_RegisterEvents(1);
     s.videoStarted = true;
     return true;
