@@ -5,8 +5,12 @@
 #   screen     the screen after the first frame equals showrender's shot, pixel for pixel at 24 bits,
 #              and through --depth 8 and 16 equals showrender's at that depth
 #   close      a key, a click and a movement beyond the threshold end the saver, one below does not
+#   window     --window WxH: the window, centred on the screen, equals showrender's shot at that
+#              size, pixel for pixel at 24 bits, and a key ends it
 #   window-id  -window-id draws into a window the test made, ignores input there, and ends on
 #              SIGTERM with its MIDI sound's temporary file deleted
+#   resize     a -window-id window that is resized, as a settings program resizes its preview: the
+#              show starts again at the new size and equals showrender's shot at that size
 #   xscreensaver  under Debian's XScreenSaver daemon, activated with xscreensaver-command, the
 #              hack's output is on the screen (run as nobody when the test runs as root, since
 #              XScreenSaver refuses root)
@@ -76,21 +80,25 @@ wait_exit() {
     "$WORK/files/landscape.png" >/dev/null
 chmod +x "$WORK/show.scr"
 
-# expect_screen SHOT [DEPTH]: the screen, grabbed into SHOT, equals showrender's shot at that
-# depth (24 unless told). The first frame comes with the player's first idle moment, which a
-# loaded machine may delay: the screen gets ten seconds to show it.
+# expect_screen SHOT [DEPTH [WIDTH HEIGHT X Y]]: the screen, grabbed into SHOT, equals showrender's
+# shot at that depth (24 unless told); with a size and a place, the screen's area of that size at
+# that place equals showrender's shot at that size. The first frame comes with the player's first
+# idle moment, which a loaded machine may delay: the screen gets ten seconds to show it.
 expect_screen() {
-    depth=${2:-24}
-    "$showrender" "$WORK/show.scr" -o "$WORK/render-$depth" --size ${width}x${height} \
-        --depth "$depth" --seconds 3 --shot-at 2000 >/dev/null
+    depth=${2:-24} w=${3:-$width} h=${4:-$height}
+    area=""
+    [ $# -ge 6 ] && area="$5 $6 $w $h"
+    render=$WORK/render-$depth-${w}x$h
+    "$showrender" "$WORK/show.scr" -o "$render" --size ${w}x$h --depth "$depth" --seconds 3 \
+        --shot-at 2000 >/dev/null
     tries=20
     while :; do
-        "$screencheck" grab "$1"
-        "$screencheck" diff "$1" "$WORK/render-$depth/shot-2000.png" --bits 8,8,8 >"$1.diff" &&
-            break
+        # shellcheck disable=SC2086 # the area is four numbers or nothing
+        "$screencheck" grab "$1" $area
+        "$screencheck" diff "$1" "$render/shot-2000.png" --bits 8,8,8 >"$1.diff" && break
         tries=$((tries - 1))
         [ "$tries" -gt 0 ] ||
-            fail "the screen differs from showrender's shot ($1, $WORK/render-$depth/shot-2000.png): $(cat "$1.diff")"
+            fail "the screen differs from showrender's shot ($1, $render/shot-2000.png): $(cat "$1.diff")"
         sleep 0.5
     done
     cat "$1.diff"
@@ -140,6 +148,31 @@ close)
         [ "$status" -eq 0 ] || fail "$input: the saver did not end with 0 (status $status)"
         echo "$input closes the saver"
     done
+    ;;
+window)
+    # The window manager's place for it is the screen's centre; Xvfb has none, SDL centres it.
+    start_saver "$SHOWSAVER" "$WORK/show.scr" --window 400x300
+    expect_screen "$WORK/window.png" 24 400 300 $(((width - 400) / 2)) $(((height - 300) / 2))
+    "$screencheck" input key
+    wait_exit "$saver" 5 || fail "the saver in a window did not end with 0 after a key"
+    ;;
+resize)
+    "$screencheck" window >"$WORK/window" &
+    pids="$pids $!"
+    sleep 0.5
+    id=$(cat "$WORK/window")
+    [ -n "$id" ] || fail "no test window"
+    start_saver "$SHOWSAVER" "$WORK/show.scr" -window-id "$id"
+    expect_screen "$WORK/before.png" >/dev/null
+    for size in "400 300" "520 390"; do
+        # shellcheck disable=SC2086 # two numbers
+        "$screencheck" resize "$id" $size
+        # shellcheck disable=SC2086
+        expect_screen "$WORK/resized-${size% *}.png" 24 $size 0 0
+        kill -0 "$saver" 2>/dev/null || fail "the hack ended when its window was resized"
+    done
+    kill -TERM "$saver"
+    wait_exit "$saver" 5 || fail "the resized hack did not end with 0 on SIGTERM"
     ;;
 window-id)
     "$screencheck" window >"$WORK/window" &
