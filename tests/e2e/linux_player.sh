@@ -5,6 +5,8 @@
 #   screen     the screen after the first frame equals showrender's shot, pixel for pixel at 24 bits,
 #              and through --depth 8 and 16 equals showrender's at that depth
 #   close      a key, a click and a movement beyond the threshold end the saver, one below does not
+#   effect     a picture that a wipe brings in, presented strip by strip, ends equal to
+#              showrender's shot of it
 #   window     --window WxH: the window, centred on the screen, equals showrender's shot at that
 #              size, pixel for pixel at 24 bits, and a key ends it
 #   window-id  -window-id draws into a window the test made, ignores input there, and ends on
@@ -84,21 +86,23 @@ chmod +x "$WORK/show.scr"
 # shot at that depth (24 unless told); with a size and a place, the screen's area of that size at
 # that place equals showrender's shot at that size. The first frame comes with the player's first
 # idle moment, which a loaded machine may delay: the screen gets ten seconds to show it.
+# The show is $WORK/show.scr and the shot showrender's at 2000 ms unless $show and $shot_at say
+# otherwise.
 expect_screen() {
-    depth=${2:-24} w=${3:-$width} h=${4:-$height}
+    depth=${2:-24} w=${3:-$width} h=${4:-$height} from=${show:-$WORK/show.scr} at=${shot_at:-2000}
     area=""
     [ $# -ge 6 ] && area="$5 $6 $w $h"
-    render=$WORK/render-$depth-${w}x$h
-    "$showrender" "$WORK/show.scr" -o "$render" --size ${w}x$h --depth "$depth" --seconds 3 \
-        --shot-at 2000 >/dev/null
+    render=$WORK/render-$(basename "$from" .scr)-$depth-${w}x$h
+    "$showrender" "$from" -o "$render" --size ${w}x$h --depth "$depth" \
+        --seconds $((at / 1000 + 1)) --shot-at "$at" >/dev/null
     tries=20
     while :; do
         # shellcheck disable=SC2086 # the area is four numbers or nothing
         "$screencheck" grab "$1" $area
-        "$screencheck" diff "$1" "$render/shot-2000.png" --bits 8,8,8 >"$1.diff" && break
+        "$screencheck" diff "$1" "$render/shot-$at.png" --bits 8,8,8 >"$1.diff" && break
         tries=$((tries - 1))
         [ "$tries" -gt 0 ] ||
-            fail "the screen differs from showrender's shot ($1, $render/shot-2000.png): $(cat "$1.diff")"
+            fail "the screen differs from showrender's shot ($1, $render/shot-$at.png): $(cat "$1.diff")"
         sleep 0.5
     done
     cat "$1.diff"
@@ -148,6 +152,22 @@ close)
         [ "$status" -eq 0 ] || fail "$input: the saver did not end with 0 (status $status)"
         echo "$input closes the saver"
     done
+    ;;
+effect)
+    # Two pictures three seconds apart, the second brought in by a wipe, the only effect chosen;
+    # the shot is taken when the wipe is long over and before the first picture comes back, which
+    # it does every six seconds, so ten seconds of tries see that moment at least once.
+    "$showpack" create -o "$WORK/wipe.scr" --player "$SHOWSAVER" --name "E2E linux wipe" \
+        --set mode=2 --set position=0 --set background=0 --set size=1 --set delay=3 \
+        --set mute=1 --set randomize=0 --set slide=0 --set fingers=0 --set tfingers=0 \
+        --set weave=0 --set zoom=0 --set wiper=1 --set speckle=0 --set blocks=0 --set grid=0 \
+        --set shutter=0 "$WORK/files/landscape.png" "$WORK/files/checker.png" >/dev/null
+    start_saver "$SHOWSAVER" "$WORK/wipe.scr"
+    show=$WORK/wipe.scr shot_at=5000 expect_screen "$WORK/wiped.png"
+    grep -q '"index":1,"failed":false,"transition":1[45]' "$WORK/render-wipe-24-${width}x$height/events.jsonl" ||
+        fail "showrender's second picture came without the wipe"
+    "$screencheck" input key
+    wait_exit "$saver" 5 || fail "the saver did not end with 0 after a key"
     ;;
 window)
     # The window manager's place for it is the screen's centre; Xvfb has none, SDL centres it.
