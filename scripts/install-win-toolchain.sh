@@ -23,12 +23,14 @@ fi
 # and googletest; nasm assembles libjpeg-turbo's x86 SIMD code; make and
 # autotools-free configure scripts build zlib/libpng), the MinGW i686
 # cross compiler, Wine (64-bit + 32-bit halves) and a virtual X server; Xlib's headers for the
-# host's screencheck, which takes shots of that X server for the end-to-end tests.
+# host's screencheck, which takes shots of that X server for the end-to-end tests. 32-bit Wine
+# learns the monitors of an X display made of several screens only through Xinerama's i386
+# library, which wine32 does not pull in.
 PKGS=(
     g++-mingw-w64-i686 gcc-mingw-w64-i686 binutils-mingw-w64-i686 mingw-w64-tools
     cmake make ninja-build pkg-config nasm dpkg-dev xz-utils
     googletest
-    wine wine32:i386 wine64
+    wine wine32:i386 wine64 libxinerama1:i386
     xvfb xauth x11-utils
     libx11-dev
 )

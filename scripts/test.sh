@@ -26,6 +26,10 @@ start=$SECONDS
 for depth in 16 8; do
     SHOWSAVER_XVFB_DEPTH=$depth "$root/scripts/wine-session.sh" ctest --preset windows -L screen
 done
+# Every monitor covered, on an X display of two screens: Xvfb puts both at the origin, and the
+# second is wider, so the virtual screen is larger than the primary monitor.
+SHOWSAVER_XVFB_SCREENS="640x480x24 800x300x24" "$root/scripts/wine-session.sh" \
+    ctest --preset windows -L monitors
 echo "Windows tests under Wine took $((SECONDS - start)) s"
 
 echo "== Release"

@@ -12,6 +12,9 @@
 #   SHOWSAVER_XVFB_DEPTH  bits per pixel of the private Xvfb (default 24; 8, 15, 16, 24 or 32);
 #                         setting it implies SHOWSAVER_XVFB=1
 #   SHOWSAVER_XVFB_SIZE   its size (default 1024x768)
+#   SHOWSAVER_XVFB_SCREENS  "WxHxD WxHxD ...": a private Xvfb of these screens joined by
+#                         Xinerama (screen 0 first), for tests of several monitors; implies
+#                         SHOWSAVER_XVFB=1 and is exported to the command
 # Exports to the command: SHOWSAVER_WINEPREFIX, SHOWSAVER_DISPLAY, DISPLAY, and, when the
 # session runs its own Xvfb, SHOWSAVER_XVFB_SCREEN (WIDTHxHEIGHTxDEPTH): tests that compare
 # screenshots need a display that nothing else draws on.
@@ -107,13 +110,25 @@ display_usable() {
 }
 
 XVFB_SCREEN=${SHOWSAVER_XVFB_SIZE:-1024x768}x${SHOWSAVER_XVFB_DEPTH:-24}
+XVFB_SCREEN_ARGS=(-screen 0 "$XVFB_SCREEN")
+if [ -n "${SHOWSAVER_XVFB_SCREENS:-}" ]; then
+    XVFB_SCREEN_ARGS=(+xinerama)
+    n=0
+    for s in $SHOWSAVER_XVFB_SCREENS; do
+        XVFB_SCREEN_ARGS+=(-screen "$n" "$s")
+        n=$((n + 1))
+    done
+    XVFB_SCREEN=${SHOWSAVER_XVFB_SCREENS%% *}
+    export SHOWSAVER_XVFB_SCREENS
+fi
 unset SHOWSAVER_XVFB_SCREEN
-if [ "${SHOWSAVER_XVFB:-0}" = 1 ] || [ -n "${SHOWSAVER_XVFB_DEPTH:-}" ] || ! display_usable; then
+if [ "${SHOWSAVER_XVFB:-0}" = 1 ] || [ -n "${SHOWSAVER_XVFB_DEPTH:-}" ] ||
+    [ -n "${SHOWSAVER_XVFB_SCREENS:-}" ] || ! display_usable; then
     command -v Xvfb >/dev/null 2>&1 || die "Xvfb missing: run scripts/install-win-toolchain.sh"
     XVFB_FD_FILE=$(mktemp "${TMPDIR:-/tmp}/showsaver-xvfb.XXXXXX")
     # -displayfd: Xvfb picks a free display number itself and writes it
     # once it accepts connections; -nolisten tcp: local clients only
-    Xvfb -displayfd 3 -screen 0 "$XVFB_SCREEN" -nolisten tcp 3>"$XVFB_FD_FILE" \
+    Xvfb -displayfd 3 "${XVFB_SCREEN_ARGS[@]}" -nolisten tcp 3>"$XVFB_FD_FILE" \
         >/dev/null 2>"$XVFB_FD_FILE.err" &
     XVFB_PID=$!
     for _ in $(seq 100); do

@@ -91,7 +91,7 @@ void ShowArchive::open() {
 
 void ShowArchive::open(const std::string& path) {
     close();
-    modulePath_ = path.substr(0, platform::MaxModulePath - 1);
+    modulePath_ = path;
     fileSize_ = 0;
     trailer_ = ShowTrailer{};
     presetBlock_.fill(0);
@@ -100,7 +100,7 @@ void ShowArchive::open(const std::string& path) {
     pictureTable_.fill(0);
     soundTable_.fill(0);
 
-    stream_ = std::fopen(modulePath_.c_str(), "rb");
+    stream_ = platform::openFile(modulePath_, "rb");
     if (stream_ == nullptr)
         return;
 
@@ -112,6 +112,10 @@ void ShowArchive::open(const std::string& path) {
     if (end < 0 || static_cast<unsigned long long>(end) > std::numeric_limits<std::uint32_t>::max())
         return;
     fileSize_ = static_cast<std::uint32_t>(end);
+    // A signed program file carries its certificate table behind the show; the show ends where
+    // the table starts.
+    if (const auto signatureAt = signatureTableStart())
+        fileSize_ = *signatureAt;
 
     if (fileSize_ >= TrailerSize) {
         std::uint8_t stored[TrailerSize];
@@ -140,6 +144,50 @@ void ShowArchive::open(const std::string& path) {
     if (TablesEndFromFileEnd + tablesSize > fileSize_)
         return;
     pictureCount_ = capped;
+}
+
+std::optional<std::uint32_t> ShowArchive::signatureTableStart() {
+    // The DOS header names where the PE header lies; behind the PE signature come the COFF
+    // header (20 bytes) and the optional header, whose data directories hold, as entry 4, the
+    // file offset and size of the certificate table (the security directory).
+    constexpr std::uint32_t PeHeaderAt = 0x3C, CoffSize = 20, OptionalHeaderSizeAt = 16;
+    constexpr std::uint32_t SecurityEntry = 4, DirectoryEntrySize = 8;
+    std::uint8_t dos[PeHeaderAt + 4];
+    if (!seekAndRead(0, dos, sizeof dos) || dos[0] != 'M' || dos[1] != 'Z')
+        return std::nullopt;
+    const std::uint32_t pe = readLe32(dos + PeHeaderAt);
+    std::uint8_t head[4 + CoffSize + 2];
+    if (pe > fileSize_ || !seekAndRead(static_cast<long>(pe), head, sizeof head) ||
+        std::memcmp(head, "PE\0\0", 4) != 0)
+        return std::nullopt;
+    const std::uint32_t optionalSize =
+        head[4 + OptionalHeaderSizeAt] | std::uint32_t(head[4 + OptionalHeaderSizeAt + 1]) << 8;
+    const std::uint32_t optional = pe + 4 + CoffSize;
+    const std::uint32_t magic = head[4 + CoffSize] | std::uint32_t(head[4 + CoffSize + 1]) << 8;
+    // PE32 and PE32+ differ in where the directory count and the directories are.
+    std::uint32_t countAt = 0, directoriesAt = 0;
+    if (magic == 0x10B) {
+        countAt = 92;
+        directoriesAt = 96;
+    } else if (magic == 0x20B) {
+        countAt = 108;
+        directoriesAt = 112;
+    } else {
+        return std::nullopt;
+    }
+    const std::uint32_t entryAt = directoriesAt + SecurityEntry * DirectoryEntrySize;
+    if (optionalSize < entryAt + DirectoryEntrySize)
+        return std::nullopt;
+    std::uint8_t count[4], entry[DirectoryEntrySize];
+    if (!seekAndRead(static_cast<long>(optional + countAt), count, sizeof count) ||
+        readLe32(count) <= SecurityEntry ||
+        !seekAndRead(static_cast<long>(optional + entryAt), entry, sizeof entry))
+        return std::nullopt;
+    const std::uint32_t tableAt = readLe32(entry), tableSize = readLe32(entry + 4);
+    // Only a table that ends the file moves the show's end; anything else is left as it is.
+    if (tableAt == 0 || tableSize == 0 || std::uint64_t(tableAt) + tableSize != fileSize_)
+        return std::nullopt;
+    return tableAt;
 }
 
 bool ShowArchive::seekAndRead(long offsetFromStart, void* buffer, std::size_t size) {

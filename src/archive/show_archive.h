@@ -10,6 +10,10 @@
 //                    offsets the trailer and the tables give; then the program image from 0.
 // All integers are 32-bit little-endian; texts are NUL-terminated in 100-byte fields.
 //
+// A signed program file (Authenticode) has its certificate table appended behind the show, with
+// the PE header's security directory pointing at it. When that table ends the file, S is the
+// offset where the table starts: the show is read as if the file ended there.
+//
 // The archive is trusted as it stands: only the picture count is capped and the sound records
 // are range-checked when used. A file that cannot be read, is too short or has tables that do
 // not fit in it is a show with no pictures, and every read after a failed open is harmless.
@@ -20,6 +24,7 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <string>
 
 namespace showsaver {
@@ -102,6 +107,7 @@ class ShowArchive {
     // The count as stored in the file, before the cap and the checks.
     std::int32_t storedPictureCount() const { return storedPictureCount_; }
     const std::string& modulePath() const { return modulePath_; }
+    // S: the file's length, or where a certificate table at its end starts.
     std::uint32_t fileSize() const { return fileSize_; }
     std::FILE* stream() const { return stream_; }
     std::uint32_t pictureEntry(std::int32_t index) const;
@@ -109,6 +115,9 @@ class ShowArchive {
 
   private:
     bool seekAndRead(long offsetFromStart, void* buffer, std::size_t size);
+    // Where the certificate table that the PE header's security directory names starts, when that
+    // table ends the file (fileSize_ as measured).
+    std::optional<std::uint32_t> signatureTableStart();
 
     std::string modulePath_;
     std::FILE* stream_ = nullptr;

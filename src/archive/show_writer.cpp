@@ -148,7 +148,10 @@ std::optional<ShowWriteError> writeShow(const ShowContents& show, std::FILE* out
     if (!output.write(preset.data(), preset.size()))
         return ShowWriteError{"", "write failed"};
 
-    std::vector<std::uint8_t> tail;
+    // Signing tools pad a file to a multiple of 8 bytes before they append their certificate
+    // table; a show that already has such a length keeps its trailer at the very end of what is
+    // signed. The padding goes before the tables, where nothing refers to it.
+    std::vector<std::uint8_t> tail((8 - (output.position() + TablesEndFromFileEnd) % 8) % 8, 0);
     const auto put = [&tail](std::uint32_t v) {
         std::uint8_t b[4];
         writeLe32(b, v);

@@ -1,6 +1,6 @@
 // Writing a show: a copy of the player followed by pictures, sound records, the preset block,
-// the two tables, the picture count, the reserved block and the trailer. Used by showpack and by
-// tests that need real shows; the player itself only reads.
+// padding, the two tables, the picture count, the reserved block and the trailer. Used by showpack
+// and by tests that need real shows; the player itself only reads.
 #pragma once
 
 #include "archive/show_archive.h"
@@ -43,7 +43,9 @@ struct ShowWriteError {
     std::string problem;
 };
 
-// Writes the whole program file to `out`. A sound file used by several pictures is stored once.
+// Writes the whole program file to `out`, its length a multiple of 8 bytes (zeros between the
+// preset block and the tables), so that signing it appends the certificate table right behind
+// the trailer. A sound file used by several pictures is stored once.
 std::optional<ShowWriteError> writeShow(const ShowContents& show, std::FILE* out);
 
 } // namespace showsaver

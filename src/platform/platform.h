@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 namespace showsaver::platform {
@@ -15,11 +16,19 @@ namespace showsaver::platform {
 // opaque to the core; 0 means "no window".
 using WindowHandle = std::uintptr_t;
 
-// The longest module path the system reports (the classic MAX_PATH).
+// The longest module path the system reports (the classic MAX_PATH), in the system's characters.
 inline constexpr std::size_t MaxModulePath = 260;
 
-// Full path of the running program's own file, at most MaxModulePath - 1 characters.
+// Paths are held as the backend names files: on Windows in UTF-8, converted from and to the
+// system's wide (UTF-16) paths, so that a folder named in any script is reached whatever the
+// system's code page; elsewhere as the file system's own bytes.
+
+// Full path of the running program's own file, at most MaxModulePath - 1 system characters.
 std::string modulePath();
+
+// Opens a file by a path in the form above, with a C standard I/O mode ("rb", "wb"); null on
+// failure.
+std::FILE* openFile(const std::string& path, const char* mode);
 
 // The whole command line as the system gives it, program path first.
 std::string commandLine();

@@ -85,8 +85,21 @@ enum class SaverWindowKind {
 // 0 when the window cannot be created (a preview child without a parent, say).
 [[nodiscard]] WindowHandle createSaverWindow(SaverWindowKind kind, Rect area, WindowHandle parent);
 
-// The screen's width and height (SM_CXSCREEN, SM_CYSCREEN).
+// The screen's width and height (SM_CXSCREEN, SM_CYSCREEN): the primary monitor, whose top left
+// corner is (0, 0) of the screen coordinates.
 [[nodiscard]] Size screenSize();
+
+// The rectangle that holds every monitor, in screen coordinates (SM_XVIRTUALSCREEN,
+// SM_YVIRTUALSCREEN, SM_CXVIRTUALSCREEN, SM_CYVIRTUALSCREEN); with one monitor it is (0, 0) and
+// the screen's size. Its origin is negative when a monitor lies left of or above the primary one.
+[[nodiscard]] Rect virtualScreen();
+
+// Makes `area` (in the window's client coordinates, inside the client area) the part of the
+// window that the show draws in: from now on the window's canvas has its origin at the area's top
+// left corner and is clipped to it, and clientRect answers the area's size at (0, 0). The rest of
+// the window keeps its class background. For a saver window that covers more monitors than the
+// one the show plays on.
+void setShowArea(WindowHandle window, Rect area);
 
 // The size of a window's rectangle, borders included (GetWindowRect).
 [[nodiscard]] Size windowSize(WindowHandle window);

@@ -134,6 +134,10 @@ std::intptr_t saverWindowProc(platform::WindowHandle window, std::uint32_t messa
         }
         break;
     case msg::Timer:
+        // A tune whose end notice is overdue has ended all the same; the show then goes on as
+        // it does after the notice.
+        if (wParam == MidiEndTimerId)
+            soundPlayer().onMidiEndTimer();
         onShowTimer(window, wParam);
         break;
     case msg::MciNotify:
@@ -150,15 +154,29 @@ std::intptr_t saverWindowProc(platform::WindowHandle window, std::uint32_t messa
     return platform::defaultWindowProcedure(window, message, wParam, lParam);
 }
 
+SaverArea saverArea() {
+    const platform::Rect primary({0, 0}, platform::screenSize());
+    const platform::Rect all = platform::virtualScreen();
+    // One monitor, or a system that cannot say: the screen alone, as always.
+    if (all.width <= 0 || all.height <= 0 || all == primary)
+        return {primary, std::nullopt};
+    // The window covers every monitor; the show keeps the primary one, wherever that lies in it.
+    return {all, platform::Rect({-all.x, -all.y}, primary.size())};
+}
+
 void runSaverWindow(platform::WindowHandle parent) {
     platform::registerSaverClass(saverWindowProc);
     const bool saver = runMode == RunMode::Saver;
-    const platform::Size size = saver ? platform::screenSize() : platform::windowSize(parent);
+    const SaverArea area =
+        saver ? saverArea()
+              : SaverArea{platform::Rect({0, 0}, platform::windowSize(parent)), std::nullopt};
     const platform::WindowHandle window = platform::createSaverWindow(
         saver ? platform::SaverWindowKind::FullScreen : platform::SaverWindowKind::PreviewChild,
-        platform::Rect({0, 0}, size), saver ? 0 : parent);
+        area.window, saver ? 0 : parent);
     if (window == 0)
         return;
+    if (area.show)
+        platform::setShowArea(window, *area.show);
     if (saver)
         platform::setScreenSaverRunning(true);
     startSlideshow(window, runMode == RunMode::Preview ? Preview::Yes : Preview::No);

@@ -4,15 +4,29 @@
 // In the Saver run mode a key, a mouse button, a movement beyond the threshold or the window going
 // to the background asks the window to close; once the password delay has passed the close goes
 // through the system's password check. In Preview nothing closes the window but its host.
+//
+// The Saver window covers the whole virtual screen; the show plays on the primary monitor.
 #pragma once
 
 #include "platform/window.h"
 #include "shell/saver_session.h"
 
+#include <optional>
+
 namespace showsaver {
 
 // The run's session, owned by the program entry; the window procedure works on it.
 extern SaverSession* saverSession;
+
+// Where the full-screen saver window lies: over every monitor, so that none keeps showing the
+// desktop. When that is more than the primary monitor, `show` is the part of the window the show
+// plays on: the primary monitor's rectangle in the window's coordinates, so the show is what it is
+// on one monitor and the rest of the window stays black.
+struct SaverArea {
+    platform::Rect window;
+    std::optional<platform::Rect> show;
+};
+SaverArea saverArea();
 
 // Creates the window for the run mode, starts the show and runs the message loop until the
 // window is gone. Returns at once when the window cannot be created.

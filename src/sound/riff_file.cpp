@@ -1,6 +1,7 @@
 #include "sound/riff_file.h"
 
 #include "common/byte_order.h"
+#include "platform/platform.h"
 
 #include <limits>
 
@@ -8,7 +9,7 @@ namespace showsaver {
 
 bool RiffFile::open(const std::string& path) {
     close();
-    stream_.reset(std::fopen(path.c_str(), "rb"));
+    stream_.reset(platform::openFile(path, "rb"));
     position_ = 0;
     return isOpen();
 }

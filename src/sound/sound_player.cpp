@@ -1,6 +1,8 @@
 #include "sound/sound_player.h"
 
 #include "common/byte_order.h"
+#include "platform/window.h"
+#include "sound/midi_length.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -64,13 +66,13 @@ void SoundPlayer::play(platform::WindowHandle window, const std::string& path, s
         return;
     tempPath_ = std::move(created);
     tempFileExists_ = true;
-    if (copyMidiToTempFile(path, offset, length))
-        (void)playMidiFile(tempPath_);
+    if (copyMidiToTempFile(path, offset, length) && playMidiFile(tempPath_) != 0)
+        midiLength_.reset();
 }
 
 bool SoundPlayer::copyMidiToTempFile(const std::string& path, std::uint32_t offset,
                                      std::uint32_t length) {
-    File in(std::fopen(path.c_str(), "rb"));
+    File in(platform::openFile(path, "rb"));
     if (!in)
         return false;
     if (offset <= std::uint32_t(std::numeric_limits<long>::max()))
@@ -81,7 +83,8 @@ bool SoundPlayer::copyMidiToTempFile(const std::string& path, std::uint32_t offs
     // The block comes zeroed, so a short read leaves zeros rather than stale memory behind.
     (void)std::fread(block.get(), 1, length, in.get());
     in.reset();
-    if (File out{std::fopen(tempPath_.c_str(), "wb")})
+    midiLength_ = midiLengthMs({block.get(), length});
+    if (File out{platform::openFile(tempPath_, "wb")})
         (void)std::fwrite(block.get(), 1, length, out.get());
     return true;
 }
@@ -94,6 +97,13 @@ std::uint32_t SoundPlayer::playMidiFile(const std::string& path) {
         return error;
     }
     midiPlaying_ = true;
+    if (midiLength_ && notifyWindow_ != 0) {
+        // The system's timers take at most 0x7FFFFFFF ms.
+        const std::uint64_t due = std::uint64_t(*midiLength_) + MidiEndGraceMs;
+        platform::setTimer(notifyWindow_, MidiEndTimerId,
+                           static_cast<std::uint32_t>(std::min<std::uint64_t>(due, 0x7FFFFFFF)));
+        midiEndTimerSet_ = true;
+    }
     return 0;
 }
 
@@ -101,6 +111,11 @@ void SoundPlayer::stop() {
     if (midiPlaying_) {
         midiDevice_.close();
         midiPlaying_ = false;
+    }
+    midiLength_.reset();
+    if (midiEndTimerSet_) {
+        platform::killTimer(notifyWindow_, MidiEndTimerId);
+        midiEndTimerSet_ = false;
     }
     if (tempFileExists_ && platform::deleteFile(tempPath_))
         tempFileExists_ = false;
@@ -127,6 +142,11 @@ bool SoundPlayer::isPlaying() {
             return true;
     }
     return midiPlaying_;
+}
+
+void SoundPlayer::onMidiEndTimer() {
+    if (midiPlaying_ && midiEndTimerSet_)
+        stop();
 }
 
 bool SoundPlayer::readWaveFormat(const RiffChunk& formatChunk) {

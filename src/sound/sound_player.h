@@ -15,7 +15,11 @@
 // waveOver_ is the one flag the refill writes for the GUI thread to read.
 //
 // MIDI sounds are copied into a temporary file of their own, which the sequencer plays; the end
-// of the music is known only when the window passes the sequencer's notification on to stop().
+// of the music is normally known when the window passes the sequencer's notification on to
+// stop(). Some sequencers never send that notice (one without a synthesizer accepts the tune and
+// then fails silently), so for a tune whose length can be read from the file the player also sets
+// a timer on the notify window, MidiEndTimerId, due MidiEndGraceMs after that length; the window
+// passes it on to onMidiEndTimer(), which takes the tune as ended if no notice has come by then.
 #pragma once
 
 #include "archive/show_archive.h"
@@ -29,6 +33,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -39,6 +44,13 @@ enum class SoundKind { Wave, Midi };
 
 // The most bytes of a "fmt " chunk the player holds; real formats need a few dozen.
 inline constexpr std::uint32_t MaxWaveFormatSize = 64 * 1024;
+// How long after a tune's own length the player waits for the sequencer's end notice before it
+// takes the tune as ended all the same: room for a slow start of the device.
+inline constexpr std::uint32_t MidiEndGraceMs = 2000;
+// The window timer that says the end notice of the playing tune is overdue (the show timer is
+// 200).
+inline constexpr std::uintptr_t MidiEndTimerId = 201;
+
 // The format record the device is always given at least: WAVEFORMATEX with its extra-size field.
 inline constexpr std::size_t WaveFormatRecordSize = 18;
 
@@ -66,6 +78,10 @@ class SoundPlayer {
     // have ended is closed before the answer.
     [[nodiscard]] bool isPlaying();
 
+    // The notify window's MidiEndTimerId has come due: the tune's end notice is overdue, so the
+    // tune counts as ended and is stopped. Does nothing when no tune waits for its notice.
+    void onMidiEndTimer();
+
     // Blocks until every buffer the device has returned so far has been dealt with by the refill
     // thread. For deterministic runs on simulated devices.
     void waitUntilRefilled();
@@ -83,6 +99,8 @@ class SoundPlayer {
     platform::SequencerDevice midiDevice() const { return midiDevice_.id(); }
     bool tempFileExists() const { return tempFileExists_; }
     const std::string& tempPath() const { return tempPath_; }
+    // The playing tune's length as read from its file; none when it could not be told.
+    std::optional<std::uint32_t> midiLength() const { return midiLength_; }
     platform::WindowHandle notifyWindow() const { return notifyWindow_; }
 
   private:
@@ -165,6 +183,8 @@ class SoundPlayer {
 
     Sequencer midiDevice_;
     bool midiPlaying_ = false;
+    std::optional<std::uint32_t> midiLength_;
+    bool midiEndTimerSet_ = false;
     std::string tempPath_;
     bool tempFileExists_ = false;
     // Temporary files whose deletion failed before a newer sound needed a file of its own; each

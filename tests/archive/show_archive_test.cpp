@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <filesystem>
+#include <optional>
 
 namespace showsaver {
 namespace {
@@ -280,6 +283,155 @@ TEST_F(ShowArchiveTest, ReopeningForgetsThePreviousShow) {
     openRaw(RawFile(10));
     EXPECT_EQ(archive.pictureCount(), 0);
     EXPECT_EQ(archive.pictureEntry(0), 0u);
+}
+
+// --- Signed program files ---
+
+// The headers of a program file as far as the reader looks: the DOS header pointing at the PE
+// header at 0x80, the COFF header, and an optional header (PE32 or PE32+) whose data directories
+// are zero until a table is named in the security directory (entry 4).
+struct PeImage {
+    bool pe32Plus = false;
+    std::uint32_t directoryCount = 16;
+    std::uint16_t optionalHeaderSize = 0; // 0: as large as the format's header with 16 entries
+    char mz[2] = {'M', 'Z'};
+
+    std::uint32_t optionalAt() const { return 0x80 + 4 + 20; }
+    std::uint32_t securityEntryAt() const { return optionalAt() + (pe32Plus ? 112 : 96) + 32; }
+
+    std::vector<std::uint8_t> bytes(std::size_t size = 2048) const {
+        RawFile raw(size);
+        raw.bytes[0] = static_cast<std::uint8_t>(mz[0]);
+        raw.bytes[1] = static_cast<std::uint8_t>(mz[1]);
+        raw.put32(0x3C, 0x80);
+        std::memcpy(raw.bytes.data() + 0x80, "PE\0\0", 4);
+        const std::uint16_t fullSize = pe32Plus ? 240 : 224;
+        const std::uint16_t optionalSize = optionalHeaderSize ? optionalHeaderSize : fullSize;
+        raw.bytes[0x80 + 4 + 16] = static_cast<std::uint8_t>(optionalSize);
+        raw.bytes[0x80 + 4 + 17] = static_cast<std::uint8_t>(optionalSize >> 8);
+        raw.bytes[optionalAt()] = 0x0B;
+        raw.bytes[optionalAt() + 1] = pe32Plus ? 0x02 : 0x01;
+        raw.put32(optionalAt() + (pe32Plus ? 108 : 92), directoryCount);
+        return raw.bytes;
+    }
+};
+
+// Appends a certificate table of `tableSize` bytes and names it in the security directory
+// (at `tableAt`, the file's old end unless given).
+void sign(std::vector<std::uint8_t>& file, const PeImage& image, std::uint32_t tableSize,
+          std::optional<std::uint32_t> tableAt = std::nullopt) {
+    const auto end = static_cast<std::uint32_t>(file.size());
+    writeLe32(file.data() + image.securityEntryAt(), tableAt.value_or(end));
+    writeLe32(file.data() + image.securityEntryAt() + 4, tableSize);
+    file.resize(end + tableSize, 0x5A);
+}
+
+class SignedShowTest : public ShowArchiveTest {
+  protected:
+    // A show of two pictures, the second with a sound, on a player made of `image`.
+    std::vector<std::uint8_t> packOn(const PeImage& image) {
+        const std::string player = dir.file("player.exe"), png = dir.file("a.png"),
+                          wav = dir.file("s.wav");
+        test::writeFile(player, image.bytes());
+        test::writeFile(png, encodePng(test::rgbGradient(2, 2)));
+        test::writeFile(wav, test::tinyWav());
+        ShowContents show;
+        show.playerPath = player;
+        std::strcpy(show.trailer.showName.data(), "Signed");
+        show.preset.delay = 9;
+        show.pictures = {{png, PictureKind::Png, std::nullopt},
+                         {png, PictureKind::Png, ShowSound{wav, false}}};
+        test::writeShowFile(path, show);
+        return test::readFile(path);
+    }
+
+    void expectTheShow(std::uint32_t showLength) {
+        EXPECT_EQ(archive.fileSize(), showLength);
+        EXPECT_EQ(fieldText(archive.trailer().showName), "Signed");
+        EXPECT_EQ(ShowSettings::fromStored(archive.presetBlock()).delay, 9);
+        ASSERT_EQ(archive.pictureCount(), 2);
+        archive.readTables();
+        EXPECT_EQ(archive.pictureEntry(0), PngEntryBit | 2048u);
+        const SoundRef sound = archive.locateSound(1);
+        EXPECT_TRUE(sound.present());
+        EXPECT_EQ(sound.length, test::tinyWav().size());
+    }
+};
+
+TEST_F(SignedShowTest, TheShowEndsWhereTheCertificateTableStarts) {
+    for (const bool pe32Plus : {false, true}) {
+        SCOPED_TRACE(pe32Plus ? "PE32+" : "PE32");
+        PeImage image;
+        image.pe32Plus = pe32Plus;
+        std::vector<std::uint8_t> file = packOn(image);
+        const auto showLength = static_cast<std::uint32_t>(file.size());
+        archive.open(path); // the unsigned file first, as a reference
+        expectTheShow(showLength);
+
+        sign(file, image, 1736);
+        test::writeFile(path, file);
+        archive.open(path);
+        expectTheShow(showLength);
+    }
+}
+
+// Directories that do not name a table ending the file leave the file's end as the show's end;
+// here that end holds the table's bytes, so no show is found.
+TEST_F(SignedShowTest, OnlyATableThatEndsTheFileMovesTheShowsEnd) {
+    struct Case {
+        const char* what;
+        PeImage image;
+        std::uint32_t tableSize;
+        std::int64_t tableAtShift = 0; // from the show's end
+        std::uint32_t extraAfter = 0;  // bytes behind the table
+    };
+    PeImage notMz, fewDirectories, shortOptionalHeader;
+    notMz.mz[0] = 'N';
+    fewDirectories.directoryCount = 4;
+    shortOptionalHeader.optionalHeaderSize = 96 + 32;
+    const std::vector<Case> cases = {
+        {"bytes behind the table", PeImage{}, 2000, 0, 8},
+        {"a table said to start later", PeImage{}, 2000, 8},
+        {"a table said to be empty", PeImage{}, 0},
+        {"not an MZ file", notMz, 2000},
+        {"no security directory among four", fewDirectories, 2000},
+        {"an optional header that ends before the security directory", shortOptionalHeader, 2000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::uint8_t> file = packOn(c.image);
+        const auto end = static_cast<std::uint32_t>(file.size());
+        sign(file, c.image, c.tableSize, static_cast<std::uint32_t>(end + c.tableAtShift));
+        file.resize(std::max<std::size_t>(file.size(), end + 2000) + c.extraAfter, 0x5A);
+        test::writeFile(path, file);
+        archive.open(path);
+        EXPECT_EQ(archive.fileSize(), file.size());
+        EXPECT_EQ(archive.pictureCount(), 0);
+    }
+}
+
+TEST_F(ShowArchiveTest, WrittenShowsAreAMultipleOfEightBytesLong) {
+    const std::string png = dir.file("a.png");
+    test::writeFile(png, encodePng(test::rgbGradient(2, 2)));
+    for (std::size_t playerSize = 0; playerSize < 8; ++playerSize) {
+        SCOPED_TRACE(playerSize);
+        ShowContents show;
+        if (playerSize > 0) {
+            show.playerPath = dir.file("player");
+            test::writeFile(show.playerPath, std::vector<std::uint8_t>(playerSize, 0x90));
+        }
+        for (std::size_t n = 0; n <= playerSize % 3; ++n)
+            show.pictures.push_back({png, PictureKind::Png, std::nullopt});
+        test::writeShowFile(path, show);
+        const auto file = test::readFile(path);
+        EXPECT_EQ(file.size() % 8, 0u);
+        archive.open(path);
+        ASSERT_EQ(archive.pictureCount(), static_cast<std::int32_t>(show.pictures.size()));
+        archive.readTables();
+        EXPECT_EQ(archive.pictureEntry(0), PngEntryBit | playerSize);
+        EXPECT_EQ(archive.trailer().settingsOffset,
+                  playerSize + show.pictures.size() * std::filesystem::file_size(png));
+    }
 }
 
 TEST(ShowTrailer, NameWithoutNulEndsAtTheFieldEnd) {

@@ -9,6 +9,10 @@
 //   saver_driver cursor                               "X,Y" of the cursor
 //   saver_driver key | click                          one key press (Space) or left click
 //   saver_driver move-to X Y                          the cursor to (X, Y) of the screen
+//   saver_driver monitors                             the virtual screen, the primary screen's
+//                                                     size and each monitor, a line each
+//   saver_driver codepage                             the system's ANSI code page (GetACP)
+//   saver_driver window-rect CLASS TITLE              "X,Y WIDTHxHEIGHT" of the visible window
 //   saver_driver preview SAVER.scr SECONDS            a host window running SAVER /p HWND; see
 //   below
 //
@@ -51,6 +55,17 @@ BOOL CALLBACK collectDialog(HWND window, LPARAM list) {
         char caption[256] = {};
         GetWindowTextA(window, caption, sizeof caption);
         reinterpret_cast<std::vector<std::string>*>(list)->push_back(caption);
+    }
+    return TRUE;
+}
+
+BOOL CALLBACK printMonitor(HMONITOR monitor, HDC, LPRECT, LPARAM) {
+    MONITORINFO info{};
+    info.cbSize = sizeof info;
+    if (GetMonitorInfoA(monitor, &info)) {
+        const RECT& r = info.rcMonitor;
+        std::printf("monitor %ld,%ld %ldx%ld%s\n", r.left, r.top, r.right - r.left,
+                    r.bottom - r.top, (info.dwFlags & MONITORINFOF_PRIMARY) ? " primary" : "");
     }
     return TRUE;
 }
@@ -212,6 +227,28 @@ int main(int argc, char** argv) {
         std::printf("%dx%dx%d\n", GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN),
                     GetDeviceCaps(screen, BITSPIXEL));
         ReleaseDC(nullptr, screen);
+        return 0;
+    }
+    if (command == "monitors" && a.size() == 1) {
+        std::printf("virtual %d,%d %dx%d\n", GetSystemMetrics(SM_XVIRTUALSCREEN),
+                    GetSystemMetrics(SM_YVIRTUALSCREEN), GetSystemMetrics(SM_CXVIRTUALSCREEN),
+                    GetSystemMetrics(SM_CYVIRTUALSCREEN));
+        std::printf("primary %dx%d\n", GetSystemMetrics(SM_CXSCREEN),
+                    GetSystemMetrics(SM_CYSCREEN));
+        std::printf("count %d\n", GetSystemMetrics(SM_CMONITORS));
+        EnumDisplayMonitors(nullptr, nullptr, printMonitor, 0);
+        return 0;
+    }
+    if (command == "codepage" && a.size() == 1) {
+        std::printf("%u\n", GetACP());
+        return 0;
+    }
+    if (command == "window-rect" && a.size() == 3) {
+        HWND window = FindWindowA(orNull(a[1]), orNull(a[2]));
+        RECT r{};
+        if (window == nullptr || !IsWindowVisible(window) || !GetWindowRect(window, &r))
+            return 1;
+        std::printf("%ld,%ld %ldx%ld\n", r.left, r.top, r.right - r.left, r.bottom - r.top);
         return 0;
     }
     if (command == "foreground" && a.size() == 1) {

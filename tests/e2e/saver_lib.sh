@@ -52,3 +52,45 @@ registry_values() {
     "$WINE_RUN" reg query "HKCU\\Software\\Screen Savers\\$1" 2>/dev/null | tr -d '\r' |
         awk 'NF == 3 && $2 ~ /^REG_/ { print $1, $2, $3 }' | sort
 }
+
+# make_screen_show OUT NAME [more showpack options]: a show whose first frame involves no random
+# choice and stays for a minute: Slide show mode, centred, on black, one picture, no sound.
+make_screen_show() {
+    out=$1 name=$2
+    shift 2
+    make_show "$out" "$name" --set mode=2 --set position=0 --set background=0 --set size=1 \
+        --set delay=60 --set mute=1 "$@" "$WORK/files/landscape.png"
+}
+
+# on_private_screen: true when the session runs its own Xvfb, so that a shot of the X screen
+# holds nothing but what the saver draws.
+on_private_screen() {
+    [ -n "${SHOWSAVER_XVFB_SCREEN:-}" ] && [ -x "$screencheck" ]
+}
+
+# shoot_saver SHOW OUT.png [COMMAND...]: runs SHOW /s with the cursor at 0,0, waits for its
+# window and its first frame, runs COMMAND (if any) while it shows, takes a shot of the whole X
+# screen, and ends the saver with a key; fails unless it then ends with 0.
+shoot_saver() {
+    show=$1 shot=$2
+    shift 2
+    driver move-to 0 0
+    "$WINE_RUN" "$show" /s &
+    saver=$!
+    pids="$pids $saver"
+    driver wait-window ScrClass SaverWindow 20 >/dev/null || fail "no saver window for $show"
+    # The first frame comes with the first idle moment; nothing changes for a minute after it.
+    sleep 1.5
+    [ $# -eq 0 ] || "$@"
+    "$screencheck" grab "$shot"
+    driver key
+    status=0
+    wait_exit "$saver" 8 || status=$?
+    [ "$status" -eq 0 ] || fail "$show did not end with 0 after a key (status $status)"
+}
+
+# render_first_frame SHOW WIDTHxHEIGHT BITS OUT_DIR: showrender's shot of the settled first
+# frame, OUT_DIR/shot-2000.png.
+render_first_frame() {
+    "$showrender" "$1" -o "$4" --size "$2" --depth "$3" --seconds 3 --shot-at 2000 >/dev/null
+}

@@ -3,6 +3,7 @@
 #include "platform/canvas.h"
 #include "platform/mouse_peek.h"
 #include "platform/win32/handles.h"
+#include "platform/window.h"
 
 #include "support/pen_patterns.h"
 
@@ -10,6 +11,7 @@
 
 #include <array>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace showsaver {
@@ -88,6 +90,37 @@ TEST(Win32Canvas, WindowCanvasesAndClientRectangles) {
     }
     DestroyWindow(window);
     EXPECT_EQ(platform::clientRect(handle), platform::Rect{});
+}
+
+// A window that covers more than the show: its canvas starts at the show area's corner and is
+// clipped to it, and its client rectangle is the area's.
+TEST(Win32Canvas, AShowAreaMovesAndClipsTheWindowCanvas) {
+    HWND window = CreateWindowExA(WS_EX_TOPMOST, "STATIC", "area", WS_POPUP | WS_VISIBLE, 0, 0, 60,
+                                  40, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+    ASSERT_NE(window, nullptr);
+    const auto handle = reinterpret_cast<platform::WindowHandle>(window);
+    HDC plain = GetDC(window);
+    RECT all{0, 0, 60, 40};
+    FillRect(plain, &all, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+    platform::setShowArea(handle, {20, 10, 30, 20});
+    EXPECT_EQ(platform::clientRect(handle), (platform::Rect{0, 0, 30, 20}));
+    {
+        const platform::WindowCanvas canvas(handle);
+        const platform::SolidBrush brush(platform::colourRef(0, 255, 0));
+        platform::fillRect(canvas.get(), {-100, -100, 1000, 1000}, brush.get());
+        const platform::SolidBrush red(platform::colourRef(255, 0, 0));
+        platform::fillRect(canvas.get(), {0, 0, 1, 1}, red.get());
+    }
+    MemoryCanvas shot(60, 40);
+    BitBlt(win32::toDc(shot.handle()), 0, 0, 60, 40, plain, 0, 0, SRCCOPY);
+    ReleaseDC(window, plain);
+    EXPECT_EQ(shot.at(20, 10), RGB(255, 0, 0)); // the canvas's (0, 0)
+    EXPECT_EQ(shot.at(21, 10), RGB(0, 255, 0));
+    EXPECT_EQ(shot.at(49, 29), RGB(0, 255, 0));
+    for (const auto& [x, y] : {std::pair{19, 10}, {20, 9}, {50, 29}, {49, 30}, {0, 0}, {59, 39}})
+        EXPECT_EQ(shot.at(x, y), 0u) << x << "," << y;
+    DestroyWindow(window);
+    platform::setShowArea(0, {});
 }
 
 TEST(Win32Canvas, FramesTakeTheFormatOfTheirScreenAndAreGivenBack) {

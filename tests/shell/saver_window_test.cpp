@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <vector>
+
 namespace showsaver {
 namespace {
 
@@ -210,6 +213,67 @@ TEST(ProgramEntry, SaverModeCoversTheScreenAndTellsTheSystem) {
     EXPECT_EQ(headless::saverWindows()[0].area, (platform::Rect{0, 0, 200, 150}));
     EXPECT_FALSE(headless::screenSaverRunning()); // switched off again at the end
     EXPECT_EQ(headless::cursorShape(), platform::CursorShape::Hidden);
+}
+
+// The saver covers every monitor; the show plays on the primary one (the 200 x 150 display) as it
+// does when that is the only one.
+TEST(ProgramEntry, SaverModeCoversEveryMonitorAndShowsOnThePrimary) {
+    struct Case {
+        const char* what;
+        std::optional<platform::Rect> virtualScreen;
+        platform::Rect window;
+        std::optional<platform::Rect> showArea;
+    };
+    const std::vector<Case> cases = {
+        {"one monitor", std::nullopt, {0, 0, 200, 150}, std::nullopt},
+        {"a second monitor on the right",
+         platform::Rect{0, 0, 520, 240},
+         {0, 0, 520, 240},
+         platform::Rect{0, 0, 200, 150}},
+        {"a second monitor on the left and higher up",
+         platform::Rect{-320, -90, 520, 240},
+         {-320, -90, 520, 240},
+         platform::Rect{320, 90, 200, 150}},
+        {"a system that gives no virtual screen",
+         platform::Rect{0, 0, 0, 0},
+         {0, 0, 200, 150},
+         std::nullopt},
+    };
+    std::vector<ShowEvent> singleMonitorFrames;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ShowRun run;
+        run.makeShow(3);
+        run.setting("position", 1); // scattered: the place depends on the client size
+        if (c.virtualScreen)
+            headless::setVirtualScreen(*c.virtualScreen);
+        run.run("/s", 4500);
+        ASSERT_EQ(headless::saverWindows().size(), 1u);
+        EXPECT_EQ(headless::saverWindows()[0].area, c.window);
+        EXPECT_EQ(headless::saverWindows()[0].showArea, c.showArea);
+        std::vector<ShowEvent> frames;
+        for (const auto& f : run.eventsOf(ShowEventKind::Frame))
+            frames.push_back(f.event);
+        ASSERT_EQ(frames.size(), 3u);
+        if (singleMonitorFrames.empty())
+            singleMonitorFrames = frames;
+        for (std::size_t i = 0; i < frames.size(); ++i) {
+            EXPECT_EQ(frames[i].x, singleMonitorFrames[i].x) << i;
+            EXPECT_EQ(frames[i].y, singleMonitorFrames[i].y) << i;
+            EXPECT_EQ(frames[i].width, singleMonitorFrames[i].width) << i;
+        }
+    }
+}
+
+TEST(ProgramEntry, PreviewIgnoresTheOtherMonitors) {
+    ShowRun run;
+    run.makeShow(1);
+    headless::setVirtualScreen({-320, 0, 520, 150});
+    const platform::WindowHandle host = headless::createHostWindow({80, 60});
+    run.run("/p " + std::to_string(host), 2500);
+    ASSERT_EQ(headless::saverWindows().size(), 1u);
+    EXPECT_EQ(headless::saverWindows()[0].area, (platform::Rect{0, 0, 80, 60}));
+    EXPECT_EQ(headless::saverWindows()[0].showArea, std::nullopt);
 }
 
 } // namespace

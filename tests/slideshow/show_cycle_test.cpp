@@ -2,9 +2,11 @@
 // plain copies (the slide show mode), so that virtual time is the timer's alone.
 #include "platform/headless/headless_canvas.h"
 #include "platform/headless/headless_log.h"
+#include "platform/headless/headless_sound.h"
 #include "settings/settings_store.h"
 #include "slideshow/sequencing.h"
 #include "slideshow/show.h"
+#include "sound/sound_player.h"
 #include "support/show_run.h"
 
 #include <gtest/gtest.h>
@@ -208,7 +210,8 @@ TEST(ShowCycle, AFailedPictureIsSkippedButItsSoundStarts) {
 
 TEST(ShowCycle, AMidiSoundEndsWithTheSequencersNotice) {
     ShowRun run;
-    run.makeShow(1, {run.midiFile()});
+    // The file says 2.5 s, so the player would give up on the notice after 4.5 s.
+    run.makeShow(1, {run.midiFile(2500)});
     run.contents().trailer.waitForSoundFlag = 1;
     run.setting("delay", 1);
     run.run("/s", 6000);
@@ -217,6 +220,31 @@ TEST(ShowCycle, AMidiSoundEndsWithTheSequencersNotice) {
     ASSERT_GE(times.size(), 2u);
     EXPECT_GE(times[1], 3000u);
     EXPECT_LT(times[1], 4100u);
+}
+
+TEST(ShowCycle, AMidiSoundWithoutANoticeEndsALittleAfterItsLength) {
+    for (const bool single : {false, true}) {
+        SCOPED_TRACE(single ? "single sound" : "wait for sound");
+        ShowRun run;
+        headless::setSequenceDuration(0xFFFFFFFF); // the notice never comes
+        run.makeShow(2, {run.midiFile(1500), ""});
+        run.contents().trailer.waitForSoundFlag = !single;
+        run.contents().trailer.singleSoundFlag = single;
+        run.setting("delay", single ? 60 : 1);
+        run.run("/s", 9000);
+        if (single) {
+            // Started again at the first tick after 1.5 s + the grace.
+            const auto sounds = run.eventsOf(ShowEventKind::Sound);
+            ASSERT_GE(sounds.size(), 2u);
+            EXPECT_GE(sounds[1].time, 1500 + MidiEndGraceMs);
+            EXPECT_LT(sounds[1].time, 1500 + MidiEndGraceMs + 1100);
+        } else {
+            const std::vector<std::uint32_t> times = frameTimes(run);
+            ASSERT_GE(times.size(), 2u);
+            EXPECT_GE(times[1], 1500 + MidiEndGraceMs);
+            EXPECT_LT(times[1], 1500 + MidiEndGraceMs + 1100);
+        }
+    }
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "archive/show_archive.h"
 #include "platform/headless/headless.h"
 #include "platform/headless/headless_sound.h"
+#include "platform/headless/headless_window.h"
 #include "support/fixtures.h"
 
 #include <gtest/gtest.h>
@@ -513,15 +514,17 @@ TEST_F(MidiPlayerTest, CopiesTheSoundToATemporaryFileAndPlaysIt) {
 
 TEST_F(MidiPlayerTest, PlaysUntilTheWindowPassesTheNotificationOn) {
     headless::setSequenceDuration(3000);
-    playMidi();
-    headless::advanceClock(2999);
+    const std::uint32_t start = headless::now();
+    playMidi(test::midiLasting(20000));
+    headless::setClock(start + 2999);
     EXPECT_EQ(headless::takeMciNotifications(), std::vector<headless::MciNotification>{});
-    headless::advanceClock(1);
+    headless::setClock(start + 3000);
     const platform::SequencerDevice device = player.midiDevice();
     EXPECT_EQ(
         headless::takeMciNotifications(),
         (std::vector<headless::MciNotification>{{Window, platform::MciNotifySuccessful, device}}));
-    // The music is over, but only the window's stop makes it so for the player.
+    // The music is over, but only the window's stop makes it so for the player, as long as the
+    // tune's own length has not run out.
     headless::advanceClock(10000);
     EXPECT_TRUE(player.isPlaying());
     player.stop();
@@ -529,6 +532,52 @@ TEST_F(MidiPlayerTest, PlaysUntilTheWindowPassesTheNotificationOn) {
     EXPECT_FALSE(player.tempFileExists());
     EXPECT_EQ(headless::tempFiles(), Log{});
     EXPECT_EQ(headless::takeMciNotifications(), std::vector<headless::MciNotification>{});
+}
+
+// A sequencer that never sends its end notice: a timer on the notify window, due a little after
+// the length the file gives, ends the tune and releases everything it held.
+TEST_F(MidiPlayerTest, ATimerEndsATuneWhoseNoticeIsOverdue) {
+    headless::setSequenceDuration(0xFFFFFFFF);
+    playMidi(test::midiLasting(1500));
+    EXPECT_EQ(player.midiLength(), std::optional<std::uint32_t>(1500));
+    EXPECT_EQ(headless::timers(), (std::vector<headless::TimerRecord>{
+                                      {Window, MidiEndTimerId, 1500 + MidiEndGraceMs}}));
+    headless::clearSoundLog();
+    player.onMidiEndTimer();
+    EXPECT_FALSE(player.isPlaying());
+    EXPECT_EQ(headless::soundLog(), (Log{"sequencerClose", "delete qtx0001.tmp"}));
+    EXPECT_FALSE(player.tempFileExists());
+    EXPECT_EQ(player.midiLength(), std::nullopt);
+    EXPECT_EQ(headless::timers(), std::vector<headless::TimerRecord>{});
+    // The notice the close brings is an aborted one, which the window ignores.
+    EXPECT_EQ(headless::takeMciNotifications().at(0).status, platform::MciNotifyAborted);
+}
+
+TEST_F(MidiPlayerTest, TheEndTimerGoesWithTheTune) {
+    struct Case {
+        const char* what;
+        Bytes tune;
+        void (*then)(SoundPlayer&);
+    };
+    const std::vector<Case> cases = {
+        {"stopped", test::midiLasting(800), [](SoundPlayer& p) { p.stop(); }},
+        {"followed by a WAV", test::midiLasting(800),
+         [](SoundPlayer& p) { p.play(Window, "missing", 0, 0, SoundKind::Wave); }},
+        // A track whose events cannot be read: the sequencer may still play it, and only its
+        // notice ends it.
+        {"of unknown length", test::midiFile(0, 96, {{0x00, 60, 100}}), [](SoundPlayer&) {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        playMidi(c.tune);
+        c.then(player);
+        EXPECT_EQ(headless::timers(), std::vector<headless::TimerRecord>{});
+        // A late timer message finds nothing to end.
+        headless::clearSoundLog();
+        player.onMidiEndTimer();
+        EXPECT_EQ(headless::soundLog(), Log{});
+        player.stop();
+    }
 }
 
 TEST_F(MidiPlayerTest, PlayDuringMidiClosesAndDeletesBeforeTheNextFileIsMade) {

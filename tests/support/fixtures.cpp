@@ -92,6 +92,42 @@ std::vector<std::uint8_t> tinyMidi() {
             'k', 0,   0,   0,   12, 0x00, 0x90, 60, 100, 0x60, 0x80, 60, 0, 0x00, 0xFF, 0x2F, 0x00};
 }
 
+std::vector<std::uint8_t> midiFile(std::uint16_t format, std::uint16_t division,
+                                   const std::vector<std::vector<std::uint8_t>>& tracks) {
+    const auto put16 = [](std::vector<std::uint8_t>& v, std::uint32_t x) {
+        v.push_back(static_cast<std::uint8_t>(x >> 8));
+        v.push_back(static_cast<std::uint8_t>(x));
+    };
+    std::vector<std::uint8_t> file = {'M', 'T', 'h', 'd', 0, 0, 0, 6};
+    put16(file, format);
+    put16(file, static_cast<std::uint32_t>(tracks.size()));
+    put16(file, division);
+    for (const auto& track : tracks) {
+        file.insert(file.end(), {'M', 'T', 'r', 'k'});
+        const auto size = static_cast<std::uint32_t>(track.size());
+        put16(file, size >> 16);
+        put16(file, size & 0xFFFF);
+        file.insert(file.end(), track.begin(), track.end());
+    }
+    return file;
+}
+
+std::vector<std::uint8_t> midiNumber(std::uint32_t value) {
+    std::vector<std::uint8_t> bytes = {static_cast<std::uint8_t>(value & 0x7F)};
+    while (value >>= 7)
+        bytes.insert(bytes.begin(), static_cast<std::uint8_t>(0x80 | (value & 0x7F)));
+    return bytes;
+}
+
+std::vector<std::uint8_t> midiLasting(std::uint32_t milliseconds) {
+    // 500 ticks a quarter at the default 500000 us a quarter: one tick is one millisecond.
+    std::vector<std::uint8_t> track = {0x00, 0x90, 60, 100};
+    const auto delta = midiNumber(milliseconds);
+    track.insert(track.end(), delta.begin(), delta.end());
+    track.insert(track.end(), {0x80, 60, 0, 0x00, 0xFF, 0x2F, 0x00});
+    return midiFile(0, 500, {track});
+}
+
 void writeShowFile(const std::string& path, const ShowContents& contents) {
     std::FILE* out = std::fopen(path.c_str(), "wb");
     ASSERT_NE(out, nullptr) << path;

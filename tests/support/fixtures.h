@@ -35,6 +35,14 @@ PngImage rgbGradient(int width, int height);
 // A minimal WAV file image (RIFF/WAVE with fmt and data chunks) and a minimal MIDI file image.
 std::vector<std::uint8_t> tinyWav(std::size_t dataBytes = 16);
 std::vector<std::uint8_t> tinyMidi();
+// A Standard MIDI File: the header with `format` and `division`, then one "MTrk" chunk for each
+// track's event bytes (delta times included), each with its true length.
+std::vector<std::uint8_t> midiFile(std::uint16_t format, std::uint16_t division,
+                                   const std::vector<std::vector<std::uint8_t>>& tracks);
+// A tune of one note that lasts `milliseconds` (at most 2^28 - 1) and then ends its track.
+std::vector<std::uint8_t> midiLasting(std::uint32_t milliseconds);
+// The variable-length number of a MIDI file.
+std::vector<std::uint8_t> midiNumber(std::uint32_t value);
 
 // Writes a show made of `pictures` to `path`, with an empty program image unless a player path
 // is given in contents. Fails the current test on error.

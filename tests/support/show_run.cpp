@@ -1,11 +1,11 @@
 #include "support/show_run.h"
 
-#include "toolkit/headless_run.h"
 #include "platform/headless/headless.h"
 #include "platform/headless/headless_canvas.h"
 #include "platform/headless/headless_registry.h"
 #include "platform/headless/headless_sound.h"
 #include "shell/entry.h"
+#include "toolkit/headless_run.h"
 
 #include <gtest/gtest.h>
 
@@ -67,9 +67,9 @@ std::string ShowRun::wavFile(std::uint32_t milliseconds) {
     return path;
 }
 
-std::string ShowRun::midiFile() {
-    const std::string path = dir.file("tune.mid");
-    writeFile(path, tinyMidi());
+std::string ShowRun::midiFile(std::uint32_t milliseconds) {
+    const std::string path = dir.file("tune-" + std::to_string(milliseconds) + ".mid");
+    writeFile(path, midiLasting(milliseconds));
     return path;
 }
 

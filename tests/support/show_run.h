@@ -31,7 +31,7 @@ class ShowRun {
     ShowContents& contents() { return contents_; }
     void writeShow();
     std::string wavFile(std::uint32_t milliseconds); // a WAV file of that length, 8000 bytes/s
-    std::string midiFile();
+    std::string midiFile(std::uint32_t milliseconds = 500); // a tune of that length
 
     void setting(const char* name, std::int32_t value);
     void systemOption(const char* name, std::int32_t value);

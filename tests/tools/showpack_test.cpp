@@ -86,7 +86,8 @@ TEST_F(Showpack, CreateThenListRoundTripsEveryField) {
     // Layout: 1000 player bytes, the PNG, the JPEG, the PNG again, then the two sound records.
     const std::uint32_t pngSize = static_cast<std::uint32_t>(fs::file_size(png));
     const std::uint32_t wavAt = 1000 + 2 * pngSize + 9, midiAt = wavAt + 4 + 84;
-    const std::uint32_t fileSize = midiAt + 4 + 34 + 72 + 8 * 3 + 4 + 632 + 656;
+    // The tables move up to a multiple of 8 bytes for the whole file.
+    const std::uint32_t fileSize = (midiAt + 4 + 34 + 72 + 8 * 3 + 4 + 632 + 656 + 7) / 8 * 8;
     std::ostringstream expected;
     expected
         << "{\"fileSize\":" << fileSize
@@ -179,13 +180,17 @@ TEST_F(Showpack, ExtractWritesEveryPictureAndSoundBack) {
 // looked for in this order; a layout with none of them packs onto an empty program image.
 TEST_F(Showpack, CreateFindsTheDefaultPlayerWhereReleasesPutIt) {
     struct Case {
-        const char* tool;   // where showpack runs from, inside the test's folder
-        const char* player; // where a player lies, or nullptr
+        const char* tool;            // where showpack runs from, inside the test's folder
+        const char* player;          // where the player to be chosen lies, or nullptr
+        const char* decoy = nullptr; // a player that must lose to it
     };
     const std::vector<std::uint8_t> playerBytes(333, 0x5A);
     int layout = 0;
     for (const Case c :
          {Case{"pkg/bin/showpack", "pkg/share/showsaver/showsaver.scr"},
+          // The package's Linux player lies beside showpack; shows still go onto Windows's.
+          Case{"both/bin/showpack", "both/share/showsaver/showsaver.scr", "both/bin/showsaver"},
+          Case{"linux/showpack", "linux/showsaver"},
           Case{"tree/build/default/tools/showpack/showpack",
                "tree/build/windows-release/src/showsaver.scr"},
           Case{"folder/showpack", "folder/showsaver.scr"}, Case{"bare/bin/showpack", nullptr}}) {
@@ -196,6 +201,8 @@ TEST_F(Showpack, CreateFindsTheDefaultPlayerWhereReleasesPutIt) {
             fs::create_directories((root / c.player).parent_path());
             test::writeFile((root / c.player).string(), playerBytes);
         }
+        if (c.decoy)
+            test::writeFile((root / c.decoy).string(), std::vector<std::uint8_t>(333, 0x11));
         std::ostringstream out, err;
         const std::string packed = (root / "show.scr").string();
         ASSERT_EQ(runShowpack({"create", "-o", packed, png}, tool.string(), out, err), 0)

@@ -5,11 +5,13 @@
 //   screencheck grab OUT.png [X Y W H]    the root window of $DISPLAY, as 24-bit RGB; with an area
 //                                         only that part of it (which must lie on the screen)
 //   screencheck depth                     the root window's depth in bits
-//   screencheck diff A.png B.png [--bits R,G,B] [--tolerance N] [--shape]
+//   screencheck diff A.png B.png [--bits R,G,B] [--tolerance N] [--shape] [--at X,Y]
 //       counts the pixels whose colours differ in their R, G, B most significant bits (8,8,8
 //       unless told); a pixel differs when a channel differs by more than N in those bits (0
 //       unless told). With --shape only black against not black counts, for displays whose
-//       colours cannot be compared. Prints the figures; exit 0 when no pixel differs, 1 when
+//       colours cannot be compared. With --at, B is smaller than A: it is compared with A's
+//       rectangle at X,Y, and the rest of A must be black (a screen of several monitors whose
+//       picture is on one). Prints the figures; exit 0 when no pixel differs, 1 when
 //       some do, 2 on bad input.
 //   screencheck input key [KEYSYM] | click | move X Y | where
 //       a key press and release (Space unless named, as X names keys: Return, Escape, ...), a
@@ -214,13 +216,18 @@ int diff(const std::vector<std::string>& args) {
     }
     int bits[3] = {8, 8, 8};
     int tolerance = 0;
-    bool shape = false;
+    bool shape = false, placed = false;
+    int atX = 0, atY = 0;
     for (std::size_t i = 2; i < args.size(); ++i) {
         if (args[i] == "--shape") {
             shape = true;
             continue;
         }
         if (args[i] == "--bits" && i + 1 < args.size() && parseBits(args[i + 1], bits)) {
+            ++i;
+        } else if (args[i] == "--at" && i + 1 < args.size() &&
+                   std::sscanf(args[i + 1].c_str(), "%d,%d", &atX, &atY) == 2) {
+            placed = true;
             ++i;
         } else if (args[i] == "--tolerance" && i + 1 < args.size()) {
             tolerance = std::atoi(args[++i].c_str());
@@ -232,6 +239,19 @@ int diff(const std::vector<std::string>& args) {
     RgbImage a, b;
     if (!readPng(args[0], a) || !readPng(args[1], b))
         return 2;
+    if (placed) {
+        if (atX < 0 || atY < 0 || atX + b.width > a.width || atY + b.height > a.height) {
+            std::cout << b.width << "x" << b.height << " at " << atX << "," << atY
+                      << " does not fit in " << a.width << "x" << a.height << '\n';
+            return 1;
+        }
+        // B on black, as large as A.
+        RgbImage whole{a.width, a.height, std::vector<std::uint8_t>(a.rgb.size(), 0)};
+        for (int y = 0; y < b.height; ++y)
+            std::copy_n(b.rgb.begin() + std::ptrdiff_t(y) * b.width * 3, std::size_t(b.width) * 3,
+                        whole.rgb.begin() + (std::ptrdiff_t(atY + y) * a.width + atX) * 3);
+        b = std::move(whole);
+    }
     if (a.width != b.width || a.height != b.height) {
         std::cout << "sizes differ: " << a.width << "x" << a.height << " and " << b.width << "x"
                   << b.height << '\n';
@@ -381,7 +401,7 @@ int main(int argc, char** argv) {
     if (args.size() == 1 && args[0] == "window")
         return window();
     std::cerr << "usage: screencheck grab OUT.png [X Y W H] | depth | diff A.png B.png "
-                 "[--bits R,G,B] [--tolerance N] | input key|click|move X Y | window | "
-                 "resize ID W H\n";
+                 "[--bits R,G,B] [--tolerance N] [--shape] [--at X,Y] | input key|click|move X Y "
+                 "| window | resize ID W H\n";
     return 2;
 }

@@ -100,11 +100,13 @@ std::size_t soundSeparator(const std::string& entry) {
 }
 
 // The default player, first found of:
-// - a player beside the tool (a folder with everything in it);
+// - a Windows player beside the tool (a folder with everything in it);
 // - the release player an installed package ships (PREFIX/bin/showpack and
 //   PREFIX/share/showsaver/showsaver.scr);
 // - the release player built in the same source tree (build/PRESET/tools/showpack/showpack and
 //   build/windows-release/src/showsaver.scr), so that a developer's first show is small too;
+// - a Linux player beside the tool: only then, since an installed package puts the Linux player
+//   beside showpack and shows are made for Windows first (the Linux player plays them too);
 // - none: the show is packed onto an empty program image.
 std::string defaultPlayer(const std::string& toolPath) {
     if (toolPath.empty())
@@ -112,9 +114,9 @@ std::string defaultPlayer(const std::string& toolPath) {
     std::error_code ec;
     const fs::path dir = fs::path(toolPath).parent_path();
     for (const fs::path& candidate :
-         {dir / "showsaver.scr", dir / "showsaver",
-          dir / ".." / "share" / "showsaver" / "showsaver.scr",
-          dir / ".." / ".." / ".." / "windows-release" / "src" / "showsaver.scr"}) {
+         {dir / "showsaver.scr", dir / ".." / "share" / "showsaver" / "showsaver.scr",
+          dir / ".." / ".." / ".." / "windows-release" / "src" / "showsaver.scr",
+          dir / "showsaver"}) {
         if (fs::is_regular_file(candidate, ec))
             return candidate.lexically_normal().string();
     }

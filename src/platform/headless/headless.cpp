@@ -57,6 +57,10 @@ void headless::setForegroundWindow(platform::WindowHandle window) {
     state().foregroundWindow = window;
 }
 
+std::FILE* platform::openFile(const std::string& path, const char* mode) {
+    return std::fopen(path.c_str(), mode);
+}
+
 std::string platform::modulePath() {
     return state().modulePath.substr(0, MaxModulePath - 1);
 }

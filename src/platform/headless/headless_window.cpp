@@ -43,6 +43,7 @@ struct WindowSystem {
     bool runEnded = false;
     std::vector<WindowMessage> delivered;
     std::uint32_t lastSync = 0;
+    std::optional<platform::Rect> virtualScreen;
 };
 
 headless::QueueSync queueSync = nullptr;
@@ -195,6 +196,13 @@ platform::CursorShape headless::cursorShape() {
 bool headless::saverClassRegistered() {
     return sys().classRegistered;
 }
+std::vector<headless::TimerRecord> headless::timers() {
+    std::vector<TimerRecord> out;
+    for (const software::MessageQueue::Timer& t : sys().queue.timers())
+        out.push_back({t.window, t.id, t.period});
+    return out;
+}
+
 const std::vector<platform::WindowMessage>& headless::deliveredMessages() {
     return sys().delivered;
 }
@@ -219,7 +227,7 @@ platform::WindowHandle platform::createSaverWindow(SaverWindowKind kind, Rect ar
     if (kind == SaverWindowKind::PreviewChild && parent == 0)
         return 0; // a child window needs its parent
     const WindowHandle handle = FirstSaverHandle + s.windows.size();
-    s.windows.push_back({handle, kind, area, parent, true});
+    s.windows.push_back({handle, kind, area, parent, true, std::nullopt});
     headless::setWindowClientSize(handle, area.size());
     sendMessage(handle, message::Create, 0, 0);
     // The new window lies under the cursor, which it is asked for, and its client area waits to
@@ -231,6 +239,22 @@ platform::WindowHandle platform::createSaverWindow(SaverWindowKind kind, Rect ar
 
 platform::Size platform::screenSize() {
     return headless::canvasSize(headless::screen());
+}
+
+void headless::setVirtualScreen(platform::Rect screen) {
+    sys().virtualScreen = screen;
+}
+
+platform::Rect platform::virtualScreen() {
+    return sys().virtualScreen.value_or(Rect({0, 0}, screenSize()));
+}
+
+void platform::setShowArea(WindowHandle window, Rect area) {
+    for (headless::SaverWindowRecord& w : sys().windows)
+        if (w.handle == window && w.alive) {
+            w.showArea = area;
+            headless::setWindowClientSize(window, area.size());
+        }
 }
 
 platform::Size platform::windowSize(WindowHandle window) {

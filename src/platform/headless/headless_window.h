@@ -21,6 +21,7 @@
 #include "platform/window.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -53,13 +54,27 @@ struct SaverWindowRecord {
     platform::Rect area;
     platform::WindowHandle parent = 0;
     bool alive = false;
+    std::optional<platform::Rect> showArea; // as set by setShowArea
 };
+
+// What virtualScreen() answers: the monitors around the simulated display, which is the primary
+// monitor at (0, 0). Only the primary monitor is drawn; the show area's canvas is the display.
+// After reset, the display alone.
+void setVirtualScreen(platform::Rect screen);
 
 // Every saver window created since reset, destroyed ones included.
 [[nodiscard]] const std::vector<SaverWindowRecord>& saverWindows();
 [[nodiscard]] bool screenSaverRunning();
 [[nodiscard]] platform::CursorShape cursorShape();
 [[nodiscard]] bool saverClassRegistered();
+// The timers set now, in the order they were set.
+struct TimerRecord {
+    platform::WindowHandle window = 0;
+    std::uintptr_t id = 0;
+    std::uint32_t periodMs = 0;
+    bool operator==(const TimerRecord&) const = default;
+};
+[[nodiscard]] std::vector<TimerRecord> timers();
 // Messages handed to window procedures (dispatched or sent), in order.
 [[nodiscard]] const std::vector<platform::WindowMessage>& deliveredMessages();
 

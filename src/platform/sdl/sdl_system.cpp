@@ -6,6 +6,7 @@
 
 #include <SDL.h>
 
+#include <cstdio>
 #include <ctime>
 #include <filesystem>
 #include <utility>
@@ -47,6 +48,11 @@ std::string platform::modulePath() {
     // show. The program refuses such a show before the core runs.
     const std::string path = values().modulePathSet ? values().modulePath : sdl::executablePath();
     return path.size() < MaxModulePath ? path : std::string();
+}
+
+// Linux paths are bytes; the show's own file and its sounds open as they are named.
+std::FILE* platform::openFile(const std::string& path, const char* mode) {
+    return std::fopen(path.c_str(), mode);
 }
 
 std::string platform::commandLine() {

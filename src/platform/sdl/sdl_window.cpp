@@ -342,6 +342,14 @@ platform::Size platform::screenSize() {
     return {mode.w, mode.h};
 }
 
+// The saver's full-screen window covers one display, the one the show plays on, so the virtual
+// screen is that display and the show area is the whole window: nothing is left to cover.
+platform::Rect platform::virtualScreen() {
+    return Rect({0, 0}, screenSize());
+}
+
+void platform::setShowArea(WindowHandle, Rect) {}
+
 platform::Size platform::windowSize(WindowHandle window) {
     SDL_Window* w = sdl::windowOf(window);
     if (w == nullptr)

@@ -42,7 +42,6 @@ class MessageQueue {
     // Whether a WM_MOUSEMOVE for `window` waits (it stays in the queue).
     [[nodiscard]] bool mouseMoveWaiting(platform::WindowHandle window) const;
 
-  private:
     struct Timer {
         platform::WindowHandle window = 0;
         std::uintptr_t id = 0;
@@ -50,7 +49,10 @@ class MessageQueue {
         std::uint32_t due = 0;
         bool waiting = false; // a WM_TIMER of this timer is in the queue
     };
+    // The timers set now, in the order they were first set.
+    [[nodiscard]] const std::vector<Timer>& timers() const { return timers_; }
 
+  private:
     std::deque<platform::WindowMessage> queue_;
     std::vector<Timer> timers_;
 };

@@ -10,6 +10,7 @@
 #include "platform/canvas.h"
 
 #include "platform/win32/handles.h"
+#include "platform/win32/win32.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -100,7 +101,15 @@ std::int32_t platform::desktopBitsPerPixel() {
 }
 
 platform::CanvasHandle platform::getWindowCanvas(WindowHandle window) {
-    return win32::toCanvas(GetDC(win32::toHwnd(window)));
+    HWND hwnd = win32::toHwnd(window);
+    HDC dc = GetDC(hwnd);
+    if (dc != nullptr && hwnd == win32::showArea.window) {
+        // Logical (0, 0) becomes the area's corner; the clip is given in logical units.
+        const Rect& area = win32::showArea.area;
+        SetViewportOrgEx(dc, area.x, area.y, nullptr);
+        IntersectClipRect(dc, 0, 0, area.width, area.height);
+    }
+    return win32::toCanvas(dc);
 }
 
 void platform::releaseWindowCanvas(WindowHandle window, CanvasHandle canvas) {
@@ -108,6 +117,8 @@ void platform::releaseWindowCanvas(WindowHandle window, CanvasHandle canvas) {
 }
 
 platform::Rect platform::clientRect(WindowHandle window) {
+    if (win32::toHwnd(window) == win32::showArea.window && window != 0)
+        return Rect({0, 0}, win32::showArea.area.size());
     RECT r{};
     if (!GetClientRect(win32::toHwnd(window), &r))
         return {};

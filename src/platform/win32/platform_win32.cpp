@@ -3,15 +3,56 @@
 #include "platform/clock.h"
 #include "platform/platform.h"
 
+#include <cstdio>
+#include <iterator>
+
 namespace showsaver {
 
 HINSTANCE win32::appInstance = nullptr;
+win32::ShowArea win32::showArea;
+
+std::wstring win32::widePath(const std::string& path) {
+    if (path.empty())
+        return {};
+    const int size = static_cast<int>(path.size());
+    const int length =
+        MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path.data(), size, nullptr, 0);
+    if (length <= 0)
+        return {};
+    std::wstring wide(static_cast<std::size_t>(length), L'\0');
+    MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path.data(), size, wide.data(), length);
+    return wide;
+}
+
+std::string win32::utf8Path(const wchar_t* path, std::size_t length) {
+    if (length == 0)
+        return {};
+    const int size = static_cast<int>(length);
+    const int bytes = WideCharToMultiByte(CP_UTF8, 0, path, size, nullptr, 0, nullptr, nullptr);
+    if (bytes <= 0)
+        return {};
+    std::string out(static_cast<std::size_t>(bytes), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, path, size, out.data(), bytes, nullptr, nullptr);
+    return out;
+}
 
 std::string platform::modulePath() {
-    char path[MaxModulePath] = {};
-    const DWORD length = GetModuleFileNameA(nullptr, path, sizeof path);
+    // The wide form, so that a folder named in characters outside the system's code page is
+    // reported as it is rather than with question marks.
+    wchar_t path[MaxModulePath] = {};
+    const DWORD length = GetModuleFileNameW(nullptr, path, MaxModulePath);
     // A path longer than the buffer is cut by the system and not terminated on older systems.
-    return std::string(path, length < sizeof path ? length : sizeof path - 1);
+    return win32::utf8Path(path, length < MaxModulePath ? length : MaxModulePath - 1);
+}
+
+std::FILE* platform::openFile(const std::string& path, const char* mode) {
+    const std::wstring widePath = win32::widePath(path);
+    if (widePath.empty())
+        return nullptr;
+    wchar_t wideMode[8] = {};
+    for (std::size_t i = 0; mode[i] != '\0' && i + 1 < std::size(wideMode); ++i)
+        wideMode[i] = static_cast<wchar_t>(static_cast<unsigned char>(mode[i]));
+    return _wfopen(widePath.c_str(), wideMode);
 }
 
 std::string platform::commandLine() {

@@ -4,10 +4,13 @@
 // Implements every operation of platform/sound.h, each as the one system call it names.
 #include "platform/sound.h"
 
+#include "platform/win32/win32.h"
+
 #include <windows.h>
 
 #include <mmsystem.h>
 
+#include <cwchar>
 #include <new>
 
 namespace showsaver::platform {
@@ -94,10 +97,12 @@ void releaseBlock(std::uint8_t* block) {
 
 std::uint32_t openSequencer(const std::string& path, SequencerDevice& device) {
     device = 0;
-    MCI_OPEN_PARMSA parameters{};
-    parameters.lpstrDeviceType = "sequencer";
-    parameters.lpstrElementName = path.c_str();
-    const MCIERROR result = mciSendCommandA(0, MCI_OPEN, MCI_OPEN_TYPE | MCI_OPEN_ELEMENT,
+    // The wide form, as for every path: the temporary folder may be named in any script.
+    const std::wstring element = win32::widePath(path);
+    MCI_OPEN_PARMSW parameters{};
+    parameters.lpstrDeviceType = L"sequencer";
+    parameters.lpstrElementName = element.c_str();
+    const MCIERROR result = mciSendCommandW(0, MCI_OPEN, MCI_OPEN_TYPE | MCI_OPEN_ELEMENT,
                                             reinterpret_cast<DWORD_PTR>(&parameters));
     if (result == 0)
         device = parameters.wDeviceID;
@@ -107,32 +112,35 @@ std::uint32_t openSequencer(const std::string& path, SequencerDevice& device) {
 std::uint32_t playSequencer(SequencerDevice device, WindowHandle notifyWindow) {
     MCI_PLAY_PARMS parameters{};
     parameters.dwCallback = static_cast<DWORD_PTR>(notifyWindow);
-    return mciSendCommandA(device, MCI_PLAY, MCI_NOTIFY, reinterpret_cast<DWORD_PTR>(&parameters));
+    return mciSendCommandW(device, MCI_PLAY, MCI_NOTIFY, reinterpret_cast<DWORD_PTR>(&parameters));
 }
 
 std::uint32_t closeSequencer(SequencerDevice device) {
-    return mciSendCommandA(device, MCI_CLOSE, 0, 0);
+    return mciSendCommandW(device, MCI_CLOSE, 0, 0);
 }
 
 std::string tempFolder() {
-    char folder[MAX_PATH];
-    const DWORD length = GetTempPathA(MAX_PATH, folder);
+    wchar_t folder[MAX_PATH];
+    const DWORD length = GetTempPathW(MAX_PATH, folder);
     if (length == 0 || length >= MAX_PATH)
         return {};
-    return std::string(folder, length);
+    return win32::utf8Path(folder, length);
 }
 
 std::string createTempFile(const std::string& folder, const char* prefix) {
     // With unique number 0 the system picks the name and creates the file with CREATE_NEW, moving
     // on to the next number while a file of that name exists: the file is always a new one.
-    char path[MAX_PATH];
-    if (GetTempFileNameA(folder.c_str(), prefix, 0, path) == 0)
+    wchar_t widePrefix[4] = {};
+    for (std::size_t i = 0; i < 3 && prefix[i] != '\0'; ++i)
+        widePrefix[i] = static_cast<wchar_t>(static_cast<unsigned char>(prefix[i]));
+    wchar_t path[MAX_PATH];
+    if (GetTempFileNameW(win32::widePath(folder).c_str(), widePrefix, 0, path) == 0)
         return {};
-    return path;
+    return win32::utf8Path(path, wcslen(path));
 }
 
 bool deleteFile(const std::string& path) {
-    return DeleteFileA(path.c_str()) != 0;
+    return DeleteFileW(win32::widePath(path).c_str()) != 0;
 }
 
 } // namespace showsaver::platform

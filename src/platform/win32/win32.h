@@ -1,14 +1,32 @@
 // The Win32 backend: thin, literal adapters from the seam to the system's calls.
 //
-// Implements the whole seam, one file per part of it: the program's surroundings (module path,
-// command line, foreground window, tick counter, sleep) in platform_win32.cpp, and canvas.cpp,
-// window.cpp, mouse_peek.cpp, dialog.cpp, registry.cpp, sound.cpp, password.cpp and
-// debug_trace.cpp; winmain.cpp is the program's entry and resources.rc its resources.
+// Implements the whole seam, one file per part of it: the program's surroundings (module path and
+// opening files through wide paths, command line, foreground window, tick counter, sleep) in
+// platform_win32.cpp, and canvas.cpp, window.cpp, mouse_peek.cpp, dialog.cpp, registry.cpp,
+// sound.cpp, password.cpp and debug_trace.cpp; winmain.cpp is the program's entry and resources.rc
+// its resources.
 #pragma once
+
+#include "platform/geometry.h"
 
 #include <windows.h>
 
+#include <string>
+
 namespace showsaver::win32 {
+
+// The part of one window that the show draws in (platform::setShowArea): that window's canvas
+// is moved and clipped to it, and its client rectangle is the area's.
+struct ShowArea {
+    HWND window = nullptr;
+    platform::Rect area;
+};
+extern ShowArea showArea;
+
+// The seam's paths are UTF-8; the system's wide calls take UTF-16. A conversion that fails gives
+// an empty result, which names no file.
+std::wstring widePath(const std::string& path);
+std::string utf8Path(const wchar_t* path, std::size_t length);
 
 // The instance handle WinMain received; windows and dialogs are created with it.
 extern HINSTANCE appInstance;

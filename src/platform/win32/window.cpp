@@ -1,6 +1,7 @@
 // The saver window, its message queue, timers and cursor on Win32.
 //
-// Implements: platform/window.h with RegisterClassA, CreateWindowExA, GetSystemMetrics,
+// Implements: platform/window.h with RegisterClassA, CreateWindowExA, GetSystemMetrics (the
+// screen and the virtual screen), the show area (kept for canvas.cpp),
 // GetWindowRect, DestroyWindow, DefWindowProcA, GetMessageA, PeekMessageA, TranslateMessage,
 // DispatchMessageA, PostMessageA, SendMessageA, PostQuitMessage, SetTimer, KillTimer,
 // GetCursorPos, SetCursor, LoadCursorA and SystemParametersInfoA.
@@ -56,6 +57,15 @@ platform::Size platform::screenSize() {
     return {GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
 }
 
+platform::Rect platform::virtualScreen() {
+    return {GetSystemMetrics(SM_XVIRTUALSCREEN), GetSystemMetrics(SM_YVIRTUALSCREEN),
+            GetSystemMetrics(SM_CXVIRTUALSCREEN), GetSystemMetrics(SM_CYVIRTUALSCREEN)};
+}
+
+void platform::setShowArea(WindowHandle window, Rect area) {
+    win32::showArea = {win32::toHwnd(window), area};
+}
+
 platform::Size platform::windowSize(WindowHandle window) {
     RECT r{};
     if (!GetWindowRect(win32::toHwnd(window), &r))
@@ -64,6 +74,8 @@ platform::Size platform::windowSize(WindowHandle window) {
 }
 
 void platform::destroyWindow(WindowHandle window) {
+    if (win32::showArea.window == win32::toHwnd(window))
+        win32::showArea = {};
     DestroyWindow(win32::toHwnd(window));
 }
 

@@ -1,0 +1,42 @@
+#!/bin/sh
+# A saver in a folder whose name has characters outside the system's code page (Chinese, on a
+# Western Windows) finds its show: the Windows reader in such a folder sees what showpack lists,
+# and the saver puts the show's first frame on the screen (on a private Xvfb only).
+#   wide_path.sh HOST_TOOLS SAVER.scr DRIVER.exe WINE_RUN WORKDIR PROBE.exe
+HOST_TOOLS=$1 SAVER=$2 DRIVER=$3 WINE_RUN=$4 WORK=$5 PROBE=$6
+. "$(dirname "$0")/saver_lib.sh"
+# A Western locale for Wine: its ANSI code page is then 1252, which has no Chinese characters.
+LC_ALL=C.UTF-8
+LANG=C.UTF-8
+export LC_ALL LANG
+codepage=$(driver codepage)
+echo "Wine's ANSI code page: $codepage"
+[ "$codepage" = 1252 ] || fail "expected the Western code page 1252 under LC_ALL=$LC_ALL, got $codepage"
+
+folder="$WORK/用户 照片"
+mkdir -p "$folder"
+"$showpack" create -o "$folder/幻灯片.exe" --player "$PROBE" --name "Wide path" \
+    "$WORK/files/landscape.png:$WORK/files/tone.wav" "$WORK/files/stripes.png" >/dev/null
+"$showpack" list --json "$folder/幻灯片.exe" >"$WORK/host.json"
+"$WINE_RUN" "$folder/幻灯片.exe" | tr -d '\r' >"$WORK/windows.json" ||
+    fail "the program in $folder found no show in its own file"
+cmp -s "$WORK/host.json" "$WORK/windows.json" ||
+    fail "the Windows reader sees another show: $(diff "$WORK/host.json" "$WORK/windows.json")"
+echo "the Windows reader in \"$folder\" sees the show"
+
+if ! on_private_screen; then
+    echo "the saver's screen is not compared: not on a private Xvfb with screencheck"
+    exit 0
+fi
+make_screen_show "$folder/屏幕保护.scr" "E2E wide path"
+screen=$(driver screen)
+size=${screen%x*} bits=${screen##*x}
+shoot_saver "$folder/屏幕保护.scr" "$WORK/saver.png"
+render_first_frame "$folder/屏幕保护.scr" "$size" "$bits" "$WORK/render"
+set --
+case $bits in
+24 | 32) ;;
+*) echo "only the shape is compared at $bits bits"; set -- --shape ;;
+esac
+"$screencheck" diff "$WORK/saver.png" "$WORK/render/shot-2000.png" "$@" ||
+    fail "the saver in \"$folder\" shows something else than showrender's shot"
