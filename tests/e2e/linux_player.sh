@@ -93,7 +93,7 @@ expect_screen() {
     area=""
     [ $# -ge 6 ] && area="$5 $6 $w $h"
     render=$WORK/render-$(basename "$from" .scr)-$depth-${w}x$h
-    "$showrender" "$from" -o "$render" --size ${w}x$h --depth "$depth" \
+    "$showrender" "$from" -o "$render" --size "${w}x$h" --depth "$depth" \
         --seconds $((at / 1000 + 1)) --shot-at "$at" >/dev/null
     tries=20
     while :; do
