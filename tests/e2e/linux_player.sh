@@ -4,6 +4,8 @@
 # CASE is one of
 #   screen     the screen after the first frame equals showrender's shot, pixel for pixel at 24 bits,
 #              and through --depth 8 and 16 equals showrender's at that depth
+#   display16  on a 16-bit X display (whose window surfaces keep 5-6-5 pixels, which the player
+#              converts to), the screen equals showrender's shot in the bits such a display keeps
 #   close      a key, a click and a movement beyond the threshold end the saver, one below does not
 #   effect     a picture that a wipe brings in, presented strip by strip, ends equal to
 #              showrender's shot of it
@@ -35,7 +37,8 @@ mkdir -p "$WORK"
 "$TOOLS/demo/make_demo_files" "$WORK/files" >/dev/null
 # Nothing of the user's is touched: settings and temporary files stay in the work folder.
 export XDG_CONFIG_HOME="$WORK/config" TMPDIR="$WORK" SDL_AUDIODRIVER=dummy
-width=640 height=480
+width=640 height=480 xdepth=24
+[ "$CASE" = display16 ] && xdepth=16
 
 pids=""
 cleanup() {
@@ -52,7 +55,7 @@ fail() {
 # A display of our own, on whatever number is free; -noreset keeps the pointer where the test put
 # it when the last program leaves.
 exec 3>"$WORK/display"
-Xvfb -displayfd 3 -screen 0 ${width}x${height}x24 -nolisten tcp -noreset >"$WORK/xvfb.log" 2>&1 &
+Xvfb -displayfd 3 -screen 0 ${width}x${height}x$xdepth -nolisten tcp -noreset >"$WORK/xvfb.log" 2>&1 &
 pids="$pids $!"
 tries=50
 while [ ! -s "$WORK/display" ] && [ "$tries" -gt 0 ]; do
@@ -86,8 +89,8 @@ chmod +x "$WORK/show.scr"
 # shot at that depth (24 unless told); with a size and a place, the screen's area of that size at
 # that place equals showrender's shot at that size. The first frame comes with the player's first
 # idle moment, which a loaded machine may delay: the screen gets ten seconds to show it.
-# The show is $WORK/show.scr and the shot showrender's at 2000 ms unless $show and $shot_at say
-# otherwise.
+# The show is $WORK/show.scr, the shot showrender's at 2000 ms and the bits compared 8,8,8 unless
+# $show, $shot_at and $bits say otherwise.
 expect_screen() {
     depth=${2:-24} w=${3:-$width} h=${4:-$height} from=${show:-$WORK/show.scr} at=${shot_at:-2000}
     area=""
@@ -99,7 +102,7 @@ expect_screen() {
     while :; do
         # shellcheck disable=SC2086 # the area is four numbers or nothing
         "$screencheck" grab "$1" $area
-        "$screencheck" diff "$1" "$render/shot-$at.png" --bits 8,8,8 >"$1.diff" && break
+        "$screencheck" diff "$1" "$render/shot-$at.png" --bits "${bits:-8,8,8}" >"$1.diff" && break
         tries=$((tries - 1))
         [ "$tries" -gt 0 ] ||
             fail "the screen differs from showrender's shot ($1, $render/shot-$at.png): $(cat "$1.diff")"
@@ -131,6 +134,12 @@ screen)
         "$screencheck" input key
         wait_exit "$saver" 5 || fail "the saver at $depth bits did not end with 0 after a key"
     done
+    ;;
+display16)
+    start_saver "$SHOWSAVER" "$WORK/show.scr"
+    bits=5,6,5 expect_screen "$WORK/display16.png"
+    "$screencheck" input key
+    wait_exit "$saver" 5 || fail "the saver on a 16-bit display did not end with 0 after a key"
     ;;
 close)
     for input in key click far; do
