@@ -10,9 +10,10 @@ core=(cmake ninja-build g++ pkg-config libpng-dev zlib1g-dev libjpeg62-turbo-dev
 # MIDI, GTK 3 for the setup dialog; Xvfb and XScreenSaver for its end-to-end tests.
 player=(libsdl2-dev libfluidsynth-dev timgm6mb-soundfont libgtk-3-dev libx11-dev libxtst-dev xvfb
     xauth x11-utils xscreensaver)
-# Authoring (showpack) and video (showrender): libvips, libsndfile, TurboJPEG, nlohmann-json,
-# FFmpeg's libraries; the command-line programs the tests check results with.
-authoring=(libvips-dev libvips-tools libsndfile1-dev libturbojpeg0-dev nlohmann-json3-dev
+# Authoring (showpack) and video (showrender): libvips, libsndfile with libsamplerate, TurboJPEG,
+# nlohmann-json, FFmpeg's libraries; the command-line programs the tests check results with.
+authoring=(libvips-dev libvips-tools libsndfile1-dev libsamplerate0-dev libturbojpeg0-dev
+    nlohmann-json3-dev
     libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev ffmpeg
     libjpeg-turbo-progs osslsigncode)
 # Fuzzing: clang's libFuzzer and sanitizer runtimes.

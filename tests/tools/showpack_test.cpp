@@ -1,14 +1,66 @@
 #include "picture/picture.h"
 #include "showpack/showpack.h"
 #include "support/fixtures.h"
+#include "toolkit/atomic_file.h"
 #include "toolkit/jpeg_write.h"
+#include "toolkit/signal_cleanup.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <new>
 #include <sstream>
+
+// Allocations of at least `largeAllocation` bytes fail once `largeAllowed` of them have been
+// made, so that a test can take memory away at the step it means.
+namespace {
+std::atomic<std::size_t> largeAllocation{SIZE_MAX};
+std::atomic<int> largeAllowed{0};
+} // namespace
+
+void* operator new(std::size_t size) {
+    if (size >= largeAllocation.load() && largeAllowed.fetch_sub(1) <= 0)
+        throw std::bad_alloc();
+    if (void* p = std::malloc(size == 0 ? 1 : size))
+        return p;
+    throw std::bad_alloc();
+}
+void* operator new[](std::size_t size) {
+    return operator new(size);
+}
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+    try {
+        return operator new(size);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+void* operator new[](std::size_t size, const std::nothrow_t& nothrow) noexcept {
+    return operator new(size, nothrow);
+}
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, std::size_t) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, const std::nothrow_t&) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, const std::nothrow_t&) noexcept {
+    std::free(p);
+}
 
 namespace showsaver {
 namespace {
@@ -31,7 +83,11 @@ class Showpack : public ::testing::Test {
   protected:
     void SetUp() override {
         test::writeFile(png, encodePng(test::rgbGradient(5, 4)));
-        test::writeFile(jpeg, {0xFF, 0xD8, 0xFF, 0xE0, 1, 2, 3, 0xFF, 0xD9});
+        JpegImage small;
+        small.width = 6;
+        small.height = 3;
+        small.data.assign(6 * 3 * 3, 90);
+        test::writeFile(jpeg, encodeJpeg(small));
         test::writeFile(wav, test::tinyWav(40));
         test::writeFile(midi, test::tinyMidi());
         test::writeFile(player, std::vector<std::uint8_t>(1000, 0xCC));
@@ -85,7 +141,8 @@ TEST_F(Showpack, CreateThenListRoundTripsEveryField) {
     ASSERT_EQ(listed.status, 0) << listed.err;
     // Layout: 1000 player bytes, the PNG, the JPEG, the PNG again, then the two sound records.
     const std::uint32_t pngSize = static_cast<std::uint32_t>(fs::file_size(png));
-    const std::uint32_t wavAt = 1000 + 2 * pngSize + 9, midiAt = wavAt + 4 + 84;
+    const std::uint32_t jpegSize = static_cast<std::uint32_t>(fs::file_size(jpeg));
+    const std::uint32_t wavAt = 1000 + 2 * pngSize + jpegSize, midiAt = wavAt + 4 + 84;
     // The tables move up to a multiple of 8 bytes for the whole file.
     const std::uint32_t fileSize = (midiAt + 4 + 34 + 72 + 8 * 3 + 4 + 632 + 656 + 7) / 8 * 8;
     std::ostringstream expected;
@@ -101,7 +158,7 @@ TEST_F(Showpack, CreateThenListRoundTripsEveryField) {
         << "{\"index\":0,\"offset\":1000,\"kind\":\"png\",\"sound\":{\"offset\":" << wavAt + 4
         << ",\"length\":84,\"midi\":false}},"
         << "{\"index\":1,\"offset\":" << 1000 + pngSize << ",\"kind\":\"jpeg\",\"sound\":null},"
-        << "{\"index\":2,\"offset\":" << 1000 + pngSize + 9
+        << "{\"index\":2,\"offset\":" << 1000 + pngSize + jpegSize
         << ",\"kind\":\"png\",\"sound\":{\"offset\":" << midiAt + 4
         << ",\"length\":34,\"midi\":true}}]}\n";
     EXPECT_EQ(listed.out, expected.str());
@@ -227,7 +284,12 @@ TEST_F(Showpack, DecodeWritesWhatThePlayerDecodes) {
     std::vector<std::uint8_t> bytes = test::readFile(png);
     bytes.resize(bytes.size() - 20);
     test::writeFile(broken, bytes);
-    ASSERT_EQ(showpack({"create", "-o", show, png, broken, jpeg}).status, 0);
+    // showpack refuses a picture the player cannot decode, so this show is written directly.
+    ShowContents contents;
+    contents.pictures = {{png, PictureKind::Png, std::nullopt},
+                         {broken, PictureKind::Png, std::nullopt},
+                         {jpeg, PictureKind::Jpeg, std::nullopt}};
+    test::writeShowFile(show, contents);
 
     const std::string out = dir.file("decoded.png");
     ASSERT_EQ(showpack({"decode", show, "0", "-o", out}).status, 0);
@@ -335,6 +397,240 @@ TEST_F(Showpack, ReadCommandsRejectMissingFiles) {
         const ToolRun run = showpack(args);
         EXPECT_EQ(run.status, ShowpackBadInput);
         EXPECT_NE(run.err.find("none"), std::string::npos);
+    }
+}
+
+// A show file put together byte by byte: `body`, then the tables, count, reserved block and a
+// trailer whose preset block lies at `settingsOffset`. `storedCount` may claim more pictures
+// than the tables hold.
+std::vector<std::uint8_t> rawShow(std::vector<std::uint8_t> body,
+                                  const std::vector<std::uint32_t>& pictures,
+                                  const std::vector<std::uint32_t>& sounds,
+                                  std::uint32_t storedCount, std::uint32_t settingsOffset) {
+    const auto put = [&](std::uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            body.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+    };
+    for (std::uint32_t e : sounds)
+        put(e);
+    for (std::uint32_t e : pictures)
+        put(e);
+    put(storedCount);
+    body.resize(body.size() + ReservedBlockSize, 0);
+    ShowTrailer trailer;
+    trailer.settingsOffset = settingsOffset;
+    const auto stored = trailer.toStored();
+    body.insert(body.end(), stored.begin(), stored.end());
+    return body;
+}
+
+TEST_F(Showpack, ExtractOfAHostileShowIsBoundedByTheFile) {
+    const std::string out = dir.file("out");
+    // 2.5 KB whose hundred pictures all lie past its end, the first one 255 MB before a preset
+    // block at the end of the offsets' range: no picture to write, nothing to hold in memory.
+    std::vector<std::uint32_t> far;
+    for (std::uint32_t i = 0; i < 100; ++i)
+        far.push_back(0x00100000 + 0x1000 * i);
+    test::writeFile(show, rawShow(std::vector<std::uint8_t>(400, 0xAB), far,
+                                  std::vector<std::uint32_t>(100, 0), 100, 0x0FFFFFFF));
+    ASSERT_LT(fs::file_size(show), 2600u);
+    ASSERT_EQ(showpack({"extract", show, out}).status, 0);
+    std::vector<std::string> written;
+    for (const auto& entry : fs::directory_iterator(out))
+        written.push_back(entry.path().filename().string());
+    std::sort(written.begin(), written.end());
+    EXPECT_EQ(written, (std::vector<std::string>{"player", "show.json"}));
+    fs::remove_all(out);
+
+    // Entries past the end of the file, entries that share an offset, a preset block far away
+    // and a sound whose length runs past the file: one picture file and the manifest.
+    std::vector<std::uint8_t> body = test::readFile(jpeg);
+    const std::uint32_t soundAt = static_cast<std::uint32_t>(body.size());
+    body.insert(body.end(), {0xF0, 0xFF, 0xFF, 0x7F, 1, 2, 3, 4});
+    test::writeFile(show, rawShow(body, {0, 0x0FFFFFF0, 0}, {soundAt, 0, soundAt}, 3, 0x0FFFFFFF));
+    ASSERT_EQ(showpack({"extract", show, out}).status, 0);
+    std::vector<std::string> files;
+    for (const auto& entry : fs::directory_iterator(out))
+        files.push_back(entry.path().filename().string());
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(files, (std::vector<std::string>{"picture-000.jpg", "show.json"}));
+    EXPECT_EQ(test::readFile(out + "/picture-000.jpg"), test::readFile(jpeg));
+}
+
+TEST_F(Showpack, ExtractNeverOverwritesUnlessForcedNorWritesThroughALink) {
+    ASSERT_EQ(showpack({"create", "-o", show, png}).status, 0);
+    const std::string out = dir.file("out");
+    ASSERT_EQ(showpack({"extract", show, out}).status, 0);
+    test::writeFile(out + "/picture-000.png", {'m', 'i', 'n', 'e'});
+    const ToolRun again = showpack({"extract", show, out});
+    EXPECT_EQ(again.status, ShowpackBadInput);
+    EXPECT_NE(again.err.find("already exists"), std::string::npos) << again.err;
+    EXPECT_EQ(test::readFile(out + "/picture-000.png"),
+              (std::vector<std::uint8_t>{'m', 'i', 'n', 'e'}));
+    ASSERT_EQ(showpack({"extract", show, out, "--force"}).status, 0);
+    EXPECT_EQ(test::readFile(out + "/picture-000.png"), test::readFile(png));
+
+    const std::string linked = dir.file("linked"), victim = dir.file("victim");
+    fs::create_directory(linked);
+    test::writeFile(victim, {'k', 'e', 'e', 'p'});
+    fs::create_symlink(victim, linked + "/picture-000.png");
+    const ToolRun link = showpack({"extract", show, linked, "--force"});
+    EXPECT_EQ(link.status, ShowpackBadInput);
+    EXPECT_NE(link.err.find("symbolic link"), std::string::npos) << link.err;
+    EXPECT_EQ(test::readFile(victim), (std::vector<std::uint8_t>{'k', 'e', 'e', 'p'}));
+    EXPECT_TRUE(fs::is_symlink(linked + "/picture-000.png"));
+    EXPECT_FALSE(fs::exists(linked + "/show.json"));
+}
+
+TEST_F(Showpack, ExtractEditCreateGivesTheShowBack) {
+    ASSERT_EQ(showpack({"create",
+                        "-o",
+                        show,
+                        "--player",
+                        player,
+                        "--name",
+                        "Caf\xc3\xa9",
+                        "--title",
+                        "T",
+                        "--about2",
+                        "two",
+                        "--preset",
+                        "--single-sound",
+                        "--no-enlarge",
+                        "--set",
+                        "delay=-4",
+                        png + ":" + wav,
+                        jpeg,
+                        png + ":" + wav,
+                        jpeg + ":" + midi})
+                  .status,
+              0);
+    const std::string out = dir.file("out"), again = dir.file("again.scr");
+    ASSERT_EQ(showpack({"extract", show, out}).status, 0);
+    EXPECT_EQ(test::readFile(out + "/player"), test::readFile(player));
+    const ToolRun remade = showpack({"create", "-o", again, "--manifest", out + "/show.json"});
+    ASSERT_EQ(remade.status, 0) << remade.err;
+    EXPECT_EQ(test::readFile(again), test::readFile(show));
+
+    // An edited manifest: the new title, and the pictures in another order.
+    const std::vector<std::uint8_t> bytes = test::readFile(out + "/show.json");
+    std::string text(bytes.begin(), bytes.end());
+    text.replace(text.find("\"title\": \"T\""), 12, "\"title\": \"New\"");
+    const std::size_t first = text.find("    {"), second = text.find("    {", first + 1);
+    const std::string moved = text.substr(first, second - first);
+    text.erase(first, second - first);
+    text.insert(text.find("    {", text.find("    {", first) + 1), moved);
+    test::writeFile(out + "/show.json", {text.begin(), text.end()});
+    ASSERT_EQ(showpack({"create", "-o", again, "--manifest", out + "/show.json"}).status, 0)
+        << text;
+    const ToolRun listed = showpack({"list", again, "--json"});
+    EXPECT_NE(listed.out.find("\"name\":\"Caf\xc3\xa9\",\"title\":\"New\""), std::string::npos)
+        << listed.out;
+    EXPECT_NE(listed.out.find("\"index\":1,\"offset\":" +
+                              std::to_string(1000 + fs::file_size(jpeg)) + ",\"kind\":\"png\""),
+              std::string::npos)
+        << listed.out;
+}
+
+TEST_F(Showpack, BadManifestsAreNamedAndLeaveNothingBehind) {
+    const std::string manifest = dir.file("show.json");
+    const std::string pic = "{\"file\": \"one.png\"}";
+    struct Case {
+        std::string text;
+        std::string named;
+    };
+    for (const Case& c : {
+             Case{"{\"name\": ", "show.json: parse error"},
+             Case{"[]", "show.json: expected an object"},
+             Case{"{\"colour\": 1}", "unknown field \"colour\""},
+             Case{"{\"settings\": {\"speed\": 1}}", "unknown setting name 'speed'"},
+             Case{"{\"settings\": {\"delay\": 1.5}}", "settings.delay"},
+             Case{"{\"flags\": {\"preset\": 1}}", "flags.preset"},
+             Case{"{\"title\": \"" + std::string(100, 't') + "\"}", "longer than 99"},
+             Case{"{\"pictures\": [{\"sound\": null}]}", "pictures[0].file"},
+             Case{"{\"pictures\": [{\"file\": \"gone.png\"}]}", "gone.png: cannot read"},
+             Case{"{\"pictures\": [" + pic +
+                      ", {\"file\": \"one.png\", \"sound\": "
+                      "{\"file\": \"one.png\"}}]}",
+                  "one.png: not a sound"},
+         }) {
+        test::writeFile(manifest, {c.text.begin(), c.text.end()});
+        const ToolRun run = showpack({"create", "-o", show, "--manifest", manifest});
+        EXPECT_EQ(run.status, ShowpackBadInput) << c.text;
+        EXPECT_NE(run.err.find(c.named), std::string::npos) << c.text << ": " << run.err;
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+        EXPECT_FALSE(fs::exists(show)) << c.text;
+    }
+}
+
+// Takes memory away from allocations of at least `bytes` after the first `allowed` of them.
+class MemoryLimit {
+  public:
+    MemoryLimit(std::size_t bytes, int allowed) {
+        largeAllowed = allowed;
+        largeAllocation = bytes;
+    }
+    ~MemoryLimit() { largeAllocation = SIZE_MAX; }
+};
+
+TEST_F(Showpack, AFailedAllocationIsOneLineAndAStatus) {
+    // A picture of 300 x 200: its decoded block is had, the copy for the PNG output is not.
+    test::writeFile(png, encodePng(test::rgbGradient(300, 200)));
+    ASSERT_EQ(showpack({"create", "-o", show, png}).status, 0);
+    const std::string out = dir.file("decoded.png");
+    ToolRun decoded;
+    {
+        const MemoryLimit limit(150 * 1024, 1);
+        decoded = showpack({"decode", show, "0", "-o", out});
+    }
+    EXPECT_EQ(decoded.status, ShowpackDecodeFailed);
+    EXPECT_NE(decoded.err.find("not enough memory"), std::string::npos) << decoded.err;
+    EXPECT_EQ(std::count(decoded.err.begin(), decoded.err.end(), '\n'), 1) << decoded.err;
+    EXPECT_FALSE(fs::exists(out));
+
+    // create cannot hold the picture's file (noise: it does not compress): nothing is left
+    // behind.
+    PngImage noise;
+    noise.width = 300;
+    noise.height = 200;
+    std::uint32_t state = 1;
+    for (int i = 0; i < 300 * 200 * 3; ++i)
+        noise.data.push_back(
+            static_cast<std::uint8_t>((state = state * 1103515245u + 12345u) >> 24));
+    test::writeFile(png, encodePng(noise));
+    ASSERT_GT(fs::file_size(png), 128u * 1024);
+    const std::string other = dir.file("other.scr");
+    const std::vector<std::string> before = filesInDir();
+    ToolRun created;
+    {
+        const MemoryLimit limit(64 * 1024, 0);
+        created = showpack({"create", "-o", other, png});
+    }
+    EXPECT_EQ(created.status, ShowpackBadInput);
+    EXPECT_NE(created.err.find("not enough memory"), std::string::npos) << created.err;
+    EXPECT_EQ(filesInDir(), before);
+}
+
+TEST(SignalCleanup, AnInterruptedWriteLeavesNoTemporaryFile) {
+    // Forked, so that the child writes into this test's folder.
+    GTEST_FLAG_SET(death_test_style, "fast");
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(signal);
+        test::TempDir dir;
+        const std::string target = dir.file("show.scr");
+        EXPECT_EXIT(
+            {
+                installSignalCleanup();
+                writeAtomically(target, [&](std::FILE* out) {
+                    std::fputs("half a show", out);
+                    std::fflush(out);
+                    std::raise(signal);
+                    return std::string();
+                });
+                std::exit(0);
+            },
+            testing::KilledBySignal(signal), "");
+        EXPECT_TRUE(fs::is_empty(dir.path()));
     }
 }
 

@@ -13,8 +13,9 @@ inline constexpr int ShowpackBadInput = 2;
 inline constexpr int ShowpackDecodeFailed = 3;
 
 // Runs one showpack command; args excludes the program name. `toolPath` is where the tool itself
-// lives, used to find the default player beside it.
+// lives, used to find the default player beside it. `terminal`: the error stream is a terminal,
+// where progress lines go.
 int runShowpack(const std::vector<std::string>& args, const std::string& toolPath,
-                std::ostream& out, std::ostream& err);
+                std::ostream& out, std::ostream& err, bool terminal = false);
 
 } // namespace showsaver

@@ -1,5 +1,7 @@
 #include "showrender/render_inputs.h"
 
+#include <nlohmann/json.hpp>
+
 #include <cctype>
 #include <charconv>
 #include <limits>
@@ -9,155 +11,93 @@ namespace showsaver::render {
 
 namespace {
 
-// A small reader for the one shape of JSON the registry file has: an object of objects whose
-// values are integers or strings.
-class JsonReader {
-  public:
-    explicit JsonReader(const std::string& text) : text_(text) {}
+using json = nlohmann::ordered_json;
 
-    bool fail(const std::string& what) {
-        if (error_.empty())
-            error_ = what + " at byte " + std::to_string(pos_);
-        return false;
-    }
-    const std::string& error() const { return error_; }
-
-    void skipBlanks() {
-        while (pos_ < text_.size() && std::isspace(static_cast<unsigned char>(text_[pos_])))
-            ++pos_;
-    }
-    bool take(char c) {
-        skipBlanks();
-        if (pos_ < text_.size() && text_[pos_] == c) {
-            ++pos_;
-            return true;
+// Registry texts are single-byte strings: the file's UTF-8 (and \u escapes) up to U+00FF become
+// those bytes, as show names and texts do in showpack.
+std::optional<std::string> toLatin1(const std::string& utf8) {
+    std::string out;
+    for (std::size_t i = 0; i < utf8.size(); ++i) {
+        const auto c = static_cast<unsigned char>(utf8[i]);
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else if ((c == 0xC2 || c == 0xC3) && i + 1 < utf8.size()) {
+            out += static_cast<char>(((c & 0x03) << 6) | (utf8[i + 1] & 0x3F));
+            ++i;
+        } else {
+            return std::nullopt;
         }
-        return false;
     }
-    bool atEnd() {
-        skipBlanks();
-        return pos_ >= text_.size();
-    }
-    char peek() {
-        skipBlanks();
-        return pos_ < text_.size() ? text_[pos_] : '\0';
-    }
-
-    bool string(std::string& out) {
-        if (!take('"'))
-            return fail("expected a string");
-        out.clear();
-        while (pos_ < text_.size() && text_[pos_] != '"') {
-            char c = text_[pos_++];
-            if (c == '\\') {
-                if (pos_ >= text_.size())
-                    return fail("unfinished escape");
-                const char e = text_[pos_++];
-                switch (e) {
-                case '"':
-                case '\\':
-                case '/':
-                    c = e;
-                    break;
-                case 'n':
-                    c = '\n';
-                    break;
-                case 't':
-                    c = '\t';
-                    break;
-                case 'r':
-                    c = '\r';
-                    break;
-                case 'u': {
-                    if (pos_ + 4 > text_.size())
-                        return fail("short \\u escape");
-                    unsigned code = 0;
-                    const auto [p, ec] =
-                        std::from_chars(text_.data() + pos_, text_.data() + pos_ + 4, code, 16);
-                    if (ec != std::errc() || p != text_.data() + pos_ + 4 || code > 0xFF)
-                        return fail("\\u escape outside the single-byte range");
-                    pos_ += 4;
-                    c = static_cast<char>(code);
-                    break;
-                }
-                default:
-                    return fail("unknown escape");
-                }
-            }
-            out += c;
-        }
-        if (!take('"'))
-            return fail("unfinished string");
-        return true;
-    }
-
-    bool integer(std::int32_t& out) {
-        skipBlanks();
-        const char* begin = text_.data() + pos_;
-        std::int64_t value = 0;
-        const auto [p, ec] = std::from_chars(begin, text_.data() + text_.size(), value);
-        if (ec != std::errc() || p == begin)
-            return fail("expected a number");
-        // DWORDs: the file may give them signed or unsigned.
-        if (value < std::numeric_limits<std::int32_t>::min() ||
-            value > std::numeric_limits<std::uint32_t>::max())
-            return fail("number out of the 32-bit range");
-        pos_ += static_cast<std::size_t>(p - begin);
-        out = static_cast<std::int32_t>(static_cast<std::uint32_t>(value));
-        return true;
-    }
-
-  private:
-    const std::string& text_;
-    std::size_t pos_ = 0;
-    std::string error_;
-};
+    return out;
+}
 
 } // namespace
 
 std::optional<std::vector<RegistryValue>> parseRegistryJson(const std::string& text,
                                                             std::string& error) {
-    JsonReader r(text);
-    std::vector<RegistryValue> values;
-    const auto failed = [&]() -> std::optional<std::vector<RegistryValue>> {
-        error = r.error();
+    json root;
+    try {
+        root = json::parse(text);
+    } catch (const json::parse_error& e) {
+        // "[json.exception.parse_error.101] parse error at line 1, column 5: ..."
+        std::string what = e.what();
+        if (const std::size_t at = what.find("] "); at != std::string::npos)
+            what = what.substr(at + 2);
+        error = what;
         return std::nullopt;
-    };
-    if (!r.take('{'))
-        return r.fail("expected an object"), failed();
-    if (!r.take('}')) {
-        do {
-            std::string key;
-            if (!r.string(key) || !r.take(':') || !r.take('{'))
-                return r.fail("expected \"key\": {"), failed();
-            if (!r.take('}')) {
-                do {
-                    RegistryValue v;
-                    v.key = key;
-                    if (!r.string(v.name) || !r.take(':'))
-                        return r.fail("expected \"value\":"), failed();
-                    if (r.peek() == '"') {
-                        std::string s;
-                        if (!r.string(s))
-                            return failed();
-                        v.data = s;
-                    } else {
-                        std::int32_t n = 0;
-                        if (!r.integer(n))
-                            return failed();
-                        v.data = n;
-                    }
-                    values.push_back(std::move(v));
-                } while (r.take(','));
-                if (!r.take('}'))
-                    return r.fail("expected , or }"), failed();
-            }
-        } while (r.take(','));
-        if (!r.take('}'))
-            return r.fail("expected , or }"), failed();
     }
-    if (!r.atEnd())
-        return r.fail("text after the object"), failed();
+    if (!root.is_object()) {
+        error = "expected an object of keys";
+        return std::nullopt;
+    }
+    std::vector<RegistryValue> values;
+    for (const auto& [key, names] : root.items()) {
+        const std::optional<std::string> keyText = toLatin1(key);
+        if (!keyText) {
+            error = "key \"" + key + "\": characters outside the single-byte range";
+            return std::nullopt;
+        }
+        if (!names.is_object()) {
+            error = "key \"" + key + "\": expected an object of values";
+            return std::nullopt;
+        }
+        for (const auto& [name, data] : names.items()) {
+            const std::string where = "value \"" + key + "\" \"" + name + "\"";
+            RegistryValue v;
+            v.key = *keyText;
+            const std::optional<std::string> nameText = toLatin1(name);
+            if (!nameText) {
+                error = where + ": characters outside the single-byte range";
+                return std::nullopt;
+            }
+            v.name = *nameText;
+            if (data.is_string()) {
+                const std::optional<std::string> s = toLatin1(data.get<std::string>());
+                if (!s) {
+                    error = where + ": characters outside the single-byte range";
+                    return std::nullopt;
+                }
+                v.data = *s;
+            } else if (data.is_number_integer()) {
+                // DWORDs: the file may give them signed or unsigned.
+                const bool negative =
+                    data.is_number_unsigned() ? false : data.get<std::int64_t>() < 0;
+                if (negative
+                        ? data.get<std::int64_t>() < std::numeric_limits<std::int32_t>::min()
+                        : data.get<std::uint64_t>() > std::numeric_limits<std::uint32_t>::max()) {
+                    error = where + ": number out of the 32-bit range";
+                    return std::nullopt;
+                }
+                v.data = static_cast<std::int32_t>(
+                    negative ? static_cast<std::uint32_t>(data.get<std::int64_t>())
+                             : static_cast<std::uint32_t>(data.get<std::uint64_t>()));
+            } else {
+                error = where + ": expected a whole number or a string";
+                return std::nullopt;
+            }
+            values.push_back(std::move(v));
+        }
+    }
     return values;
 }
 

@@ -1,5 +1,7 @@
 #include "toolkit/atomic_file.h"
 
+#include "toolkit/signal_cleanup.h"
+
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -28,14 +30,27 @@ std::FILE* createTemporary(const std::string& path, std::string& temporary) {
 } // namespace
 
 std::string writeAtomically(const std::string& path,
-                            const std::function<std::string(std::FILE*)>& fill) {
+                            const std::function<std::string(std::FILE*)>& fill,
+                            const std::function<std::string(const std::string&)>& check) {
     std::string temporary;
     std::FILE* out = createTemporary(path, temporary);
     if (out == nullptr)
         return path + ": cannot write: " + std::strerror(errno);
-    std::string error = fill(out);
+    removeOnSignal(temporary);
+    std::string error;
+    try {
+        error = fill(out);
+    } catch (...) {
+        std::fclose(out);
+        std::error_code ec;
+        std::filesystem::remove(temporary, ec);
+        forgetOnSignal(temporary);
+        throw;
+    }
     if (std::fclose(out) != 0 && error.empty())
         error = path + ": write failed";
+    if (error.empty() && check)
+        error = check(temporary);
     std::error_code ec;
     if (error.empty()) {
         std::filesystem::rename(temporary, path, ec);
@@ -44,6 +59,7 @@ std::string writeAtomically(const std::string& path,
     }
     if (!error.empty())
         std::filesystem::remove(temporary, ec);
+    forgetOnSignal(temporary);
     return error;
 }
 

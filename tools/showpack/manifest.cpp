@@ -1,0 +1,221 @@
+#include "showpack/manifest.h"
+
+#include "showpack/show_listing.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <limits>
+
+namespace showsaver::pack {
+
+namespace {
+
+using nlohmann::json;
+
+struct Flag {
+    const char* name;
+    std::uint32_t ShowTrailer::*field;
+};
+constexpr Flag flags[] = {{"preset", &ShowTrailer::presetFlag},
+                          {"noSound", &ShowTrailer::noSoundFlag},
+                          {"singleSound", &ShowTrailer::singleSoundFlag},
+                          {"waitForSound", &ShowTrailer::waitForSoundFlag}};
+
+constexpr TextField ShowTrailer::*aboutLines[] = {
+    &ShowTrailer::aboutLine1, &ShowTrailer::aboutLine2, &ShowTrailer::aboutLine3};
+
+bool setText(TextField& field, const json& value, const std::string& where, std::string& error) {
+    if (!value.is_string()) {
+        error = where + ": expected a string";
+        return false;
+    }
+    const std::optional<std::string> text = utf8ToLatin1(value.get<std::string>());
+    if (!text) {
+        error = where + ": text has characters outside the show's single-byte character set";
+        return false;
+    }
+    if (text->size() > TextFieldSize - 1) {
+        error = where + ": text longer than 99 bytes";
+        return false;
+    }
+    field.fill('\0');
+    std::copy(text->begin(), text->end(), field.begin());
+    return true;
+}
+
+bool unknownField(const json& object, std::initializer_list<const char*> known,
+                  const std::string& where, std::string& error) {
+    for (const auto& item : object.items()) {
+        const std::string& key = item.key();
+        if (std::none_of(known.begin(), known.end(), [&](const char* k) { return key == k; })) {
+            error = where + ": unknown field \"" + key + "\"";
+            return true;
+        }
+    }
+    return false;
+}
+
+bool parseFile(const json& value, const std::string& where, std::string& out, std::string& error) {
+    if (!value.is_string() || value.get<std::string>().empty()) {
+        error = where + ": expected a file name";
+        return false;
+    }
+    out = value.get<std::string>();
+    return true;
+}
+
+bool parse(const json& root, Manifest& m, std::string& error) {
+    if (!root.is_object()) {
+        error = "expected an object";
+        return false;
+    }
+    if (unknownField(root, {"name", "title", "about", "flags", "settings", "player", "pictures"},
+                     "show", error))
+        return false;
+    if (root.contains("name") && !setText(m.trailer.showName, root["name"], "name", error))
+        return false;
+    if (root.contains("title") && !setText(m.trailer.title, root["title"], "title", error))
+        return false;
+    if (root.contains("about")) {
+        const json& about = root["about"];
+        if (!about.is_array() || about.size() > 3) {
+            error = "about: expected up to three strings";
+            return false;
+        }
+        for (std::size_t i = 0; i < about.size(); ++i)
+            if (!setText(m.trailer.*aboutLines[i], about[i], "about[" + std::to_string(i) + "]",
+                         error))
+                return false;
+    }
+    if (root.contains("flags")) {
+        const json& f = root["flags"];
+        if (!f.is_object()) {
+            error = "flags: expected an object";
+            return false;
+        }
+        if (unknownField(f, {"noEnlarge", "preset", "noSound", "singleSound", "waitForSound"},
+                         "flags", error))
+            return false;
+        for (const auto& [key, value] : f.items())
+            if (!value.is_boolean()) {
+                error = "flags." + key + ": expected true or false";
+                return false;
+            }
+        if (f.contains("noEnlarge"))
+            m.trailer.pictureFlags = (m.trailer.pictureFlags & ~1u) | (f["noEnlarge"] ? 1u : 0u);
+        for (const Flag& flag : flags)
+            if (f.contains(flag.name))
+                m.trailer.*flag.field = f[flag.name].get<bool>() ? 1 : 0;
+    }
+    if (root.contains("settings")) {
+        const json& s = root["settings"];
+        if (!s.is_object()) {
+            error = "settings: expected an object";
+            return false;
+        }
+        for (const auto& [key, value] : s.items()) {
+            const std::optional<std::size_t> index = settingIndex(key);
+            if (!index) {
+                error = "settings: unknown setting name '" + key + "'";
+                return false;
+            }
+            if (!value.is_number_integer() ||
+                value.get<std::int64_t>() < std::numeric_limits<std::int32_t>::min() ||
+                value.get<std::int64_t>() > std::numeric_limits<std::int32_t>::max()) {
+                error = "settings." + key + ": expected a 32-bit integer";
+                return false;
+            }
+            m.settings.field(*index) = static_cast<std::int32_t>(value.get<std::int64_t>());
+        }
+        m.hasSettings = true;
+    }
+    if (root.contains("player")) {
+        if (root["player"].is_null())
+            m.player = "";
+        else if (std::string file; parseFile(root["player"], "player", file, error))
+            m.player = file;
+        else
+            return false;
+    }
+    if (root.contains("pictures")) {
+        const json& pictures = root["pictures"];
+        if (!pictures.is_array()) {
+            error = "pictures: expected an array";
+            return false;
+        }
+        m.pictures.clear();
+        for (std::size_t i = 0; i < pictures.size(); ++i) {
+            const std::string where = "pictures[" + std::to_string(i) + "]";
+            const json& p = pictures[i];
+            if (!p.is_object()) {
+                error = where + ": expected an object";
+                return false;
+            }
+            if (unknownField(p, {"file", "sound"}, where, error))
+                return false;
+            ManifestPicture picture;
+            if (!parseFile(p.contains("file") ? p["file"] : json(), where + ".file", picture.file,
+                           error))
+                return false;
+            if (p.contains("sound") && !p["sound"].is_null()) {
+                const json& sound = p["sound"];
+                if (!sound.is_object() || unknownField(sound, {"file"}, where + ".sound", error)) {
+                    if (error.empty())
+                        error = where + ".sound: expected {\"file\": ...} or null";
+                    return false;
+                }
+                std::string file;
+                if (!parseFile(sound.contains("file") ? sound["file"] : json(),
+                               where + ".sound.file", file, error))
+                    return false;
+                picture.sound = file;
+            }
+            m.pictures.push_back(std::move(picture));
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+bool parseManifest(const std::string& text, Manifest& manifest, std::string& error) {
+    json root;
+    try {
+        root = json::parse(text);
+    } catch (const json::parse_error& e) {
+        // "[json.exception.parse_error.101] parse error at line 2, column 3: ..."
+        std::string what = e.what();
+        if (const std::size_t at = what.find("] "); at != std::string::npos)
+            what = what.substr(at + 2);
+        error = what;
+        return false;
+    }
+    return parse(root, manifest, error);
+}
+
+std::string formatManifest(const Manifest& m) {
+    // An ordered object keeps the fields in the listing's order.
+    nlohmann::ordered_json root;
+    const ShowTrailer& t = m.trailer;
+    root["name"] = latin1ToUtf8(fieldText(t.showName));
+    root["title"] = latin1ToUtf8(fieldText(t.title));
+    root["about"] = {latin1ToUtf8(fieldText(t.aboutLine1)), latin1ToUtf8(fieldText(t.aboutLine2)),
+                     latin1ToUtf8(fieldText(t.aboutLine3))};
+    root["flags"]["noEnlarge"] = t.noEnlarge();
+    for (const Flag& flag : flags)
+        root["flags"][flag.name] = t.*flag.field != 0;
+    for (std::size_t i = 0; i < ShowSettings::FieldCount; ++i)
+        root["settings"][std::string(settingNames[i])] = m.settings.field(i);
+    root["player"] = m.player && !m.player->empty() ? nlohmann::ordered_json(*m.player) : nullptr;
+    root["pictures"] = nlohmann::ordered_json::array();
+    for (const ManifestPicture& p : m.pictures) {
+        nlohmann::ordered_json picture;
+        picture["file"] = p.file;
+        picture["sound"] = p.sound ? nlohmann::ordered_json{{"file", *p.sound}} : nullptr;
+        root["pictures"].push_back(picture);
+    }
+    return root.dump(2) + "\n";
+}
+
+} // namespace showsaver::pack

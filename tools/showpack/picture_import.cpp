@@ -1,0 +1,317 @@
+#include "showpack/picture_import.h"
+
+#include <turbojpeg.h>
+#include <vips/vips8>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+
+namespace showsaver::pack {
+
+using vips::VError;
+using vips::VImage;
+
+namespace {
+
+constexpr const char* IccField = "icc-profile-data";
+constexpr const char* OrientationField = "orientation";
+constexpr const char* CaptureTimeField = "exif-ifd2-DateTimeOriginal";
+
+std::vector<std::uint8_t> readWholeFile(const std::string& path, bool& ok) {
+    std::ifstream in(path, std::ios::binary);
+    ok = static_cast<bool>(in);
+    std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in),
+                                    std::istreambuf_iterator<char>()};
+    ok = ok && !in.bad();
+    return bytes;
+}
+
+std::uint32_t be32(const std::uint8_t* p) {
+    return std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 | p[3];
+}
+
+// Whether an embedded ICC profile describes sRGB: its description names it, as the profiles
+// cameras, phones and editors embed for sRGB all do (IEC 61966-2.1, "sRGB built-in", ...). The
+// description is ASCII in version 2 profiles and UTF-16 in version 4 ones.
+bool isSrgbProfile(const std::uint8_t* icc, std::size_t size) {
+    if (size < 132)
+        return false;
+    const std::uint32_t tags = be32(icc + 128);
+    for (std::uint32_t i = 0; i < tags && 132 + 12 * std::size_t(i) + 12 <= size; ++i) {
+        const std::uint8_t* tag = icc + 132 + 12 * std::size_t(i);
+        if (std::memcmp(tag, "desc", 4) != 0)
+            continue;
+        const std::size_t at = be32(tag + 4), length = be32(tag + 8);
+        if (at > size || length > size - at)
+            return false;
+        std::string text;
+        for (std::size_t b = at; b < at + length; ++b)
+            if (icc[b] != 0)
+                text += static_cast<char>(icc[b]);
+        return text.find("sRGB") != std::string::npos;
+    }
+    return false;
+}
+
+bool hasField(const VImage& image, const char* name) {
+    return image.get_typeof(name) != 0;
+}
+
+int orientationOf(const VImage& image) {
+    if (!hasField(image, OrientationField))
+        return 1;
+    const int o = image.get_int(OrientationField);
+    return o >= 1 && o <= 8 ? o : 1;
+}
+
+// Whether the colours must be converted for a player that draws every sample as sRGB.
+bool needsColourConversion(const VImage& image) {
+    switch (image.interpretation()) {
+    case VIPS_INTERPRETATION_sRGB:
+    case VIPS_INTERPRETATION_RGB16:
+    case VIPS_INTERPRETATION_B_W:
+    case VIPS_INTERPRETATION_GREY16:
+        break;
+    default:
+        return true;
+    }
+    if (!hasField(image, IccField))
+        return false;
+    const void* data = nullptr;
+    std::size_t size = 0;
+    data = image.get_blob(IccField, &size);
+    return !isSrgbProfile(static_cast<const std::uint8_t*>(data), size);
+}
+
+// Colours to sRGB through the embedded profile (or the standard CMYK one), 8 bits a sample,
+// transparency flattened onto black: the player ignores alpha and would show whatever colour
+// the transparent pixels happen to hold.
+VImage toPlayerPixels(VImage image, bool convertColour, PictureReport& report) {
+    if (convertColour) {
+        if (hasField(image, IccField) || image.interpretation() == VIPS_INTERPRETATION_CMYK) {
+            auto* options = VImage::option()
+                                ->set("intent", VIPS_INTENT_RELATIVE)
+                                ->set("embedded", hasField(image, IccField));
+            if (!hasField(image, IccField))
+                options->set("input_profile", "cmyk");
+            image = image.icc_transform("srgb", options);
+        } else {
+            image = image.colourspace(VIPS_INTERPRETATION_sRGB);
+        }
+        report.colourConverted = true;
+    }
+    if (image.interpretation() == VIPS_INTERPRETATION_RGB16)
+        image = image.colourspace(VIPS_INTERPRETATION_sRGB);
+    else if (image.interpretation() == VIPS_INTERPRETATION_GREY16)
+        image = image.colourspace(VIPS_INTERPRETATION_B_W);
+    if (image.has_alpha()) {
+        image = image.flatten(VImage::option()->set("background", std::vector<double>{0}));
+        report.flattened = true;
+    }
+    if (image.format() != VIPS_FORMAT_UCHAR)
+        image = image.cast(VIPS_FORMAT_UCHAR);
+    if (image.bands() == 2)
+        image = image.extract_band(0);
+    else if (image.bands() > 3)
+        image = image.extract_band(0, VImage::option()->set("n", 3));
+    return image;
+}
+
+std::vector<std::uint8_t> encode(const VImage& image, PictureKind kind, int quality) {
+    void* buffer = nullptr;
+    std::size_t size = 0;
+    if (kind == PictureKind::Png)
+        // Every row filter tried: a smooth picture (a gradient, a sky) is often ten times
+        // smaller than without filters, and packing is done once.
+        image.write_to_buffer(".png", &buffer, &size,
+                              VImage::option()
+                                  ->set("strip", true)
+                                  ->set("compression", 9)
+                                  ->set("filter", VIPS_FOREIGN_PNG_FILTER_ALL));
+    else
+        image.write_to_buffer(".jpg", &buffer, &size,
+                              VImage::option()->set("Q", quality)->set("strip", true));
+    const std::unique_ptr<void, decltype(&g_free)> owned(buffer, g_free);
+    const auto* bytes = static_cast<const std::uint8_t*>(buffer);
+    return {bytes, bytes + size};
+}
+
+// Turns a JPEG upright without decoding it, when every block moves whole. Empty when the size
+// does not allow an exact transform (partial blocks at the right or bottom edge).
+std::vector<std::uint8_t> rotateLosslessly(const std::vector<std::uint8_t>& jpeg, int orientation) {
+    static constexpr int operations[9] = {TJXOP_NONE,   TJXOP_NONE,       TJXOP_HFLIP,
+                                          TJXOP_ROT180, TJXOP_VFLIP,      TJXOP_TRANSPOSE,
+                                          TJXOP_ROT90,  TJXOP_TRANSVERSE, TJXOP_ROT270};
+    const std::unique_ptr<void, decltype(&tjDestroy)> handle(tjInitTransform(), tjDestroy);
+    if (!handle)
+        return {};
+    tjtransform transform{};
+    transform.op = operations[orientation];
+    // Markers are left behind: the orientation tag no longer applies, and the player reads none.
+    transform.options = TJXOPT_PERFECT | TJXOPT_COPYNONE;
+    unsigned char* out = nullptr;
+    unsigned long outSize = 0;
+    const int status =
+        tjTransform(handle.get(), jpeg.data(), jpeg.size(), 1, &out, &outSize, &transform, 0);
+    const std::unique_ptr<unsigned char, decltype(&tjFree)> owned(out, tjFree);
+    if (status != 0 || out == nullptr)
+        return {};
+    return {out, out + outSize};
+}
+
+} // namespace
+
+void startImaging(const char* programName) {
+    static const bool started = [&] {
+        if (VIPS_INIT(programName) != 0)
+            return false;
+        // Each picture is read once; a cache would only hold memory.
+        vips_cache_set_max(0);
+        // The library's warnings (a damaged file it reads all the same, say) are not the
+        // author's errors: what fails is reported once, by showpack, in its own line.
+        g_log_set_handler(
+            "VIPS", G_LOG_LEVEL_WARNING,
+            [](const gchar*, GLogLevelFlags, const gchar*, gpointer) {}, nullptr);
+        return true;
+    }();
+    (void)started;
+}
+
+bool closeJpeg(std::vector<std::uint8_t>& bytes) {
+    const std::size_t n = bytes.size();
+    if (n >= 2 && bytes[n - 2] == 0xFF && bytes[n - 1] == 0xD9)
+        return false;
+    bytes.push_back(0xFF);
+    bytes.push_back(0xD9);
+    return true;
+}
+
+PictureProbe probePicture(const std::string& path) {
+    PictureProbe probe;
+    if (vips_foreign_find_load(path.c_str()) == nullptr) {
+        vips_error_clear();
+        return probe;
+    }
+    try {
+        const VImage image = VImage::new_from_file(path.c_str());
+        probe.readable = true;
+        if (hasField(image, CaptureTimeField)) {
+            // "2021:07:04 18:30:00 (2021:07:04 18:30:00, ASCII, 20 components, 20 bytes)"
+            const std::string text = image.get_string(CaptureTimeField);
+            if (text.size() >= 19 && text[4] == ':' && text[13] == ':')
+                probe.captureTime = text.substr(0, 19);
+        }
+    } catch (const VError&) {
+        vips_error_clear();
+        probe.readable = false;
+    }
+    return probe;
+}
+
+std::optional<PreparedPicture> preparePicture(const std::string& path,
+                                              const PictureOptions& options, std::string& error) {
+    const char* loader = vips_foreign_find_load(path.c_str());
+    if (loader == nullptr) {
+        vips_error_clear();
+        error = "not a picture any reader takes";
+        return std::nullopt;
+    }
+    try {
+        PreparedPicture prepared;
+        PictureReport& report = prepared.report;
+        VImage image = VImage::new_from_file(path.c_str());
+        report.format = image.get_string("vips-loader");
+        if (report.format.size() > 4 && report.format.ends_with("load"))
+            report.format.resize(report.format.size() - 4);
+        const bool jpeg = report.format == "jpeg", png = report.format == "png";
+        prepared.kind = png ? PictureKind::Png : PictureKind::Jpeg;
+        report.sourceWidth = image.width();
+        report.sourceHeight = image.height();
+
+        const int orientation = orientationOf(image);
+        const bool sideways = orientation >= 5;
+        const int uprightWidth = sideways ? image.height() : image.width();
+        const int uprightHeight = sideways ? image.width() : image.height();
+        const bool shrink = (options.maxWidth > 0 && uprightWidth > options.maxWidth) ||
+                            (options.maxHeight > 0 && uprightHeight > options.maxHeight);
+        const bool convertColour = needsColourConversion(image);
+        report.rotated = orientation != 1;
+
+        if ((jpeg || png) && !shrink && !convertColour && (jpeg || !image.has_alpha())) {
+            bool ok = false;
+            std::vector<std::uint8_t> bytes = readWholeFile(path, ok);
+            if (!ok) {
+                error = "cannot read the file";
+                return std::nullopt;
+            }
+            report.sourceBytes = bytes.size();
+            if (orientation == 1) {
+                if (jpeg)
+                    report.endMarkerAdded = closeJpeg(bytes);
+                prepared.bytes = std::move(bytes);
+                report.width = uprightWidth;
+                report.height = uprightHeight;
+                return prepared;
+            }
+            if (jpeg) {
+                std::vector<std::uint8_t> turned = rotateLosslessly(bytes, orientation);
+                if (!turned.empty()) {
+                    closeJpeg(turned);
+                    prepared.bytes = std::move(turned);
+                    report.rotatedLosslessly = true;
+                    report.width = uprightWidth;
+                    report.height = uprightHeight;
+                    return prepared;
+                }
+            }
+        } else {
+            std::error_code ec;
+            report.sourceBytes = std::filesystem::file_size(path, ec);
+        }
+
+        // Everything else goes through the pixels.
+        if (shrink) {
+            // Shrinking while reading where the format allows it (JPEG's scaled decoding), then
+            // a Lanczos filter for the rest; the picture is turned upright on the way.
+            auto* thumbnailOptions =
+                VImage::option()
+                    ->set("height", options.maxHeight > 0 ? options.maxHeight : uprightHeight)
+                    ->set("size", VIPS_SIZE_DOWN);
+            if (convertColour && image.interpretation() != VIPS_INTERPRETATION_CMYK &&
+                hasField(image, IccField))
+                thumbnailOptions->set("export_profile", "srgb")
+                    ->set("intent", VIPS_INTENT_RELATIVE);
+            image = VImage::thumbnail(path.c_str(),
+                                      options.maxWidth > 0 ? options.maxWidth : uprightWidth,
+                                      thumbnailOptions);
+            report.shrunk = true;
+            // The thumbnail has already been converted when a profile was there.
+            const bool stillToConvert = needsColourConversion(image);
+            report.colourConverted = convertColour && !stillToConvert;
+            image = toPlayerPixels(image, stillToConvert, report);
+        } else {
+            image = image.autorot();
+            image = toPlayerPixels(image, convertColour, report);
+        }
+        report.width = image.width();
+        report.height = image.height();
+        prepared.bytes = encode(image, prepared.kind, options.quality);
+        report.encoded = true;
+        return prepared;
+    } catch (const VError& e) {
+        std::string message = e.what();
+        vips_error_clear();
+        while (!message.empty() && (message.back() == '\n' || message.back() == ' '))
+            message.pop_back();
+        if (const std::size_t nl = message.find('\n'); nl != std::string::npos)
+            message.resize(nl);
+        error = "cannot read the picture (" + message + ")";
+        return std::nullopt;
+    }
+}
+
+} // namespace showsaver::pack

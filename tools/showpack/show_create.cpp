@@ -1,0 +1,548 @@
+// showpack create: reads every input first, prepares each picture and sound in a private folder,
+// writes the show beside its target and checks each picture there as the player reads it,
+// before the show takes its name.
+#include "archive/show_writer.h"
+#include "picture/picture.h"
+#include "showpack/commands.h"
+#include "showpack/manifest.h"
+#include "showpack/picture_import.h"
+#include "showpack/show_listing.h"
+#include "showpack/sound_import.h"
+#include "toolkit/atomic_file.h"
+#include "toolkit/signal_cleanup.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <malloc.h>
+#include <map>
+#include <sstream>
+#include <system_error>
+
+namespace showsaver::pack {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// What a new user would want: ten seconds per picture, transitions full screen and centred,
+// in order, on black, with sound, every effect group on, chosen at random.
+ShowSettings defaultSettings() {
+    ShowSettings s;
+    s.delay = 10;
+    for (std::size_t i = settingIndex("slide").value(); i <= settingIndex("randomize").value(); ++i)
+        s.field(i) = 1;
+    return s;
+}
+
+std::optional<Failure> setText(TextField& field, const std::string& option,
+                               const std::string& utf8) {
+    const std::optional<std::string> text = utf8ToLatin1(utf8);
+    if (!text)
+        return Failure{option +
+                       ": text has characters outside the show's single-byte character set"};
+    if (text->size() > TextFieldSize - 1)
+        return Failure{option + ": text longer than 99 bytes"};
+    field.fill('\0');
+    std::copy(text->begin(), text->end(), field.begin());
+    return std::nullopt;
+}
+
+// Where PICTURE:SOUND splits: the last colon that is not a drive letter's (as in C:\x.png).
+std::size_t soundSeparator(const std::string& entry) {
+    for (std::size_t c = entry.rfind(':'); c != std::string::npos && c > 0;
+         c = entry.rfind(':', c - 1)) {
+        const bool driveColon = std::isalpha(static_cast<unsigned char>(entry[c - 1])) &&
+                                (c == 1 || entry[c - 2] == ':');
+        if (!driveColon)
+            return c;
+    }
+    return std::string::npos;
+}
+
+// The default player, first found of:
+// - a Windows player beside the tool (a folder with everything in it);
+// - the release player an installed package ships (PREFIX/bin/showpack and
+//   PREFIX/share/showsaver/showsaver.scr);
+// - the release player built in the same source tree (build/PRESET/tools/showpack/showpack and
+//   build/windows-release/src/showsaver.scr), so that a developer's first show is small too;
+// - a Linux player beside the tool: only then, since an installed package puts the Linux player
+//   beside showpack and shows are made for Windows first (the Linux player plays them too);
+// - none: the show is packed onto an empty program image.
+std::string defaultPlayer(const std::string& toolPath) {
+    if (toolPath.empty())
+        return "";
+    std::error_code ec;
+    const fs::path dir = fs::path(toolPath).parent_path();
+    for (const fs::path& candidate :
+         {dir / "showsaver.scr", dir / ".." / "share" / "showsaver" / "showsaver.scr",
+          dir / ".." / ".." / ".." / "windows-release" / "src" / "showsaver.scr",
+          dir / "showsaver"}) {
+        if (fs::is_regular_file(candidate, ec))
+            return candidate.lexically_normal().string();
+    }
+    return "";
+}
+
+struct Input {
+    std::string picture;
+    std::optional<std::string> sound;
+};
+
+// A folder's pictures in the order they were taken (capture time, then file name; pictures
+// without a capture time last), each with the sound of the same base name if there is one.
+std::optional<Failure> scanFolder(const fs::path& dir, std::vector<Input>& inputs) {
+    struct Found {
+        std::string captureTime;
+        fs::path path;
+    };
+    std::vector<Found> pictures;
+    std::map<std::string, std::string> sounds; // base name -> first sound by file name
+    std::vector<fs::path> files;
+    std::error_code ec;
+    for (const fs::directory_entry& entry : fs::directory_iterator(dir, ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.empty() || name[0] == '.' || !entry.is_regular_file(ec))
+            continue;
+        files.push_back(entry.path());
+    }
+    if (ec)
+        return Failure{dir.string() + ": cannot read the folder"};
+    std::sort(files.begin(), files.end());
+    for (const fs::path& file : files) {
+        if (isSound(file.string())) {
+            sounds.emplace(file.stem().string(), file.string());
+            continue;
+        }
+        const PictureProbe probe = probePicture(file.string());
+        if (!probe.readable)
+            return Failure{file.string() + ": not a picture or sound any decoder reads"};
+        pictures.push_back({probe.captureTime, file});
+    }
+    std::stable_sort(pictures.begin(), pictures.end(), [](const Found& a, const Found& b) {
+        if (a.captureTime.empty() != b.captureTime.empty())
+            return !a.captureTime.empty();
+        if (a.captureTime != b.captureTime)
+            return a.captureTime < b.captureTime;
+        return a.path.filename() < b.path.filename();
+    });
+    for (const Found& p : pictures) {
+        Input input{p.path.string(), std::nullopt};
+        if (auto s = sounds.find(p.path.stem().string()); s != sounds.end())
+            input.sound = s->second;
+        inputs.push_back(std::move(input));
+    }
+    return std::nullopt;
+}
+
+// A private folder for the prepared entries, removed with them when the command ends.
+class ScratchFolder {
+  public:
+    explicit ScratchFolder(const std::string& near) {
+        std::string pattern = (fs::path(near).parent_path() / ".showpack-XXXXXX").string();
+        if (fs::path(near).parent_path().empty())
+            pattern = ".showpack-XXXXXX";
+        if (mkdtemp(pattern.data()) != nullptr) {
+            path_ = pattern;
+            removeOnSignal(path_);
+        }
+    }
+    ~ScratchFolder() {
+        for (const std::string& file : files_) {
+            std::error_code ec;
+            fs::remove(file, ec);
+            forgetOnSignal(file);
+        }
+        if (!path_.empty()) {
+            std::error_code ec;
+            fs::remove(path_, ec);
+            forgetOnSignal(path_);
+        }
+    }
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+
+    bool ok() const { return !path_.empty(); }
+    const std::string& path() const { return path_; }
+
+    // A new file name in the folder, removed with it.
+    std::string file(const std::string& name) {
+        files_.push_back((fs::path(path_) / name).string());
+        removeOnSignal(files_.back());
+        return files_.back();
+    }
+
+  private:
+    std::string path_;
+    std::vector<std::string> files_;
+};
+
+std::string readText(const std::string& path, bool& ok) {
+    std::ifstream in(path, std::ios::binary);
+    ok = static_cast<bool>(in);
+    std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    ok = ok && !in.bad();
+    return text;
+}
+
+std::uint64_t fileSize(const std::string& path) {
+    std::error_code ec;
+    const std::uintmax_t size = fs::file_size(path, ec);
+    return ec ? 0 : size;
+}
+
+std::string whatWasDone(const PictureReport& r) {
+    std::vector<std::string> parts;
+    if (r.format != "jpeg" && r.format != "png")
+        parts.push_back("converted from " + r.format);
+    if (r.rotatedLosslessly)
+        parts.push_back("rotated losslessly");
+    else if (r.rotated)
+        parts.push_back("rotated");
+    if (r.colourConverted)
+        parts.push_back("colours converted to sRGB");
+    if (r.flattened)
+        parts.push_back("transparency flattened onto black");
+    if (r.shrunk)
+        parts.push_back("shrunk from " + std::to_string(r.sourceWidth) + "x" +
+                        std::to_string(r.sourceHeight));
+    if (r.endMarkerAdded)
+        parts.push_back("end marker added");
+    if (parts.empty())
+        return "stored as it is";
+    std::string text;
+    for (const std::string& p : parts)
+        text += (text.empty() ? "" : ", ") + p;
+    return text;
+}
+
+struct Request {
+    ShowContents show;
+    std::string outPath;
+    std::optional<std::string> player;
+    std::vector<Input> inputs;
+    PictureOptions pictureOptions;
+    SoundOptions soundOptions;
+};
+
+std::optional<Failure> loadManifest(const std::string& path, Request& request) {
+    bool ok = false;
+    const std::string text = readText(path, ok);
+    if (!ok)
+        return Failure{path + ": cannot read the file"};
+    Manifest manifest;
+    manifest.trailer = request.show.trailer;
+    manifest.settings = request.show.preset;
+    std::string error;
+    if (!parseManifest(text, manifest, error))
+        return Failure{path + ": " + error};
+    request.show.trailer = manifest.trailer;
+    request.show.preset = manifest.settings;
+    const fs::path base = fs::path(path).parent_path();
+    const auto resolve = [&](const std::string& file) { return (base / file).string(); };
+    if (manifest.player)
+        request.player = manifest.player->empty() ? "" : resolve(*manifest.player);
+    for (const ManifestPicture& p : manifest.pictures)
+        request.inputs.push_back(
+            {resolve(p.file), p.sound ? std::optional(resolve(*p.sound)) : std::nullopt});
+    return std::nullopt;
+}
+
+std::optional<Failure> parseRequest(const std::vector<std::string>& args, Request& request,
+                                    Console& console) {
+    request.show.preset = defaultSettings();
+    // The manifest first, so that options given beside it take precedence.
+    for (std::size_t i = 0; i + 1 < args.size(); ++i)
+        if (args[i] == "--manifest")
+            if (auto failure = loadManifest(args[i + 1], request))
+                return failure;
+    ShowContents& show = request.show;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        TextField* text = a == "--name"     ? &show.trailer.showName
+                          : a == "--title"  ? &show.trailer.title
+                          : a == "--about1" ? &show.trailer.aboutLine1
+                          : a == "--about2" ? &show.trailer.aboutLine2
+                          : a == "--about3" ? &show.trailer.aboutLine3
+                                            : nullptr;
+        const bool takesValue = a == "-o" || a == "--player" || a == "--set" || a == "--manifest" ||
+                                a == "--max-size" || a == "--quality" || a == "--sound-rate" ||
+                                text != nullptr;
+        if (takesValue) {
+            if (i + 1 >= args.size())
+                return Failure{a + ": missing value"};
+            const std::string& v = args[++i];
+            if (a == "-o") {
+                request.outPath = v;
+            } else if (a == "--player") {
+                request.player = v;
+            } else if (a == "--manifest") {
+                // Read above.
+            } else if (a == "--max-size") {
+                const auto size = parseSize(v);
+                if (!size || size->first < 1 || size->second < 1)
+                    return Failure{"--max-size " + v + ": expected WxH, two whole numbers above 0"};
+                request.pictureOptions.maxWidth = size->first;
+                request.pictureOptions.maxHeight = size->second;
+            } else if (a == "--quality") {
+                const auto q = parseInt32(v);
+                if (!q || *q < 1 || *q > 100)
+                    return Failure{"--quality " + v + ": expected a whole number from 1 to 100"};
+                request.pictureOptions.quality = *q;
+            } else if (a == "--sound-rate") {
+                const auto rate = parseInt32(v);
+                if (!rate || *rate < MinSoundRate || *rate > MaxSoundRate)
+                    return Failure{"--sound-rate " + v + ": expected a rate from " +
+                                   std::to_string(MinSoundRate) + " to " +
+                                   std::to_string(MaxSoundRate)};
+                request.soundOptions.maxRate = *rate;
+            } else if (text != nullptr) {
+                if (auto failure = setText(*text, a, v))
+                    return failure;
+            } else {
+                const std::size_t eq = v.find('=');
+                const std::string name = v.substr(0, eq);
+                const std::optional<std::size_t> index = settingIndex(name);
+                if (!index)
+                    return Failure{"--set " + v + ": unknown setting name '" + name + "'"};
+                const std::optional<std::int32_t> number =
+                    eq == std::string::npos ? std::nullopt : parseInt32(v.substr(eq + 1));
+                if (!number)
+                    return Failure{"--set " + v + ": the value is not an integer"};
+                show.preset.field(*index) = *number;
+            }
+        } else if (a == "--preset") {
+            show.trailer.presetFlag = 1;
+        } else if (a == "--no-sound") {
+            show.trailer.noSoundFlag = 1;
+        } else if (a == "--single-sound") {
+            show.trailer.singleSoundFlag = 1;
+        } else if (a == "--wait-for-sound") {
+            show.trailer.waitForSoundFlag = 1;
+        } else if (a == "--no-enlarge") {
+            show.trailer.pictureFlags |= 1;
+        } else if (a == "--quiet") {
+            console.setQuiet();
+        } else if (a == "--verbose") {
+            console.setVerbose();
+        } else if (a.size() > 1 && a[0] == '-') {
+            return Failure{a + ": unknown option"};
+        } else {
+            std::error_code ec;
+            if (fs::is_directory(a, ec)) {
+                if (auto failure = scanFolder(a, request.inputs))
+                    return failure;
+                continue;
+            }
+            // PICTURE or PICTURE:SOUND; a path that exists as a whole is taken as a picture.
+            Input input{a, std::nullopt};
+            if (const std::size_t colon = soundSeparator(a);
+                colon != std::string::npos && !fs::exists(a, ec)) {
+                input.picture = a.substr(0, colon);
+                input.sound = a.substr(colon + 1);
+            }
+            request.inputs.push_back(std::move(input));
+        }
+    }
+    if (request.outPath.empty())
+        return Failure{"create: no output file given (-o OUT)"};
+    if (request.inputs.size() > std::size_t(MaxPictures))
+        return Failure{"create: " + std::to_string(request.inputs.size()) +
+                       " pictures given; a show holds at most 1000"};
+    return std::nullopt;
+}
+
+// Every input is looked at before anything is prepared or written.
+std::optional<Failure> checkInputs(const Request& request, Console& console) {
+    std::size_t done = 0;
+    std::uint64_t bytes = 0;
+    const auto check = [&](const std::string& path, bool picture) -> std::optional<Failure> {
+        std::error_code ec;
+        if (!fs::is_regular_file(path, ec))
+            return Failure{path + ": cannot read the file"};
+        if (picture) {
+            if (isSound(path))
+                return Failure{path + ": a sound is not a picture"};
+            if (!probePicture(path).readable)
+                return Failure{path + ": not a picture any reader takes"};
+        } else if (!isSound(path)) {
+            return Failure{path + ": not a sound any decoder reads"};
+        }
+        bytes += fileSize(path);
+        return std::nullopt;
+    };
+    for (const Input& input : request.inputs) {
+        if (auto failure = check(input.picture, true))
+            return failure;
+        if (input.sound)
+            if (auto failure = check(*input.sound, false))
+                return failure;
+        console.progress("reading", ++done, request.inputs.size(), bytes);
+    }
+    console.endPhase();
+    return std::nullopt;
+}
+
+// Decodes every picture from its entry in the written file, as the player will.
+std::string checkAsThePlayerReads(const std::string& file, const std::vector<Input>& inputs) {
+    ShowArchive archive;
+    archive.open(file);
+    archive.readTables();
+    if (archive.pictureCount() != static_cast<std::int32_t>(inputs.size()))
+        return file + ": the written show does not read back";
+    for (std::int32_t i = 0; i < archive.pictureCount(); ++i) {
+        Picture picture;
+        const PictureKind kind = archive.seekPicture(i);
+        picture.load(kind, archive.stream());
+        if (picture.failed || !picture.pixels)
+            return inputs[std::size_t(i)].picture + ": the player cannot decode the stored picture";
+    }
+    return "";
+}
+
+} // namespace
+
+std::optional<Failure> create(const std::vector<std::string>& args, const std::string& toolPath,
+                              Console& console) {
+    startImaging("showpack");
+    Request request;
+    if (auto failure = parseRequest(args, request, console))
+        return failure;
+    ShowContents& show = request.show;
+    show.playerPath = request.player ? *request.player : defaultPlayer(toolPath);
+    if (!show.playerPath.empty()) {
+        std::error_code ec;
+        if (!fs::is_regular_file(show.playerPath, ec))
+            return Failure{show.playerPath + ": cannot read the player"};
+    }
+    if (auto failure = checkInputs(request, console))
+        return failure;
+
+    ScratchFolder scratch(request.outPath);
+    if (!scratch.ok())
+        return Failure{request.outPath + ": cannot make a working folder beside it"};
+
+    // Prepared entries in file order, with the offsets they will get, so that a show too large
+    // for the format's 28-bit offsets is refused before it is written.
+    std::uint64_t offset = fileSize(show.playerPath);
+    const auto place = [&](const std::string& source,
+                           std::uint64_t size) -> std::optional<Failure> {
+        if (offset > OffsetMask)
+            return Failure{source + ": the show passes " + byteText(OffsetMask + 1ull) +
+                           ", the most its offsets reach (try --max-size or --sound-rate)"};
+        offset += size;
+        return std::nullopt;
+    };
+    std::size_t rotated = 0, converted = 0, shrunk = 0, soundsConverted = 0;
+    std::uint64_t sourceBytes = 0, storedBytes = 0;
+    std::size_t done = 0;
+    for (std::size_t i = 0; i < request.inputs.size(); ++i) {
+        const Input& input = request.inputs[i];
+        std::string error;
+        std::optional<PreparedPicture> prepared =
+            preparePicture(input.picture, request.pictureOptions, error);
+        if (!prepared)
+            return Failure{input.picture + ": " + error};
+        const PictureReport& r = prepared->report;
+        ShowPicture picture{input.picture, prepared->kind, std::nullopt};
+        const bool asItIs = !r.encoded && !r.rotatedLosslessly && !r.endMarkerAdded;
+        if (!asItIs) {
+            picture.path = scratch.file("picture-" + std::to_string(i));
+            if (std::string e = writeAtomically(picture.path, prepared->bytes); !e.empty())
+                return Failure{e};
+        }
+        if (auto failure = place(input.picture, prepared->bytes.size()))
+            return failure;
+        rotated += r.rotated;
+        converted += r.encoded;
+        shrunk += r.shrunk;
+        sourceBytes += r.sourceBytes;
+        storedBytes += prepared->bytes.size();
+        console.detail(
+            input.picture + ": " + std::to_string(r.width) + "x" + std::to_string(r.height) + " " +
+            (prepared->kind == PictureKind::Png ? "png" : "jpeg") + ", " + whatWasDone(r));
+        show.pictures.push_back(std::move(picture));
+        // What libvips' worker threads freed stays with their malloc arenas; give it back, so that
+        // memory stays near one picture's however many there are.
+        malloc_trim(0);
+        console.progress("converting", ++done, request.inputs.size(), storedBytes);
+    }
+
+    // Sounds follow the pictures; a sound used by several pictures is prepared and stored once.
+    std::map<std::string, ShowSound> preparedSounds;
+    std::size_t soundCount = 0;
+    for (std::size_t i = 0; i < request.inputs.size(); ++i) {
+        const std::optional<std::string>& source = request.inputs[i].sound;
+        if (!source)
+            continue;
+        if (auto found = preparedSounds.find(*source); found != preparedSounds.end()) {
+            show.pictures[i].sound = found->second;
+            continue;
+        }
+        std::string error;
+        const std::optional<PreparedSound> prepared =
+            prepareSound(*source, scratch.file("sound-" + std::to_string(i) + ".wav"),
+                         request.soundOptions, error);
+        if (!prepared)
+            return Failure{*source + ": " + error};
+        const SoundReport& r = prepared->report;
+        if (auto failure = place(*source, 4 + fileSize(prepared->path)))
+            return failure;
+        ++soundCount;
+        soundsConverted += r.converted;
+        console.detail(*source + ": " +
+                       (r.converted
+                            ? "converted from " + r.format + " (" + std::to_string(r.sourceRate) +
+                                  " Hz, " + std::to_string(r.sourceChannels) + " channels) to " +
+                                  std::to_string(r.rate) + " Hz " + std::to_string(r.channels) +
+                                  "-channel 16-bit WAV"
+                            : "stored as it is"));
+        show.pictures[i].sound = ShowSound{prepared->path, prepared->midi};
+        preparedSounds.emplace(*source, *show.pictures[i].sound);
+    }
+    if (auto failure = place(request.outPath, 0))
+        return failure;
+    console.endPhase();
+
+    const std::string error = writeAtomically(
+        request.outPath,
+        [&](std::FILE* out) -> std::string {
+            console.progress("writing", 0, 1, 0);
+            const std::optional<ShowWriteError> e = writeShow(show, out);
+            if (!e)
+                return "";
+            return (e->file.empty() ? request.outPath : e->file) + ": " + e->problem;
+        },
+        [&](const std::string& written) {
+            console.progress("writing", 1, 1, fileSize(written));
+            return checkAsThePlayerReads(written, request.inputs);
+        });
+    console.endPhase();
+    if (!error.empty())
+        return Failure{error};
+    // A show is a program: keep it runnable where the player was.
+    std::error_code ec;
+    if (!show.playerPath.empty())
+        fs::permissions(request.outPath, fs::status(show.playerPath, ec).permissions(),
+                        fs::perm_options::replace, ec);
+
+    std::ostringstream summary;
+    summary << request.outPath << ": " << show.pictures.size() << " pictures";
+    if (converted || rotated || shrunk)
+        summary << " (" << converted << " converted, " << rotated << " rotated, " << shrunk
+                << " shrunk)";
+    summary << ", " << soundCount << " sounds";
+    if (soundsConverted)
+        summary << " (" << soundsConverted << " converted)";
+    summary << ", " << byteText(fileSize(request.outPath));
+    if (sourceBytes > storedBytes)
+        summary << "; pictures " << byteText(sourceBytes) << " -> " << byteText(storedBytes) << ", "
+                << byteText(sourceBytes - storedBytes) << " saved";
+    console.summary(summary.str());
+    return std::nullopt;
+}
+
+} // namespace showsaver::pack

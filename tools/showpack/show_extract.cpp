@@ -1,0 +1,216 @@
+// showpack extract: writes the player, every picture and sound and a manifest, so that
+// `create --manifest` makes the same show again. The file is not trusted: every entry is bounded
+// by what the file really holds and copied to disk in pieces, and nothing is written through a
+// symbolic link or over an existing file unless asked.
+#include "archive/show_archive.h"
+#include "showpack/commands.h"
+#include "showpack/manifest.h"
+#include "toolkit/atomic_file.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <system_error>
+
+namespace showsaver::pack {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::size_t Piece = 1 << 16;
+
+bool readAt(std::FILE* stream, std::uint64_t offset, void* buffer, std::size_t size) {
+    return std::fseek(stream, static_cast<long>(offset), SEEK_SET) == 0 &&
+           std::fread(buffer, 1, size, stream) == size;
+}
+
+// Pictures carry no length. A picture ends where the next thing in the file begins; within that
+// stretch, a PNG ends after its IEND chunk and a JPEG after its last end-of-image marker.
+std::uint64_t pictureLength(std::FILE* stream, std::uint64_t begin, std::uint64_t end,
+                            PictureKind kind) {
+    const std::uint64_t stretch = end - begin;
+    if (kind == PictureKind::Png) {
+        std::uint64_t at = 8;
+        std::uint8_t header[8];
+        while (at + 12 <= stretch && readAt(stream, begin + at, header, sizeof header)) {
+            const std::uint32_t length = std::uint32_t(header[0]) << 24 |
+                                         std::uint32_t(header[1]) << 16 |
+                                         std::uint32_t(header[2]) << 8 | header[3];
+            if (at + 12 + length > stretch)
+                break;
+            at += 12 + std::uint64_t(length);
+            if (std::memcmp(header + 4, "IEND", 4) == 0)
+                return at;
+        }
+        return stretch;
+    }
+    std::uint64_t last = 0;
+    std::array<std::uint8_t, Piece + 1> buffer;
+    bool previousFF = false;
+    for (std::uint64_t at = 0; at < stretch;) {
+        const std::size_t want =
+            static_cast<std::size_t>(std::min<std::uint64_t>(Piece, stretch - at));
+        if (!readAt(stream, begin + at, buffer.data(), want))
+            break;
+        for (std::size_t i = 0; i < want; ++i) {
+            if (previousFF && buffer[i] == 0xD9)
+                last = at + i + 1;
+            previousFF = buffer[i] == 0xFF;
+        }
+        at += want;
+    }
+    return last != 0 ? last : stretch;
+}
+
+std::string copyRange(std::FILE* stream, std::uint64_t offset, std::uint64_t length,
+                      const std::string& target, const std::string& show) {
+    return writeAtomically(target, [&](std::FILE* out) -> std::string {
+        std::array<std::uint8_t, Piece> buffer;
+        for (std::uint64_t done = 0; done < length;) {
+            const std::size_t want =
+                static_cast<std::size_t>(std::min<std::uint64_t>(Piece, length - done));
+            if (!readAt(stream, offset + done, buffer.data(), want))
+                return show + ": cannot read the entry for " + target;
+            if (std::fwrite(buffer.data(), 1, want, out) != want)
+                return target + ": write failed";
+            done += want;
+        }
+        return "";
+    });
+}
+
+struct Entry {
+    std::string name;
+    std::uint64_t offset = 0;
+    std::uint64_t length = 0;
+};
+
+} // namespace
+
+std::optional<Failure> extract(const std::vector<std::string>& args) {
+    std::vector<std::string> positional;
+    bool force = false;
+    for (const std::string& a : args) {
+        if (a == "--force")
+            force = true;
+        else if (a.size() > 1 && a[0] == '-')
+            return Failure{a + ": unknown option"};
+        else
+            positional.push_back(a);
+    }
+    if (positional.size() != 2)
+        return Failure{"extract: expected FILE DIR [--force]"};
+    const std::string& path = positional[0];
+    const fs::path dir = positional[1];
+    std::error_code ec;
+    if (!fs::is_regular_file(path, ec))
+        return Failure{path + ": cannot read the file"};
+    ShowArchive archive;
+    archive.open(path);
+    if (archive.stream() == nullptr)
+        return Failure{path + ": cannot read the file"};
+    archive.readTables();
+
+    // The file's real size bounds everything; the tables and the trailer end it.
+    const std::uint64_t size = std::min<std::uint64_t>(fs::file_size(path, ec), archive.fileSize());
+    const std::uint64_t tail =
+        TablesEndFromFileEnd + 8ull * static_cast<std::uint64_t>(archive.pictureCount());
+    if (ec || size < tail)
+        return Failure{path + ": not a show (too short for its tables)"};
+    const std::uint64_t tablesStart = size - tail;
+
+    // Everything the file holds starts at one of these offsets.
+    std::vector<std::uint64_t> starts = {tablesStart};
+    if (archive.trailer().settingsOffset < tablesStart)
+        starts.push_back(archive.trailer().settingsOffset);
+    for (std::int32_t i = 0; i < archive.pictureCount(); ++i) {
+        starts.push_back(archive.pictureEntry(i) & OffsetMask);
+        if (const std::uint32_t sound = archive.soundEntry(i) & OffsetMask; sound != 0)
+            starts.push_back(sound);
+    }
+    std::sort(starts.begin(), starts.end());
+    const auto endOf = [&](std::uint64_t offset) {
+        const auto next = std::upper_bound(starts.begin(), starts.end(), offset);
+        return std::min(next != starts.end() ? *next : tablesStart, tablesStart);
+    };
+
+    // Names first, so that every refusal comes before anything is written. Entries that share
+    // an offset are one file; entries with nothing in them are none.
+    Manifest manifest;
+    manifest.trailer = archive.trailer();
+    manifest.settings = ShowSettings::fromStored(archive.presetBlock());
+    std::vector<Entry> entries;
+    const std::uint64_t playerLength = starts.front();
+    if (playerLength > 0) {
+        entries.push_back({"player", 0, playerLength});
+        manifest.player = "player";
+    } else {
+        manifest.player = "";
+    }
+    std::map<std::uint64_t, std::string> pictureNames, soundNames;
+    char name[64];
+    for (std::int32_t i = 0; i < archive.pictureCount(); ++i) {
+        const std::uint64_t offset = archive.pictureEntry(i) & OffsetMask;
+        const PictureKind kind =
+            (archive.pictureEntry(i) & PngEntryBit) ? PictureKind::Png : PictureKind::Jpeg;
+        if (offset >= tablesStart)
+            continue;
+        auto known = pictureNames.find(offset);
+        if (known == pictureNames.end()) {
+            const std::uint64_t length =
+                pictureLength(archive.stream(), offset, endOf(offset), kind);
+            if (length == 0)
+                continue;
+            std::snprintf(name, sizeof name, "picture-%03d.%s", i,
+                          kind == PictureKind::Png ? "png" : "jpg");
+            entries.push_back({name, offset, length});
+            known = pictureNames.emplace(offset, name).first;
+        }
+        ManifestPicture picture{known->second, std::nullopt};
+        const SoundRef sound = archive.locateSound(i);
+        if (sound.present()) {
+            auto soundName = soundNames.find(sound.offset);
+            if (soundName == soundNames.end()) {
+                std::snprintf(name, sizeof name, "sound-%03d.%s", i, sound.midi ? "mid" : "wav");
+                entries.push_back({name, sound.offset, sound.length});
+                soundName = soundNames.emplace(sound.offset, name).first;
+            }
+            picture.sound = soundName->second;
+        }
+        manifest.pictures.push_back(std::move(picture));
+    }
+    const std::string manifestName = "show.json";
+    std::vector<std::string> targets = {manifestName};
+    for (const Entry& e : entries)
+        targets.push_back(e.name);
+    fs::create_directories(dir, ec);
+    if (!fs::is_directory(dir, ec))
+        return Failure{dir.string() + ": cannot create the folder"};
+    for (const std::string& target : targets) {
+        const fs::path file = dir / target;
+        const fs::file_status status = fs::symlink_status(file, ec);
+        if (fs::is_symlink(status))
+            return Failure{file.string() +
+                           ": is a symbolic link; extract never writes through one"};
+        if (fs::exists(status) && (!force || !fs::is_regular_file(status)))
+            return Failure{file.string() + ": already exists (--force replaces files)"};
+    }
+
+    for (const Entry& e : entries)
+        if (std::string error =
+                copyRange(archive.stream(), e.offset, e.length, (dir / e.name).string(), path);
+            !error.empty())
+            return Failure{error};
+    const std::string text = formatManifest(manifest);
+    if (std::string error = writeAtomically((dir / manifestName).string(),
+                                            std::vector<std::uint8_t>(text.begin(), text.end()));
+        !error.empty())
+        return Failure{error};
+    return std::nullopt;
+}
+
+} // namespace showsaver::pack
