@@ -33,7 +33,7 @@ inline void ratioValue(const std::string& what, double value) {
     ratioValues()[what] = value;
 }
 
-// Keeps the median real time of every benchmark (or its only run) by name.
+// Keeps the median real time of every benchmark (or its only run) by name, in seconds.
 // The table is printed without colour: a reporter handed to the library does not follow
 // --benchmark_color, and a colour escape left at the start of the first ratio line would hide it
 // from `grep '^ratio'`.
@@ -46,7 +46,9 @@ class RatioReporter : public benchmark::ConsoleReporter {
         for (const Run& run : runs) {
             if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median")
                 continue;
-            times_[run.run_name.function_name] = run.GetAdjustedRealTime();
+            // In seconds: a case and its baseline may be shown in different units.
+            times_[run.run_name.function_name] =
+                run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
         }
     }
 

@@ -4,12 +4,17 @@
 // the present) against the step's own pacing wait of more than 10 ms, which gives the share of
 // the step that drawing and presenting take.
 //
+// An effect's step mostly changes a strip: one block row of the frame (a fiftieth of its height)
+// copied onto the window and presented, against a plain copy of the same bytes, and against the
+// pacing wait for its share of a step. A present sends only what changed since the last one.
+//
 // SDL picks its video driver as usual: on a desktop or Xvfb the X11 one (what a user has), with
 // SDL_VIDEODRIVER=dummy an in-memory one (the cost of the copy alone).
 #include "ratio_main.h"
 
 #include "platform/canvas.h"
 #include "platform/clock.h"
+#include "platform/sdl/sdl_video.h"
 #include "platform/sdl/sdl_window.h"
 #include "platform/window.h"
 
@@ -61,9 +66,10 @@ void Present(benchmark::State& state) {
         state.SkipWithError("no video");
         return;
     }
-    const platform::WindowCanvas canvas(window);
+    // The whole frame, as a present after a whole frame was drawn (a present with nothing drawn
+    // since the last one sends nothing).
     for (auto _ : state)
-        platform::present(canvas.get());
+        sdl::presentScreen();
 }
 
 // As an effect's engine waits between steps: until more than 10 ms have passed.
@@ -91,12 +97,47 @@ void StepDrawAndPresent(benchmark::State& state) {
     }
 }
 
+constexpr int StripHeight = Height / 50;
+
+void PlainStripCopy(benchmark::State& state) {
+    std::vector<std::uint8_t> from(std::size_t(Width) * StripHeight * 4, 7), to(from.size());
+    for (auto _ : state) {
+        std::memcpy(to.data(), from.data(), from.size());
+        benchmark::DoNotOptimize(to.data());
+        benchmark::ClobberMemory();
+    }
+}
+
+// The strip moves down the frame from step to step, as a wipe's does.
+void StepStripAndPresent(benchmark::State& state) {
+    const platform::WindowHandle window = benchWindow();
+    if (window == 0) {
+        state.SkipWithError("no video");
+        return;
+    }
+    const platform::WindowCanvas canvas(window);
+    const platform::OffscreenFrame frame(canvas.get(), {Width, Height});
+    platform::SolidBrush brush(platform::colourRef(0x90, 0x60, 0x30));
+    platform::fillRect(frame.canvas(), {0, 0, Width, Height}, brush.get());
+    int row = 0;
+    for (auto _ : state) {
+        const platform::Rect strip{0, row * StripHeight, Width, StripHeight};
+        platform::copyRect(canvas.get(), strip, frame.canvas(), strip.origin());
+        platform::present(canvas.get());
+        row = (row + 1) % 50;
+    }
+}
+
 } // namespace
 
 BENCHMARK(PlainCopy)->Unit(benchmark::kMillisecond);
 BENCHMARK(Present)->Unit(benchmark::kMillisecond);
 BENCHMARK(PacingWait)->Unit(benchmark::kMillisecond)->Iterations(100);
 BENCHMARK(StepDrawAndPresent)->Unit(benchmark::kMillisecond);
+BENCHMARK(PlainStripCopy)->Unit(benchmark::kMicrosecond);
+BENCHMARK(StepStripAndPresent)->Unit(benchmark::kMicrosecond);
 static const bool paired = bench::ratioAgainst("Present", "PlainCopy") &&
-                           bench::ratioAgainst("StepDrawAndPresent", "PacingWait");
+                           bench::ratioAgainst("StepDrawAndPresent", "PacingWait") &&
+                           bench::ratioAgainst("StepStripAndPresent", "PlainStripCopy") &&
+                           bench::ratioAgainst("StepStripAndPresent", "PacingWait");
 RATIO_BENCHMARK_MAIN()

@@ -4,9 +4,17 @@
 # CASE is one of
 #   screen     the screen after the first frame equals showrender's shot, pixel for pixel at 24 bits,
 #              and through --depth 8 and 16 equals showrender's at that depth
+#   display16  on a 16-bit X display (whose window surfaces keep 5-6-5 pixels, which the player
+#              converts to), the screen equals showrender's shot in the bits such a display keeps
 #   close      a key, a click and a movement beyond the threshold end the saver, one below does not
+#   effect     a picture that a wipe brings in, presented strip by strip, ends equal to
+#              showrender's shot of it
+#   window     --window WxH: the window, centred on the screen, equals showrender's shot at that
+#              size, pixel for pixel at 24 bits, and a key ends it
 #   window-id  -window-id draws into a window the test made, ignores input there, and ends on
 #              SIGTERM with its MIDI sound's temporary file deleted
+#   resize     a -window-id window that is resized, as a settings program resizes its preview: the
+#              show starts again at the new size and equals showrender's shot at that size
 #   xscreensaver  under Debian's XScreenSaver daemon, activated with xscreensaver-command, the
 #              hack's output is on the screen (run as nobody when the test runs as root, since
 #              XScreenSaver refuses root)
@@ -29,7 +37,8 @@ mkdir -p "$WORK"
 "$TOOLS/demo/make_demo_files" "$WORK/files" >/dev/null
 # Nothing of the user's is touched: settings and temporary files stay in the work folder.
 export XDG_CONFIG_HOME="$WORK/config" TMPDIR="$WORK" SDL_AUDIODRIVER=dummy
-width=640 height=480
+width=640 height=480 xdepth=24
+[ "$CASE" = display16 ] && xdepth=16
 
 pids=""
 cleanup() {
@@ -46,7 +55,7 @@ fail() {
 # A display of our own, on whatever number is free; -noreset keeps the pointer where the test put
 # it when the last program leaves.
 exec 3>"$WORK/display"
-Xvfb -displayfd 3 -screen 0 ${width}x${height}x24 -nolisten tcp -noreset >"$WORK/xvfb.log" 2>&1 &
+Xvfb -displayfd 3 -screen 0 ${width}x${height}x$xdepth -nolisten tcp -noreset >"$WORK/xvfb.log" 2>&1 &
 pids="$pids $!"
 tries=50
 while [ ! -s "$WORK/display" ] && [ "$tries" -gt 0 ]; do
@@ -76,21 +85,27 @@ wait_exit() {
     "$WORK/files/landscape.png" >/dev/null
 chmod +x "$WORK/show.scr"
 
-# expect_screen SHOT [DEPTH]: the screen, grabbed into SHOT, equals showrender's shot at that
-# depth (24 unless told). The first frame comes with the player's first idle moment, which a
-# loaded machine may delay: the screen gets ten seconds to show it.
+# expect_screen SHOT [DEPTH [WIDTH HEIGHT X Y]]: the screen, grabbed into SHOT, equals showrender's
+# shot at that depth (24 unless told); with a size and a place, the screen's area of that size at
+# that place equals showrender's shot at that size. The first frame comes with the player's first
+# idle moment, which a loaded machine may delay: the screen gets ten seconds to show it.
+# The show is $WORK/show.scr, the shot showrender's at 2000 ms and the bits compared 8,8,8 unless
+# $show, $shot_at and $bits say otherwise.
 expect_screen() {
-    depth=${2:-24}
-    "$showrender" "$WORK/show.scr" -o "$WORK/render-$depth" --size ${width}x${height} \
-        --depth "$depth" --seconds 3 --shot-at 2000 >/dev/null
+    depth=${2:-24} w=${3:-$width} h=${4:-$height} from=${show:-$WORK/show.scr} at=${shot_at:-2000}
+    area=""
+    [ $# -ge 6 ] && area="$5 $6 $w $h"
+    render=$WORK/render-$(basename "$from" .scr)-$depth-${w}x$h
+    "$showrender" "$from" -o "$render" --size "${w}x$h" --depth "$depth" \
+        --seconds $((at / 1000 + 1)) --shot-at "$at" >/dev/null
     tries=20
     while :; do
-        "$screencheck" grab "$1"
-        "$screencheck" diff "$1" "$WORK/render-$depth/shot-2000.png" --bits 8,8,8 >"$1.diff" &&
-            break
+        # shellcheck disable=SC2086 # the area is four numbers or nothing
+        "$screencheck" grab "$1" $area
+        "$screencheck" diff "$1" "$render/shot-$at.png" --bits "${bits:-8,8,8}" >"$1.diff" && break
         tries=$((tries - 1))
         [ "$tries" -gt 0 ] ||
-            fail "the screen differs from showrender's shot ($1, $WORK/render-$depth/shot-2000.png): $(cat "$1.diff")"
+            fail "the screen differs from showrender's shot ($1, $render/shot-$at.png): $(cat "$1.diff")"
         sleep 0.5
     done
     cat "$1.diff"
@@ -120,6 +135,12 @@ screen)
         wait_exit "$saver" 5 || fail "the saver at $depth bits did not end with 0 after a key"
     done
     ;;
+display16)
+    start_saver "$SHOWSAVER" "$WORK/show.scr"
+    bits=5,6,5 expect_screen "$WORK/display16.png"
+    "$screencheck" input key
+    wait_exit "$saver" 5 || fail "the saver on a 16-bit display did not end with 0 after a key"
+    ;;
 close)
     for input in key click far; do
         "$screencheck" input move 100 100
@@ -140,6 +161,47 @@ close)
         [ "$status" -eq 0 ] || fail "$input: the saver did not end with 0 (status $status)"
         echo "$input closes the saver"
     done
+    ;;
+effect)
+    # Two pictures three seconds apart, the second brought in by a wipe, the only effect chosen;
+    # the shot is taken when the wipe is long over and before the first picture comes back, which
+    # it does every six seconds, so ten seconds of tries see that moment at least once.
+    "$showpack" create -o "$WORK/wipe.scr" --player "$SHOWSAVER" --name "E2E linux wipe" \
+        --set mode=2 --set position=0 --set background=0 --set size=1 --set delay=3 \
+        --set mute=1 --set randomize=0 --set slide=0 --set fingers=0 --set tfingers=0 \
+        --set weave=0 --set zoom=0 --set wiper=1 --set speckle=0 --set blocks=0 --set grid=0 \
+        --set shutter=0 "$WORK/files/landscape.png" "$WORK/files/checker.png" >/dev/null
+    start_saver "$SHOWSAVER" "$WORK/wipe.scr"
+    show=$WORK/wipe.scr shot_at=5000 expect_screen "$WORK/wiped.png"
+    grep -q '"index":1,"failed":false,"transition":1[45]' "$WORK/render-wipe-24-${width}x$height/events.jsonl" ||
+        fail "showrender's second picture came without the wipe"
+    "$screencheck" input key
+    wait_exit "$saver" 5 || fail "the saver did not end with 0 after a key"
+    ;;
+window)
+    # The window manager's place for it is the screen's centre; Xvfb has none, SDL centres it.
+    start_saver "$SHOWSAVER" "$WORK/show.scr" --window 400x300
+    expect_screen "$WORK/window.png" 24 400 300 $(((width - 400) / 2)) $(((height - 300) / 2))
+    "$screencheck" input key
+    wait_exit "$saver" 5 || fail "the saver in a window did not end with 0 after a key"
+    ;;
+resize)
+    "$screencheck" window >"$WORK/window" &
+    pids="$pids $!"
+    sleep 0.5
+    id=$(cat "$WORK/window")
+    [ -n "$id" ] || fail "no test window"
+    start_saver "$SHOWSAVER" "$WORK/show.scr" -window-id "$id"
+    expect_screen "$WORK/before.png" >/dev/null
+    for size in "400 300" "520 390"; do
+        # shellcheck disable=SC2086 # two numbers
+        "$screencheck" resize "$id" $size
+        # shellcheck disable=SC2086
+        expect_screen "$WORK/resized-${size% *}.png" 24 $size 0 0
+        kill -0 "$saver" 2>/dev/null || fail "the hack ended when its window was resized"
+    done
+    kill -TERM "$saver"
+    wait_exit "$saver" 5 || fail "the resized hack did not end with 0 on SIGTERM"
     ;;
 window-id)
     "$screencheck" window >"$WORK/window" &

@@ -2,7 +2,8 @@
 // display. It takes a shot of the X screen as the X server holds it, independent of the program
 // that drew it, and compares two PNG shots pixel by pixel.
 //
-//   screencheck grab OUT.png              the root window of $DISPLAY, as 24-bit RGB
+//   screencheck grab OUT.png [X Y W H]    the root window of $DISPLAY, as 24-bit RGB; with an area
+//                                         only that part of it (which must lie on the screen)
 //   screencheck depth                     the root window's depth in bits
 //   screencheck diff A.png B.png [--bits R,G,B] [--tolerance N] [--shape] [--at X,Y]
 //       counts the pixels whose colours differ in their R, G, B most significant bits (8,8,8
@@ -18,6 +19,8 @@
 //       XTest extension, as a user's input reaches the X server; where prints the pointer's place
 //   screencheck window                    maps a plain window over the whole screen, prints its
 //                                         id and keeps it until ended (for -window-id tests)
+//   screencheck resize ID W H             gives the window ID that size, as a settings program
+//                                         resizes its preview
 #include "toolkit/atomic_file.h"
 #include "toolkit/png_write.h"
 #include "toolkit/tool_main.h"
@@ -91,7 +94,11 @@ Colormap topWindowColormap(Display* display, Window root, Colormap fallback) {
     return map;
 }
 
-int grab(const std::string& out) {
+struct Area {
+    int x = 0, y = 0, width = 0, height = 0; // a width of 0: the whole screen
+};
+
+int grab(const std::string& out, Area area) {
     Display* display = XOpenDisplay(nullptr);
     if (display == nullptr) {
         std::cerr << "screencheck: cannot open the display\n";
@@ -100,16 +107,24 @@ int grab(const std::string& out) {
     const Window root = DefaultRootWindow(display);
     XWindowAttributes attributes{};
     XGetWindowAttributes(display, root, &attributes);
-    XImage* image = XGetImage(display, root, 0, 0, unsigned(attributes.width),
-                              unsigned(attributes.height), AllPlanes, ZPixmap);
+    if (area.width == 0)
+        area = {0, 0, attributes.width, attributes.height};
+    if (area.x < 0 || area.y < 0 || area.width <= 0 || area.height <= 0 ||
+        area.x + area.width > attributes.width || area.y + area.height > attributes.height) {
+        std::cerr << "screencheck: the area is not on the screen\n";
+        XCloseDisplay(display);
+        return 2;
+    }
+    XImage* image = XGetImage(display, root, area.x, area.y, unsigned(area.width),
+                              unsigned(area.height), AllPlanes, ZPixmap);
     if (image == nullptr) {
         std::cerr << "screencheck: cannot read the screen\n";
         XCloseDisplay(display);
         return 2;
     }
     PngImage png;
-    png.width = attributes.width;
-    png.height = attributes.height;
+    png.width = area.width;
+    png.height = area.height;
     png.colorType = 2;
     png.data.reserve(std::size_t(png.width) * std::size_t(png.height) * 3);
     Visual* visual = attributes.visual;
@@ -350,9 +365,33 @@ int window() {
     }
 }
 
+int resize(const std::vector<std::string>& args) {
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr) {
+        std::cerr << "screencheck resize: cannot open the display\n";
+        return 2;
+    }
+    const Window w = std::strtoul(args[0].c_str(), nullptr, 0);
+    const int width = std::atoi(args[1].c_str()), height = std::atoi(args[2].c_str());
+    if (w == 0 || width <= 0 || height <= 0) {
+        std::cerr << "screencheck resize: expected a window id and a size\n";
+        XCloseDisplay(display);
+        return 2;
+    }
+    XResizeWindow(display, w, unsigned(width), unsigned(height));
+    XSync(display, False);
+    XCloseDisplay(display);
+    return 0;
+}
+
 static int run(const std::vector<std::string>& args) {
     if (args.size() == 2 && args[0] == "grab")
-        return grab(args[1]);
+        return grab(args[1], {});
+    if (args.size() == 6 && args[0] == "grab")
+        return grab(args[1], {std::atoi(args[2].c_str()), std::atoi(args[3].c_str()),
+                              std::atoi(args[4].c_str()), std::atoi(args[5].c_str())});
+    if (args.size() == 4 && args[0] == "resize")
+        return resize({args.begin() + 1, args.end()});
     if (args.size() == 1 && args[0] == "depth")
         return depth();
     if (!args.empty() && args[0] == "diff")
@@ -361,8 +400,9 @@ static int run(const std::vector<std::string>& args) {
         return input({args.begin() + 1, args.end()});
     if (args.size() == 1 && args[0] == "window")
         return window();
-    std::cerr << "usage: screencheck grab OUT.png | depth | diff A.png B.png [--bits R,G,B] "
-                 "[--tolerance N] [--shape] [--at X,Y] | input key|click|move X Y | window\n";
+    std::cerr << "usage: screencheck grab OUT.png [X Y W H] | depth | diff A.png B.png "
+                 "[--bits R,G,B] [--tolerance N] [--shape] [--at X,Y] | input key|click|move X Y "
+                 "| window | resize ID W H\n";
     return 2;
 }
 

@@ -93,7 +93,10 @@ int run(const player::PlayerOptions& o) {
         (void)platform::dialogBoxParam(AboutDialogResource, 0, aboutDialogProc, 0);
         showArchive.close();
     } else {
-        status = runShowsaver();
+        // A preview window that took a new size ends its run; the show starts again in it.
+        do
+            status = runShowsaver();
+        while (sdl::takeRestartAtNewSize());
     }
     sdl::shutDownSequencer();
     sdl::shutDownWindows();

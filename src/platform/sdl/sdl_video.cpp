@@ -4,20 +4,28 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <map>
+#include <vector>
 
 namespace showsaver {
 namespace {
 
+using platform::Rect;
+
 struct Presenter {
-    SDL_Renderer* renderer = nullptr;
-    SDL_Texture* texture = nullptr;
+    SDL_Window* window = nullptr;
     platform::Size size;
 };
 
 struct VideoState {
     std::int32_t depth = 0;
     std::map<platform::WindowHandle, Presenter> presenters;
+    // What the screen's pixels have changed in since the last present: every drawing call on the
+    // screen adds what it wrote.
+    Rect changed;
+    // Rows in the canvas's 0x00RRGGBB for a window whose surface keeps pixels otherwise.
+    std::vector<std::uint32_t> staging;
 };
 
 VideoState& video() {
@@ -25,24 +33,86 @@ VideoState& video() {
     return state;
 }
 
-void show(Presenter& p) {
-    void* pixels = nullptr;
-    int pitch = 0;
-    if (SDL_LockTexture(p.texture, nullptr, &pixels, &pitch) != 0)
+// The smallest rectangle that holds both.
+Rect unionOf(const Rect& a, const Rect& b) {
+    if (a.isEmpty())
+        return b;
+    if (b.isEmpty())
+        return a;
+    const std::int32_t left = std::min(a.x, b.x), top = std::min(a.y, b.y);
+    const auto right = std::int32_t(std::max(a.right(), b.right()));
+    const auto bottom = std::int32_t(std::max(a.bottom(), b.bottom()));
+    return {left, top, right - left, bottom - top};
+}
+
+// Copies `area` of the canvas's screen onto the window's surface and sends only that part to the
+// display: a step of an effect that changes a strip costs the strip, not the frame.
+void show(Presenter& p, Rect area) {
+    area = area.intersected(Rect({0, 0}, p.size));
+    if (area.isEmpty())
         return;
-    // The canvas answers 0x00RRGGBB per pixel, which is the texture's own layout.
-    software::readShown(software::screen(), static_cast<std::uint32_t*>(pixels),
-                        static_cast<std::size_t>(pitch) / 4);
-    SDL_UnlockTexture(p.texture);
-    SDL_RenderCopy(p.renderer, p.texture, nullptr, nullptr);
-    SDL_RenderPresent(p.renderer);
+    SDL_Surface* surface = SDL_GetWindowSurface(p.window);
+    if (surface == nullptr || surface->w < area.right() || surface->h < area.bottom())
+        return;
+    const bool locked = SDL_MUSTLOCK(surface);
+    if (locked && SDL_LockSurface(surface) != 0)
+        return;
+    auto* const first = static_cast<std::uint8_t*>(surface->pixels) +
+                        std::size_t(area.y) * std::size_t(surface->pitch) +
+                        std::size_t(area.x) * surface->format->BytesPerPixel;
+    if (surface->format->format == SDL_PIXELFORMAT_RGB888) {
+        // The canvas answers 0x00RRGGBB per pixel, which is this surface's own layout.
+        software::readShown(software::screen(), area, reinterpret_cast<std::uint32_t*>(first),
+                            std::size_t(surface->pitch) / 4);
+    } else {
+        std::vector<std::uint32_t>& rows = video().staging;
+        rows.resize(std::size_t(area.width) * std::size_t(area.height));
+        software::readShown(software::screen(), area, rows.data(), std::size_t(area.width));
+        SDL_ConvertPixels(area.width, area.height, SDL_PIXELFORMAT_RGB888, rows.data(),
+                          area.width * 4, surface->format->format, first, surface->pitch);
+    }
+    if (locked)
+        SDL_UnlockSurface(surface);
+    const SDL_Rect rect{area.x, area.y, area.width, area.height};
+    SDL_UpdateWindowSurfaceRects(p.window, &rect, 1);
+}
+
+void showAll(Rect area) {
+    for (auto& [handle, p] : video().presenters)
+        show(p, area);
+}
+
+Rect wholeScreen() {
+    return Rect({0, 0}, software::canvasSize(software::screen()));
 }
 
 class PresentingObserver final : public software::CanvasObserver {
   public:
     void canvasOperation(const software::CanvasOperation& operation) override {
-        if (operation.kind == software::OperationKind::Present)
-            sdl::presentScreen();
+        VideoState& v = video();
+        switch (operation.kind) {
+        case software::OperationKind::Copy:
+        case software::OperationKind::Fill:
+        case software::OperationKind::Rows:
+            if (software::drawsOnScreen(operation.canvas))
+                v.changed = unionOf(v.changed, operation.drawn);
+            break;
+        case software::OperationKind::Line:
+            // A line reports its end points, not its pen's reach: the whole screen is taken.
+            if (software::drawsOnScreen(operation.canvas))
+                v.changed = wholeScreen();
+            break;
+        case software::OperationKind::RealizePalette:
+            // On an 8-bit screen every pixel may now show another colour.
+            v.changed = wholeScreen();
+            break;
+        case software::OperationKind::Present:
+            showAll(v.changed);
+            v.changed = {};
+            break;
+        default:
+            break;
+        }
     }
 };
 
@@ -58,29 +128,18 @@ void sdl::setDisplayDepth(std::int32_t bitsPerPixel) {
 }
 
 bool sdl::attachScreen(platform::WindowHandle handle, SDL_Window* window) {
+    SDL_Surface* surface = SDL_GetWindowSurface(window);
+    if (surface == nullptr || surface->w <= 0 || surface->h <= 0)
+        return false;
     Presenter p;
-    p.renderer = SDL_CreateRenderer(window, -1, 0);
-    if (p.renderer == nullptr)
-        p.renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
-    if (p.renderer == nullptr)
-        return false;
-    int width = 0, height = 0;
-    if (SDL_GetRendererOutputSize(p.renderer, &width, &height) != 0 || width <= 0 || height <= 0) {
-        SDL_DestroyRenderer(p.renderer);
-        return false;
-    }
-    p.size = {width, height};
-    p.texture = SDL_CreateTexture(p.renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
-                                  width, height);
-    if (p.texture == nullptr) {
-        SDL_DestroyRenderer(p.renderer);
-        return false;
-    }
+    p.window = window;
+    p.size = {surface->w, surface->h};
     software::setCanvasObserver(&presentingObserver());
     software::setScreen(p.size, video().depth > 0 ? video().depth : 32);
     software::setWindowClientSize(handle, p.size);
+    video().changed = {};
     video().presenters[handle] = p;
-    show(video().presenters[handle]); // black until the show's first frame
+    show(video().presenters[handle], Rect({0, 0}, p.size)); // black until the show's first frame
     return true;
 }
 
@@ -89,14 +148,11 @@ void sdl::detachScreen(platform::WindowHandle handle) {
     if (it == video().presenters.end())
         return;
     software::forgetWindow(handle);
-    SDL_DestroyTexture(it->second.texture);
-    SDL_DestroyRenderer(it->second.renderer);
     video().presenters.erase(it);
 }
 
 void sdl::presentScreen() {
-    for (auto& [handle, p] : video().presenters)
-        show(p);
+    showAll(wholeScreen());
 }
 
 } // namespace showsaver

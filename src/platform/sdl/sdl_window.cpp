@@ -1,7 +1,9 @@
 #include "platform/sdl/sdl_window.h"
 
 #include "platform/sdl/sdl_video.h"
+#include "platform/sdl/sdl_x11.h"
 
+#include "platform/canvas.h"
 #include "platform/mouse_peek.h"
 #include "platform/window.h"
 
@@ -47,6 +49,8 @@ struct WindowSystem {
     // Foreign windows looked at before a saver window was made in them.
     std::map<WindowHandle, SDL_Window*> foreignWindows;
     Uint32 wakeEvent = static_cast<Uint32>(-1);
+    // A preview window took a new size: its run was ended so that the show starts at that size.
+    bool restartAtNewSize = false;
 
     // Posted from any thread.
     std::mutex queueMutex;
@@ -149,6 +153,18 @@ void translate(const SDL_Event& event) {
         case SDL_WINDOWEVENT_EXPOSED:
             sdl::presentScreen();
             break;
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+            // A settings program resized its preview. The show was composed for the old size all
+            // through (its placement, background, the effect under way), so it starts again at the
+            // new one, as a run started there would: this run ends as a destroyed window ends it,
+            // sound and temporary files with it, and the program starts the next.
+            if (s.windows[*handle].foreign &&
+                platform::Size{event.window.data1, event.window.data2} !=
+                    platform::clientRect(*handle).size()) {
+                s.restartAtNewSize = true;
+                platform::destroyWindow(*handle);
+            }
+            break;
         case SDL_WINDOWEVENT_CLOSE:
             post(*handle, msg::SysCommand, platform::SysCommandClose, 0);
             break;
@@ -239,9 +255,21 @@ bool sdl::startVideo() {
         std::fprintf(stderr, "showsaver: no display: %s\n", SDL_GetError());
         return false;
     }
+    // On X11 a window's surface is sent with shared-memory images of just the rectangles a
+    // present names; SDL's default there is to go through an OpenGL texture of the whole window
+    // instead (with Mesa's software OpenGL on Xvfb, tens of times dearer for a strip). Other
+    // drivers (Wayland) have no surface of their own and keep the texture.
+    if (SDL_strcmp(SDL_GetCurrentVideoDriver(), "x11") == 0)
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     s.wakeEvent = SDL_RegisterEvents(1);
     s.videoStarted = true;
     return true;
+}
+
+bool sdl::takeRestartAtNewSize() {
+    const bool wanted = system().restartAtNewSize;
+    system().restartAtNewSize = false;
+    return wanted;
 }
 
 void sdl::shutDownWindows() {
@@ -265,6 +293,7 @@ void sdl::shutDownWindows() {
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
     s.videoStarted = false;
     s.procedure = nullptr;
+    s.restartAtNewSize = false;
 }
 
 void platform::registerSaverClass(WindowProcedure procedure) {
@@ -280,6 +309,8 @@ WindowHandle platform::createSaverWindow(SaverWindowKind kind, Rect area, Window
         saver.window = foreignWindow(parent);
         saver.foreign = true;
         s.foreignWindows.erase(parent); // owned by the saver window from now on
+        if (saver.window != nullptr)
+            sdl::watchForeignSize(saver.window);
     } else if (s.windowedSize.width > 0 && s.windowedSize.height > 0) {
         saver.window = SDL_CreateWindow("showsaver", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                         area.width, area.height, SDL_WINDOW_ALLOW_HIGHDPI);

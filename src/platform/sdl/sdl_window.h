@@ -9,6 +9,8 @@
 //   size instead, and screenSize() answers that size, so the show fills it.
 // - A preview child draws into a window that another program made (an X window id: the
 //   XScreenSaver hack's window, or one a test made), which SDL takes over without owning it.
+//   When that window takes a new size, the run ends as if the window had been destroyed and
+//   takeRestartAtNewSize() says so: the program starts the show again, at the new size.
 // - Events: a key (repeats too) is WM_KEYDOWN; the left, right and middle buttons are their
 //   WM_*BUTTONDOWN, the others WM_XBUTTONDOWN, which closes nothing; each motion is WM_SETCURSOR
 //   (sent) and then WM_MOUSEMOVE; losing the focus after having had it is WM_ACTIVATE with
@@ -21,7 +23,8 @@
 // - The cursor position is the pointer's on the whole screen.
 //
 // Not implemented: the window class's background brush and redrawing on resize (the show fills
-// its window itself); keyboard translation to WM_CHAR (the show reads no characters).
+// its window itself; a resized preview starts again instead); keyboard translation to WM_CHAR
+// (the show reads no characters).
 #pragma once
 
 #include "platform/geometry.h"
@@ -36,6 +39,9 @@ void setWindowedSize(platform::Size size);
 
 // The SDL window behind a saver window, or null.
 [[nodiscard]] SDL_Window* windowOf(platform::WindowHandle window);
+
+// Whether the last run ended because its preview window took a new size; asking clears it.
+[[nodiscard]] bool takeRestartAtNewSize();
 
 // Starts SDL's video; false with one line on stderr when no display can be reached.
 [[nodiscard]] bool startVideo();

@@ -549,16 +549,28 @@ std::vector<Rgb> software::snapshot(CanvasHandle canvas) {
 }
 
 void software::readShown(CanvasHandle canvas, std::uint32_t* to, std::size_t pixelsPerRow) {
+    const Surface* s = surfaceOf(canvas);
+    if (s != nullptr)
+        readShown(canvas, s->bounds(), to, pixelsPerRow);
+}
+
+void software::readShown(CanvasHandle canvas, Rect area, std::uint32_t* to,
+                         std::size_t pixelsPerRow) {
     Surface* s = surfaceOf(canvas);
     if (s == nullptr)
         return;
-    for (std::int32_t y = 0; y < s->height; ++y, to += pixelsPerRow) {
-        const std::uint8_t* q = s->at(0, y);
+    const Rect part = area.intersected(s->bounds());
+    if (part.isEmpty())
+        return;
+    // `to` stands for the area's first pixel, which may lie outside the surface.
+    to += std::size_t(part.y - area.y) * pixelsPerRow + std::size_t(part.x - area.x);
+    for (std::int32_t y = part.y; y < part.y + part.height; ++y, to += pixelsPerRow) {
+        const std::uint8_t* q = s->at(part.x, y);
         if (s->format == PixelFormat::Bgrx32) { // stored as shown, the unused byte always 0
-            std::memcpy(to, q, std::size_t(s->width) * 4);
+            std::memcpy(to, q, std::size_t(part.width) * 4);
             continue;
         }
-        for (std::int32_t x = 0; x < s->width; ++x, q += s->bytesPerPixel)
+        for (std::int32_t x = 0; x < part.width; ++x, q += s->bytesPerPixel)
             to[x] = shown(*s, s->load(q));
     }
 }

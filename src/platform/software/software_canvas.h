@@ -122,6 +122,10 @@ void setPixel(platform::CanvasHandle canvas, platform::Point p, Rgb colour);
 // width), for a backend that copies the screen into a window's texture. Nothing for an unknown
 // handle.
 void readShown(platform::CanvasHandle canvas, std::uint32_t* to, std::size_t pixelsPerRow);
+// The same for the part of the canvas inside `area` only: `to` receives the first shown pixel of
+// that part, rows `pixelsPerRow` values apart, so a backend that knows what changed copies no more.
+void readShown(platform::CanvasHandle canvas, platform::Rect area, std::uint32_t* to,
+               std::size_t pixelsPerRow);
 
 // --- Drawing objects ---------------------------------------------------------------------------
 

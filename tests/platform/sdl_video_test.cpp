@@ -1,0 +1,184 @@
+// The Linux player's present point on SDL's dummy video driver: what the window's surface holds
+// after a present is what the canvas's screen shows, whatever kind of drawing changed it, and a
+// present sends only the part that changed since the last one.
+#include "platform/canvas.h"
+#include "platform/sdl/sdl_video.h"
+#include "platform/sdl/sdl_window.h"
+#include "platform/software/software_canvas.h"
+#include "platform/window.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdlib>
+#include <functional>
+#include <vector>
+
+namespace showsaver {
+namespace {
+
+constexpr platform::Size WindowSize{64, 48};
+constexpr std::uint32_t Poison = 0xFF00FF;
+
+std::intptr_t plainProcedure(platform::WindowHandle window, std::uint32_t message,
+                             std::uintptr_t wParam, std::intptr_t lParam) {
+    return platform::defaultWindowProcedure(window, message, wParam, lParam);
+}
+
+class SdlVideo : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() { setenv("SDL_VIDEODRIVER", "dummy", 1); }
+    void TearDown() override {
+        sdl::shutDownWindows();
+        sdl::setWindowedSize({});
+        sdl::setDisplayDepth(0);
+        software::resetCanvases();
+    }
+
+    void open(std::int32_t depth) {
+        sdl::setDisplayDepth(depth);
+        sdl::setWindowedSize(WindowSize);
+        ASSERT_TRUE(sdl::startVideo());
+        platform::registerSaverClass(&plainProcedure);
+        window = platform::createSaverWindow(platform::SaverWindowKind::FullScreen,
+                                             platform::Rect({0, 0}, WindowSize), 0);
+        ASSERT_NE(window, 0u);
+        surface = SDL_GetWindowSurface(sdl::windowOf(window));
+        ASSERT_NE(surface, nullptr);
+        ASSERT_EQ(surface->format->format, SDL_PIXELFORMAT_RGB888);
+        ASSERT_EQ(software::canvasSize(software::screen()), WindowSize);
+    }
+
+    std::uint32_t onWindow(platform::Point p) const {
+        const auto* row = static_cast<const std::uint8_t*>(surface->pixels) + p.y * surface->pitch;
+        return reinterpret_cast<const std::uint32_t*>(row)[p.x] & 0xFFFFFF;
+    }
+
+    // The points where the window differs from what the screen shows, at most a few.
+    std::vector<platform::Point> differences() const {
+        std::vector<platform::Point> out;
+        const std::vector<software::Rgb> shown = software::snapshot(software::screen());
+        for (std::int32_t y = 0; y < WindowSize.height; ++y)
+            for (std::int32_t x = 0; x < WindowSize.width; ++x)
+                if (onWindow({x, y}) != shown[std::size_t(y) * WindowSize.width + x] &&
+                    out.size() < 4)
+                    out.push_back({x, y});
+        return out;
+    }
+
+    void poisonWindow() { SDL_FillRect(surface, nullptr, Poison); }
+
+    platform::WindowHandle window = 0;
+    SDL_Surface* surface = nullptr;
+};
+
+TEST_F(SdlVideo, EveryKindOfDrawingReachesTheWindowAtThePresent) {
+    using platform::CanvasHandle;
+    struct Case {
+        const char* what;
+        std::int32_t depth;
+        std::function<void(CanvasHandle screen)> draw;
+    };
+    const std::vector<Case> cases = {
+        {"fill", 0,
+         [](CanvasHandle screen) {
+             platform::SolidBrush brush(platform::colourRef(10, 200, 30));
+             platform::fillRect(screen, {5, 6, 20, 9}, brush.get());
+         }},
+        {"copy of a strip from a frame", 0,
+         [](CanvasHandle screen) {
+             const platform::OffscreenFrame frame(screen, WindowSize);
+             platform::SolidBrush brush(platform::colourRef(90, 60, 30));
+             platform::fillRect(frame.canvas(), platform::Rect({0, 0}, WindowSize), brush.get());
+             platform::copyRect(screen, {0, 40, 64, 3}, frame.canvas(), {0, 40});
+         }},
+        {"picture rows", 0,
+         [](CanvasHandle screen) {
+             std::array<std::uint8_t, 4 * 3 * 3> bits{};
+             for (std::size_t i = 0; i < bits.size(); ++i)
+                 bits[i] = std::uint8_t(20 * i);
+             platform::PixelRows rows;
+             rows.bits = bits.data();
+             rows.stride = 12;
+             rows.width = 4;
+             rows.height = 3;
+             platform::drawPixelRows(screen, {50, 2}, {4, 3}, rows);
+         }},
+        {"wide diagonal line", 0,
+         [](CanvasHandle screen) {
+             const platform::PenHandle pen = platform::createSolidPen(3, 0xFFFFFF);
+             const platform::PenHandle previous = platform::selectPen(screen, pen);
+             platform::moveTo(screen, {30, 20});
+             platform::lineTo(screen, {45, 35});
+             platform::selectPen(screen, previous);
+             platform::deletePen(pen);
+         }},
+        // An 8-bit screen filled through one palette, then another palette realized on a frame
+        // alone: the screen's indices stay, the colours they show change everywhere.
+        {"palette realized on a frame", 8,
+         [](CanvasHandle screen) {
+             const std::array<platform::PaletteEntry, 2> first = {{{0, 0, 0}, {200, 100, 50}}};
+             const std::array<platform::PaletteEntry, 2> second = {{{0, 0, 0}, {50, 100, 200}}};
+             const platform::PaletteHandle a = platform::createPalette(first);
+             const platform::PaletteHandle b = platform::createPalette(second);
+             {
+                 const platform::PaletteSelection onScreen(screen, a);
+                 platform::realizePalette(screen);
+                 platform::SolidBrush brush(platform::colourRef(200, 100, 50));
+                 platform::fillRect(screen, {0, 0, 10, 10}, brush.get());
+                 platform::present(screen);
+                 const platform::OffscreenFrame frame(screen, WindowSize);
+                 const platform::PaletteSelection onFrame(frame.canvas(), b);
+                 platform::realizePalette(frame.canvas());
+             }
+             platform::deletePalette(a);
+             platform::deletePalette(b);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        open(c.depth);
+        ASSERT_TRUE(differences().empty()); // black on both before the case draws
+        const platform::WindowCanvas canvas(window);
+        c.draw(canvas.get());
+        const std::vector<software::Rgb> before = software::snapshot(software::screen());
+        platform::present(canvas.get());
+        EXPECT_TRUE(differences().empty()) << "the window differs at " << differences().front().x
+                                           << "," << differences().front().y;
+        EXPECT_NE(before, std::vector<software::Rgb>(before.size(), 0)) << "drew nothing";
+        sdl::shutDownWindows();
+    }
+}
+
+TEST_F(SdlVideo, APresentSendsOnlyWhatChangedAndAnExposeSendsAll) {
+    open(0);
+    const platform::WindowCanvas canvas(window);
+    poisonWindow();
+    platform::SolidBrush brush(platform::colourRef(1, 2, 3));
+    platform::fillRect(canvas.get(), {10, 10, 5, 4}, brush.get());
+    platform::fillRect(canvas.get(), {40, 30, 2, 2}, brush.get());
+    // Drawing off the screen changes nothing on it.
+    {
+        const platform::OffscreenFrame frame(canvas.get(), WindowSize);
+        platform::fillRect(frame.canvas(), platform::Rect({0, 0}, WindowSize), brush.get());
+    }
+    platform::present(canvas.get());
+    // The two fills and the box between them.
+    for (const platform::Point p : {platform::Point{10, 10}, {14, 13}, {41, 31}, {20, 20}})
+        EXPECT_EQ(onWindow(p), software::pixel(software::screen(), p)) << p.x << "," << p.y;
+    EXPECT_EQ(onWindow({20, 20}), 0u);
+    for (const platform::Point p : {platform::Point{9, 10}, {10, 9}, {42, 31}, {0, 0}, {63, 47}})
+        EXPECT_EQ(onWindow(p), Poison) << p.x << "," << p.y;
+
+    // A present with nothing drawn since sends nothing.
+    poisonWindow();
+    platform::present(canvas.get());
+    EXPECT_EQ(onWindow({12, 12}), Poison);
+
+    sdl::presentScreen();
+    EXPECT_TRUE(differences().empty());
+}
+
+} // namespace
+} // namespace showsaver
