@@ -37,11 +37,14 @@ build() {
     cmake --build build/fuzz -j "$((cores < 6 ? cores : 6))" >/dev/null
 }
 
+run_options=()
+
 # run_one TARGET SECONDS CORPUS_DIR ARTIFACT_DIR LOG
 run_one() {
     local target=$1 seconds=$2 corpus=$3 artifacts=$4 log=$5
     mkdir -p "$corpus" "$artifacts"
-    "$bin/$target" "${limits[@]}" -max_total_time="$seconds" -artifact_prefix="$artifacts/" \
+    "$bin/$target" "${limits[@]}" "${run_options[@]}" -max_total_time="$seconds" \
+        -artifact_prefix="$artifacts/" \
         "$corpus" "$root/fuzz/corpus/$target" >"$log" 2>&1
 }
 
@@ -87,6 +90,9 @@ run_all() {
 
 case "${1:-}" in
 smoke)
+    # A fixed seed: the same tree explores the same inputs, so CI's verdict is repeatable (a
+    # finding is still a finding); long runs draw a new seed each time.
+    run_options=(-seed=20261220)
     build
     run_all "${2:-30}" 0
     ;;
