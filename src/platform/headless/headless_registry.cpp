@@ -1,5 +1,7 @@
 #include "platform/headless/headless_registry.h"
 
+#include "platform/software/registry_paths.h"
+
 #include <algorithm>
 #include <map>
 #include <utility>
@@ -10,6 +12,8 @@ namespace {
 using platform::RegistryHandle;
 using platform::RegistryStatus;
 using platform::RegistryType;
+using software::folded;
+using software::normalPath;
 
 struct NamedValue {
     std::string name;
@@ -32,33 +36,6 @@ struct HeadlessRegistry {
 HeadlessRegistry& registry() {
     static HeadlessRegistry instance;
     return instance;
-}
-
-std::string folded(std::string_view text) {
-    std::string out(text);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return out;
-}
-
-// The path's components, folded and joined by single backslashes; nullopt for a path the
-// registry refuses.
-std::optional<std::string> normalPath(std::string_view path) {
-    if (!path.empty() && path.front() == '\\')
-        return std::nullopt;
-    std::string out;
-    std::size_t start = 0;
-    while (start <= path.size()) {
-        const std::size_t end = std::min(path.find('\\', start), path.size());
-        if (end > start) {
-            if (!out.empty())
-                out += '\\';
-            out += folded(path.substr(start, end - start));
-        }
-        start = end + 1;
-    }
-    return out;
 }
 
 // Creates the key and every missing key above it.
