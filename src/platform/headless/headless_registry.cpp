@@ -1,6 +1,7 @@
 #include "platform/headless/headless_registry.h"
 
 #include "platform/software/registry_paths.h"
+#include "platform/software/registry_query.h"
 
 #include <algorithm>
 #include <map>
@@ -103,15 +104,7 @@ platform::RegistryStatus platform::queryValue(const RegistryKey& key, std::strin
     if (v == nullptr)
         return RegistryStatus::NotFound;
     type = v->value.type;
-    const std::size_t room = std::min<std::size_t>(size, data.size());
-    const std::size_t length = v->value.data.size();
-    size = static_cast<std::uint32_t>(length);
-    if (data.data() == nullptr) // a size query
-        return RegistryStatus::Success;
-    if (length > room)
-        return RegistryStatus::MoreData;
-    std::copy(v->value.data.begin(), v->value.data.end(), data.begin());
-    return RegistryStatus::Success;
+    return software::handOutValue(v->value.data, data, size);
 }
 
 platform::RegistryStatus platform::setValue(const RegistryKey& key, std::string_view name,

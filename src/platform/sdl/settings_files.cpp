@@ -2,6 +2,7 @@
 
 #include "platform/registry.h"
 #include "platform/software/registry_paths.h"
+#include "platform/software/registry_query.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -436,14 +437,7 @@ platform::RegistryStatus platform::queryValue(const RegistryKey& key, std::strin
     if (v == values.end())
         return RegistryStatus::NotFound;
     type = v->type;
-    const std::size_t room = std::min<std::size_t>(size, data.size());
-    size = static_cast<std::uint32_t>(v->data.size());
-    if (data.data() == nullptr) // a size query
-        return RegistryStatus::Success;
-    if (v->data.size() > room)
-        return RegistryStatus::MoreData;
-    std::copy(v->data.begin(), v->data.end(), data.begin());
-    return RegistryStatus::Success;
+    return software::handOutValue(v->data, data, size);
 }
 
 platform::RegistryStatus platform::setValue(const RegistryKey& key, std::string_view name,
