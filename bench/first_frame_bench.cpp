@@ -3,12 +3,13 @@
 // composes the frame and copies it to the screen. Measured against the library's own decode of the
 // same file into one buffer, for a JPEG show and a PNG show. A third pair of cases takes the peak
 // heap in use during such a run, against the decoded full-size picture's block.
+#include "decode_baselines.h"
+#include "heap_peak.h"
 #include "photo.h"
 #include "ratio_main.h"
 
 #include "archive/show_writer.h"
 #include "common/show_events.h"
-#include "picture/jpeg_error.h"
 #include "picture/picture.h"
 #include "platform/headless/headless.h"
 #include "platform/headless/headless_canvas.h"
@@ -19,7 +20,6 @@
 #include "toolkit/png_write.h"
 
 #include <benchmark/benchmark.h>
-#include <png.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -30,39 +30,17 @@
 #include <string>
 #include <vector>
 
-#if defined(__GLIBC__)
-#include <malloc.h>
-#define HEAP_IN_USE_KNOWN 1
-#endif
-
 namespace {
 
+using bench::heapInUse;
+using bench::peakInUse;
 using bench::PhotoHeight;
 using bench::PhotoWidth;
+using bench::sampling;
 namespace fs = std::filesystem;
 
 constexpr int ScreenWidth = 1920, ScreenHeight = 1080;
 constexpr double FullSizeBlock = double(showsaver::Picture::strideFor(PhotoWidth)) * PhotoHeight;
-
-// Heap in use, sampled after every allocation through operator new while `sampling` is set.
-bool sampling = false;
-std::size_t peakInUse = 0;
-
-std::size_t heapInUse() {
-#ifdef HEAP_IN_USE_KNOWN
-    const struct mallinfo2 info = mallinfo2();
-    return info.uordblks + info.hblkhd;
-#else
-    return 0;
-#endif
-}
-
-void* allocate(std::size_t size) {
-    void* p = std::malloc(size == 0 ? 1 : size);
-    if (p != nullptr && sampling)
-        peakInUse = std::max(peakInUse, heapInUse());
-    return p;
-}
 
 std::vector<std::uint8_t> fileBytes(std::FILE* f) {
     std::vector<std::uint8_t> bytes;
@@ -80,10 +58,7 @@ std::FILE* photoPng() {
         showsaver::Picture picture;
         picture.loadJpeg(bench::photoJpeg());
         showsaver::PngImage image = showsaver::pngFromPicture(picture);
-        const std::vector<std::uint8_t> bytes = showsaver::encodePng(image);
-        std::FILE* f = std::tmpfile();
-        std::fwrite(bytes.data(), 1, bytes.size(), f);
-        return f;
+        return bench::temporaryFileOf(showsaver::encodePng(image));
     }();
     std::rewind(file);
     return file;
@@ -171,59 +146,12 @@ void FirstFramePngShow(benchmark::State& state) {
     runFirstFrames(state, showsaver::PictureKind::Png);
 }
 
-// The library's plain decode: the whole image into one R, G, B buffer obtained per decode.
 void LibjpegReadScanlines(benchmark::State& state) {
-    bench::photoJpeg();
-    for (auto _ : state) {
-        std::unique_ptr<JSAMPLE[]> buffer(new JSAMPLE[std::size_t(PhotoWidth) * PhotoHeight * 3]);
-        std::unique_ptr<JSAMPROW[]> rows(new JSAMPROW[PhotoHeight]);
-        for (int y = 0; y < PhotoHeight; ++y)
-            rows[y] = buffer.get() + std::size_t(y) * PhotoWidth * 3;
-        showsaver::JpegErrorManager errors;
-        jpeg_decompress_struct cinfo{};
-        cinfo.err = showsaver::attachJpegErrorManager(errors);
-        if (setjmp(errors.recovery)) {
-            jpeg_destroy_decompress(&cinfo);
-            state.SkipWithError("libjpeg failed");
-            break;
-        }
-        jpeg_create_decompress(&cinfo);
-        jpeg_stdio_src(&cinfo, bench::photoJpeg());
-        jpeg_read_header(&cinfo, TRUE);
-        jpeg_start_decompress(&cinfo);
-        while (cinfo.output_scanline < cinfo.output_height)
-            jpeg_read_scanlines(&cinfo, rows.get() + cinfo.output_scanline,
-                                cinfo.output_height - cinfo.output_scanline);
-        jpeg_finish_decompress(&cinfo);
-        jpeg_destroy_decompress(&cinfo);
-        benchmark::DoNotOptimize(buffer.get());
-    }
+    bench::libjpegReadScanlines(state, bench::photoJpeg, PhotoWidth, PhotoHeight);
 }
 
-// libpng's whole-image read into one buffer obtained per read.
 void LibpngWholeImageRead(benchmark::State& state) {
-    photoPng();
-    for (auto _ : state) {
-        std::unique_ptr<std::uint8_t[]> buffer(
-            new std::uint8_t[std::size_t(PhotoWidth) * PhotoHeight * 3]);
-        std::unique_ptr<png_bytep[]> rows(new png_bytep[PhotoHeight]);
-        for (int y = 0; y < PhotoHeight; ++y)
-            rows[y] = buffer.get() + std::size_t(y) * PhotoWidth * 3;
-        png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-        png_infop info = png_create_info_struct(png);
-        if (setjmp(png_jmpbuf(png))) {
-            png_destroy_read_struct(&png, &info, nullptr);
-            state.SkipWithError("libpng failed");
-            break;
-        }
-        png_init_io(png, photoPng());
-        png_read_info(png, info);
-        png_read_update_info(png, info);
-        png_read_image(png, rows.get());
-        png_read_end(png, nullptr);
-        png_destroy_read_struct(&png, &info, nullptr);
-        benchmark::DoNotOptimize(buffer.get());
-    }
+    bench::libpngWholeImageRead(state, photoPng, PhotoWidth, PhotoHeight);
 }
 
 // Peak heap of one first-frame run (spare blocks freed first, as at the show's start), and of the
@@ -272,35 +200,6 @@ void PeakHeapPngShow(benchmark::State& state) {
 }
 
 } // namespace
-
-void* operator new(std::size_t size) {
-    if (void* p = allocate(size))
-        return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) {
-    if (void* p = allocate(size))
-        return p;
-    throw std::bad_alloc();
-}
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-    return allocate(size);
-}
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
-    return allocate(size);
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-    std::free(p);
-}
 
 BENCHMARK(LibjpegReadScanlines)
     ->Unit(benchmark::kMillisecond)

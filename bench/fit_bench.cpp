@@ -3,6 +3,7 @@
 // A third case measures the peak heap use of a full-size load plus Fit and sets it beside what
 // the steps must hold at once: the picture's block and the fitted block (the halvings and the
 // interpolation go row by row, with no block between them).
+#include "heap_peak.h"
 #include "photo.h"
 #include "ratio_main.h"
 
@@ -16,39 +17,15 @@
 #include <new>
 #include <vector>
 
-#if defined(__GLIBC__)
-#include <malloc.h>
-#define HEAP_IN_USE_KNOWN 1
-#endif
-
 namespace {
 
+using bench::heapInUse;
+using bench::peakInUse;
 using bench::PhotoHeight;
 using bench::PhotoWidth;
+using bench::sampling;
 
 constexpr int TargetWidth = 1920, TargetHeight = 1080;
-
-// Heap in use, sampled after every allocation made through operator new while `sampling` is
-// set. Every block of the load and the fit comes through it, and the library's own buffers are
-// counted too, since the sample is the whole heap's.
-bool sampling = false;
-std::size_t peakInUse = 0;
-
-std::size_t heapInUse() {
-#ifdef HEAP_IN_USE_KNOWN
-    const struct mallinfo2 info = mallinfo2();
-    return info.uordblks + info.hblkhd;
-#else
-    return 0;
-#endif
-}
-
-void* allocate(std::size_t size) {
-    void* p = std::malloc(size == 0 ? 1 : size);
-    if (p != nullptr && sampling)
-        peakInUse = std::max(peakInUse, heapInUse());
-    return p;
-}
 
 const std::vector<std::uint8_t>& sourcePixels() {
     static const std::vector<std::uint8_t> pixels = [] {
@@ -121,35 +98,6 @@ void LoadAndFitPeakHeap(benchmark::State& state) {
 }
 
 } // namespace
-
-void* operator new(std::size_t size) {
-    if (void* p = allocate(size))
-        return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) {
-    if (void* p = allocate(size))
-        return p;
-    throw std::bad_alloc();
-}
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-    return allocate(size);
-}
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
-    return allocate(size);
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-    std::free(p);
-}
 
 BENCHMARK(CopySourceBytes)
     ->Unit(benchmark::kMillisecond)

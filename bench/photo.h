@@ -12,6 +12,13 @@ namespace bench {
 
 inline constexpr int PhotoWidth = 6000, PhotoHeight = 4000;
 
+// A temporary file holding `bytes`, removed when the program ends.
+inline std::FILE* temporaryFileOf(const std::vector<std::uint8_t>& bytes) {
+    std::FILE* f = std::tmpfile();
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    return f;
+}
+
 // The file, rewound, for every call; made once per run.
 inline std::FILE* photoJpeg() {
     static std::FILE* file = [] {
@@ -29,10 +36,7 @@ inline std::FILE* photoJpeg() {
                 *p++ = static_cast<std::uint8_t>((x + y) * 127 / (PhotoWidth + PhotoHeight) + n);
             }
         };
-        const std::vector<std::uint8_t> bytes = showsaver::encodeJpeg(image);
-        std::FILE* f = std::tmpfile();
-        std::fwrite(bytes.data(), 1, bytes.size(), f);
-        return f;
+        return temporaryFileOf(showsaver::encodeJpeg(image));
     }();
     std::rewind(file);
     return file;

@@ -2,6 +2,7 @@
 #include "showrender/render_inputs.h"
 #include "showrender/showrender.h"
 #include "support/fixtures.h"
+#include "support/showrender_run.h"
 
 #include <gtest/gtest.h>
 
@@ -15,16 +16,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct ToolRun {
-    int status;
-    std::string out, err;
-};
-
-ToolRun showrender(const std::vector<std::string>& args) {
-    std::ostringstream out, err;
-    const int status = runShowrender(args, out, err);
-    return {status, out.str(), err.str()};
-}
+using test::showrender;
+using test::ToolRun;
 
 class Showrender : public ::testing::Test {
   protected:

@@ -3,6 +3,7 @@
 #include "showrender/showrender.h"
 #include "showrender/sound_track.h"
 #include "support/fixtures.h"
+#include "support/showrender_run.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -27,16 +28,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct ToolRun {
-    int status;
-    std::string out, err;
-};
-
-ToolRun showrender(const std::vector<std::string>& args) {
-    std::ostringstream out, err;
-    const int status = runShowrender(args, out, err);
-    return {status, out.str(), err.str()};
-}
+using test::showrender;
+using test::ToolRun;
 
 // A WAV image: a 16-byte "fmt " chunk and `data` as it stands.
 std::vector<std::uint8_t> wavImage(int tag, int rate, int channels, int bits,

@@ -1,6 +1,7 @@
 #include "showpack/manifest.h"
 
 #include "showpack/show_listing.h"
+#include "toolkit/json_text.h"
 
 #include <nlohmann/json.hpp>
 
@@ -180,19 +181,8 @@ bool parse(const json& root, Manifest& m, std::string& error) {
 } // namespace
 
 bool parseManifest(const std::string& text, Manifest& manifest, std::string& error) {
-    json root;
-    try {
-        root = json::parse(text);
-    } catch (const json::exception& e) {
-        // "[json.exception.parse_error.101] parse error at line 2, column 3: ...", or an
-        // out_of_range for a number past what a double holds ("number overflow parsing ...").
-        std::string what = e.what();
-        if (const std::size_t at = what.find("] "); at != std::string::npos)
-            what = what.substr(at + 2);
-        error = what;
-        return false;
-    }
-    return parse(root, manifest, error);
+    const std::optional<json> root = toolkit::parsedJson<json>(text, error);
+    return root && parse(*root, manifest, error);
 }
 
 std::string formatManifest(const Manifest& m) {

@@ -1,5 +1,7 @@
 #include "showrender/render_inputs.h"
 
+#include "toolkit/json_text.h"
+
 #include <nlohmann/json.hpp>
 
 #include <cctype>
@@ -35,18 +37,10 @@ std::optional<std::string> toLatin1(const std::string& utf8) {
 
 std::optional<std::vector<RegistryValue>> parseRegistryJson(const std::string& text,
                                                             std::string& error) {
-    json root;
-    try {
-        root = json::parse(text);
-    } catch (const json::exception& e) {
-        // "[json.exception.parse_error.101] parse error at line 1, column 5: ...", or an
-        // out_of_range for a number past what a double holds ("number overflow parsing ...").
-        std::string what = e.what();
-        if (const std::size_t at = what.find("] "); at != std::string::npos)
-            what = what.substr(at + 2);
-        error = what;
+    const std::optional<json> parsed = toolkit::parsedJson<json>(text, error);
+    if (!parsed)
         return std::nullopt;
-    }
+    const json& root = *parsed;
     if (!root.is_object()) {
         error = "expected an object of keys";
         return std::nullopt;

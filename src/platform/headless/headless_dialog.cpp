@@ -1,5 +1,7 @@
 #include "platform/headless/headless_dialog.h"
 
+#include "platform/software/dialog_units.h"
+
 #include <algorithm>
 #include <map>
 #include <memory>
@@ -92,13 +94,6 @@ bool isButton(ControlKind kind) {
 
 bool hasCheckState(ControlKind kind) {
     return kind == ControlKind::AutoRadioButton || kind == ControlKind::AutoCheckBox;
-}
-
-std::int32_t roundedMulDiv(std::int32_t value, std::int32_t numerator, std::int32_t denominator) {
-    const std::int64_t product = std::int64_t(value) * numerator;
-    const std::int64_t half = denominator / 2;
-    return static_cast<std::int32_t>(product >= 0 ? (product + half) / denominator
-                                                  : (product - half) / denominator);
 }
 
 platform::Point clientOrigin(const Dialog& d) {
@@ -206,8 +201,7 @@ bool isEnabled(WindowHandle window) {
 } // namespace
 
 platform::Rect headless::dialogUnitsToPixels(const platform::DialogUnitRect& r) {
-    return {roundedMulDiv(r.x, 6, 4), roundedMulDiv(r.y, 13, 8), roundedMulDiv(r.width, 6, 4),
-            roundedMulDiv(r.height, 13, 8)};
+    return software::dialogUnitsToPixels(r, 6, 13);
 }
 
 void headless::addDialogResource(const platform::DialogTemplate& dialogTemplate) {

@@ -1,5 +1,8 @@
 #include "platform/headless/headless_registry.h"
 
+#include "platform/software/registry_paths.h"
+#include "platform/software/registry_query.h"
+
 #include <algorithm>
 #include <map>
 #include <utility>
@@ -10,6 +13,8 @@ namespace {
 using platform::RegistryHandle;
 using platform::RegistryStatus;
 using platform::RegistryType;
+using software::folded;
+using software::normalPath;
 
 struct NamedValue {
     std::string name;
@@ -32,33 +37,6 @@ struct HeadlessRegistry {
 HeadlessRegistry& registry() {
     static HeadlessRegistry instance;
     return instance;
-}
-
-std::string folded(std::string_view text) {
-    std::string out(text);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return out;
-}
-
-// The path's components, folded and joined by single backslashes; nullopt for a path the
-// registry refuses.
-std::optional<std::string> normalPath(std::string_view path) {
-    if (!path.empty() && path.front() == '\\')
-        return std::nullopt;
-    std::string out;
-    std::size_t start = 0;
-    while (start <= path.size()) {
-        const std::size_t end = std::min(path.find('\\', start), path.size());
-        if (end > start) {
-            if (!out.empty())
-                out += '\\';
-            out += folded(path.substr(start, end - start));
-        }
-        start = end + 1;
-    }
-    return out;
 }
 
 // Creates the key and every missing key above it.
@@ -126,15 +104,7 @@ platform::RegistryStatus platform::queryValue(const RegistryKey& key, std::strin
     if (v == nullptr)
         return RegistryStatus::NotFound;
     type = v->value.type;
-    const std::size_t room = std::min<std::size_t>(size, data.size());
-    const std::size_t length = v->value.data.size();
-    size = static_cast<std::uint32_t>(length);
-    if (data.data() == nullptr) // a size query
-        return RegistryStatus::Success;
-    if (length > room)
-        return RegistryStatus::MoreData;
-    std::copy(v->value.data.begin(), v->value.data.end(), data.begin());
-    return RegistryStatus::Success;
+    return software::handOutValue(v->value.data, data, size);
 }
 
 platform::RegistryStatus platform::setValue(const RegistryKey& key, std::string_view name,

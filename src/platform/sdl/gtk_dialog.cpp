@@ -1,5 +1,7 @@
 #include "platform/sdl/gtk_dialog.h"
 
+#include "platform/software/dialog_units.h"
+
 #include <gtk/gtk.h>
 
 #include <algorithm>
@@ -55,13 +57,6 @@ struct DialogHost {
 DialogHost& host() {
     static DialogHost instance;
     return instance;
-}
-
-std::int32_t roundedMulDiv(std::int32_t value, std::int32_t numerator, std::int32_t denominator) {
-    const std::int64_t product = std::int64_t(value) * numerator;
-    const std::int64_t half = denominator / 2;
-    return static_cast<std::int32_t>(product >= 0 ? (product + half) / denominator
-                                                  : (product - half) / denominator);
 }
 
 struct Found {
@@ -345,11 +340,7 @@ bool sdl::startDialogs() {
 }
 
 Rect sdl::dialogUnitsToPixels(const platform::DialogUnitRect& rect) {
-    const DialogHost& h = host();
-    const std::int32_t left = roundedMulDiv(rect.x, h.unitWidth, 4);
-    const std::int32_t top = roundedMulDiv(rect.y, h.unitHeight, 8);
-    return {left, top, roundedMulDiv(rect.width, h.unitWidth, 4),
-            roundedMulDiv(rect.height, h.unitHeight, 8)};
+    return software::dialogUnitsToPixels(rect, host().unitWidth, host().unitHeight);
 }
 
 void sdl::setDialogUser(std::int32_t resourceId, DialogUser user) {

@@ -1,6 +1,8 @@
 #include "platform/sdl/settings_files.h"
 
 #include "platform/registry.h"
+#include "platform/software/registry_paths.h"
+#include "platform/software/registry_query.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -25,6 +27,8 @@ namespace {
 using platform::RegistryHandle;
 using platform::RegistryStatus;
 using platform::RegistryType;
+using software::folded;
+using software::normalPath;
 
 constexpr std::string_view ShowKeysPath = "software\\screen savers";
 constexpr std::string_view FileSuffix = ".conf";
@@ -32,35 +36,6 @@ constexpr std::string_view FileHeader =
     "# showsaver: the settings of one show, written by the player and its setup dialog.\n";
 // Far beyond any show's eighteen values; a bigger file is not one of ours.
 constexpr std::uintmax_t MaxFileSize = 1 << 20;
-
-char foldedChar(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-std::string folded(std::string_view text) {
-    std::string out(text);
-    std::transform(out.begin(), out.end(), out.begin(), foldedChar);
-    return out;
-}
-
-// The path's components, folded and joined by single backslashes, as the registry sees it;
-// nullopt for a path it refuses.
-std::optional<std::string> normalPath(std::string_view path) {
-    if (!path.empty() && path.front() == '\\')
-        return std::nullopt;
-    std::string out;
-    std::size_t start = 0;
-    while (start <= path.size()) {
-        const std::size_t end = std::min(path.find('\\', start), path.size());
-        if (end > start) {
-            if (!out.empty())
-                out += '\\';
-            out += folded(path.substr(start, end - start));
-        }
-        start = end + 1;
-    }
-    return out;
-}
 
 bool isPlainNameChar(unsigned char c) {
     return c > ' ' && c < 0x7F && c != '%' && c != '=' && c != '#';
@@ -462,14 +437,7 @@ platform::RegistryStatus platform::queryValue(const RegistryKey& key, std::strin
     if (v == values.end())
         return RegistryStatus::NotFound;
     type = v->type;
-    const std::size_t room = std::min<std::size_t>(size, data.size());
-    size = static_cast<std::uint32_t>(v->data.size());
-    if (data.data() == nullptr) // a size query
-        return RegistryStatus::Success;
-    if (v->data.size() > room)
-        return RegistryStatus::MoreData;
-    std::copy(v->data.begin(), v->data.end(), data.begin());
-    return RegistryStatus::Success;
+    return software::handOutValue(v->data, data, size);
 }
 
 platform::RegistryStatus platform::setValue(const RegistryKey& key, std::string_view name,
