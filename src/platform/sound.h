@@ -59,6 +59,25 @@ std::uint32_t closeWaveOutput(WaveOutput device);
 [[nodiscard]] std::uint8_t* allocateBlock(std::size_t size);
 void releaseBlock(std::uint8_t* block);
 
+// Result codes of the wave device and the sequencer, numbered as the home platform numbers them
+// (MMSYSERR_*, WAVERR_*, MCIERR_*), so that a backend that is not Windows answers as Windows would
+// and the core sees the same numbers everywhere.
+namespace mmresult {
+inline constexpr std::uint32_t Ok = 0;
+inline constexpr std::uint32_t InvalidHandle = 5;         // MMSYSERR_INVALHANDLE
+inline constexpr std::uint32_t NoDriver = 6;              // MMSYSERR_NODRIVER
+inline constexpr std::uint32_t NoMemory = 7;              // MMSYSERR_NOMEM
+inline constexpr std::uint32_t BadFormat = 32;            // WAVERR_BADFORMAT
+inline constexpr std::uint32_t StillPlaying = 33;         // WAVERR_STILLPLAYING
+inline constexpr std::uint32_t Unprepared = 34;           // WAVERR_UNPREPARED
+inline constexpr std::uint32_t MciInvalidDevice = 257;    // MCIERR_INVALID_DEVICE_ID
+inline constexpr std::uint32_t MciHardware = 262;         // MCIERR_HARDWARE
+inline constexpr std::uint32_t MciDeviceOpen = 263;       // MCIERR_DEVICE_OPEN
+inline constexpr std::uint32_t MciCannotLoadDriver = 266; // MCIERR_CANNOT_LOAD_DRIVER
+inline constexpr std::uint32_t MciFileNotFound = 275;     // MCIERR_FILE_NOT_FOUND
+inline constexpr std::uint32_t MciInvalidFile = 296;      // MCIERR_INVALID_FILE
+} // namespace mmresult
+
 // --- MIDI sequencer
 // --------------------------------------------------------------------------------
 

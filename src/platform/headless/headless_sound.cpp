@@ -25,17 +25,7 @@ namespace {
 namespace fs = std::filesystem;
 
 // The system's own codes, so that the core sees what it would see on the home platform.
-constexpr std::uint32_t InvalidHandle = 5;      // MMSYSERR_INVALHANDLE
-constexpr std::uint32_t NoMemory = 7;           // MMSYSERR_NOMEM
-constexpr std::uint32_t NoDriver = 6;           // MMSYSERR_NODRIVER
-constexpr std::uint32_t BadFormat = 32;         // WAVERR_BADFORMAT
-constexpr std::uint32_t StillPlaying = 33;      // WAVERR_STILLPLAYING
-constexpr std::uint32_t Unprepared = 34;        // WAVERR_UNPREPARED
-constexpr std::uint32_t MciFileNotFound = 275;  // MCIERR_FILE_NOT_FOUND
-constexpr std::uint32_t MciInvalidFile = 296;   // MCIERR_INVALID_FILE
-constexpr std::uint32_t MciDeviceOpen = 263;    // MCIERR_DEVICE_OPEN
-constexpr std::uint32_t MciInvalidDevice = 257; // MCIERR_INVALID_DEVICE_ID
-constexpr std::uint32_t MciHardware = 262;      // MCIERR_HARDWARE
+using namespace platform::mmresult;
 
 constexpr std::size_t PlayedCaptureLimit = 4u << 20;
 

@@ -21,14 +21,7 @@ namespace showsaver {
 namespace {
 
 // Result codes, numbered as the system numbers them.
-constexpr std::uint32_t WaveOk = 0;
-constexpr std::uint32_t WaveInvalidHandle = 5;     // MMSYSERR_INVALHANDLE
-constexpr std::uint32_t WaveNoDriver = 6;          // MMSYSERR_NODRIVER
-constexpr std::uint32_t WaveBadFormat = 32;        // WAVERR_BADFORMAT
-constexpr std::uint32_t WaveUnprepared = 34;       // WAVERR_UNPREPARED
-constexpr std::uint32_t MciInvalidDevice = 257;    // MCIERR_INVALID_DEVICE_ID
-constexpr std::uint32_t MciCannotLoadDriver = 266; // MCIERR_CANNOT_LOAD_DRIVER
-constexpr std::uint32_t MciInvalidFile = 296;      // MCIERR_INVALID_FILE
+namespace result = platform::mmresult;
 
 bool audioReady() {
     // Counted by SDL, so every open may ask; the program keeps it to its end.
@@ -218,13 +211,13 @@ std::uint32_t platform::openWaveOutput(WaveOutput& device, const std::uint8_t* f
                                        std::size_t formatSize, WaveDoneFunction onDone) {
     device = 0;
     if (format == nullptr || formatSize < 18 || onDone == nullptr)
-        return WaveBadFormat;
+        return result::BadFormat;
     const SDL_AudioFormat sample = sdl::waveSampleFormat(format, formatSize);
     const std::uint32_t rate = le32(format + 4);
     if (sample == 0 || rate == 0 || rate > 384000)
-        return WaveBadFormat;
+        return result::BadFormat;
     if (!audioReady())
-        return WaveNoDriver;
+        return result::NoDriver;
     auto opened = std::make_unique<WaveDevice>();
     opened->onDone = onDone;
     SDL_AudioSpec want{};
@@ -237,53 +230,53 @@ std::uint32_t platform::openWaveOutput(WaveOutput& device, const std::uint8_t* f
     SDL_AudioSpec have{};
     opened->id = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
     if (opened->id == 0)
-        return WaveNoDriver;
+        return result::NoDriver;
     opened->silence = have.silence;
     device = reinterpret_cast<WaveOutput>(opened.release());
-    return WaveOk;
+    return result::Ok;
 }
 
 std::uint32_t platform::prepareWaveBuffer(WaveOutput device, WaveHeader& header) {
     if (waveDevice(device) == nullptr)
-        return WaveInvalidHandle;
+        return result::InvalidHandle;
     new (header.systemRecord) PreparedMark{PreparedMagic};
-    return WaveOk;
+    return result::Ok;
 }
 
 std::uint32_t platform::unprepareWaveBuffer(WaveOutput device, WaveHeader& header) {
     if (waveDevice(device) == nullptr)
-        return WaveInvalidHandle;
+        return result::InvalidHandle;
     markOf(header)->magic = 0;
-    return WaveOk;
+    return result::Ok;
 }
 
 std::uint32_t platform::writeWaveBuffer(WaveOutput device, WaveHeader& header) {
     WaveDevice* d = waveDevice(device);
     if (d == nullptr)
-        return WaveInvalidHandle;
+        return result::InvalidHandle;
     if (markOf(header)->magic != PreparedMagic)
-        return WaveUnprepared;
+        return result::Unprepared;
     SDL_LockAudioDevice(d->id);
     d->queued.push_back(&header);
     SDL_UnlockAudioDevice(d->id);
     if (!d->paused)
         SDL_PauseAudioDevice(d->id, 0);
-    return WaveOk;
+    return result::Ok;
 }
 
 std::uint32_t platform::pauseWaveOutput(WaveOutput device) {
     WaveDevice* d = waveDevice(device);
     if (d == nullptr)
-        return WaveInvalidHandle;
+        return result::InvalidHandle;
     d->paused = true;
     SDL_PauseAudioDevice(d->id, 1);
-    return WaveOk;
+    return result::Ok;
 }
 
 std::uint32_t platform::resetWaveOutput(WaveOutput device) {
     WaveDevice* d = waveDevice(device);
     if (d == nullptr)
-        return WaveInvalidHandle;
+        return result::InvalidHandle;
     SDL_LockAudioDevice(d->id);
     std::deque<WaveHeader*> returned;
     returned.swap(d->queued);
@@ -291,17 +284,17 @@ std::uint32_t platform::resetWaveOutput(WaveOutput device) {
     SDL_UnlockAudioDevice(d->id);
     for (WaveHeader* header : returned)
         d->onDone(*header);
-    return WaveOk;
+    return result::Ok;
 }
 
 std::uint32_t platform::closeWaveOutput(WaveOutput device) {
     WaveDevice* d = waveDevice(device);
     if (d == nullptr)
-        return WaveInvalidHandle;
+        return result::InvalidHandle;
     // Waits for the audio thread, so no buffer comes back after this.
     SDL_CloseAudioDevice(d->id);
     delete d;
-    return WaveOk;
+    return result::Ok;
 }
 
 // --- Committed memory ---
@@ -345,16 +338,16 @@ void sdl::shutDownSequencer() {
 std::uint32_t platform::openSequencer(const std::string& path, SequencerDevice& device) {
     device = 0;
     if (!fluid_is_midifile(path.c_str()))
-        return MciInvalidFile;
+        return result::MciInvalidFile;
     if (!synthReady())
-        return MciCannotLoadDriver;
+        return result::MciCannotLoadDriver;
     fluid_player_t* player = nullptr;
     withOutputLocked([&](SequencerState& s) { player = new_fluid_player(s.synth); });
     if (player == nullptr)
-        return MciCannotLoadDriver;
+        return result::MciCannotLoadDriver;
     if (fluid_player_add(player, path.c_str()) != FLUID_OK) {
         withOutputLocked([&](SequencerState&) { delete_fluid_player(player); });
-        return MciInvalidFile;
+        return result::MciInvalidFile;
     }
     withOutputLocked([&](SequencerState& s) {
         device = s.nextId++;
@@ -365,9 +358,9 @@ std::uint32_t platform::openSequencer(const std::string& path, SequencerDevice& 
 
 std::uint32_t platform::playSequencer(SequencerDevice device, WindowHandle notifyWindow) {
     if (sequencer().sequences.count(device) == 0)
-        return MciInvalidDevice;
+        return result::MciInvalidDevice;
     if (!outputReady())
-        return MciCannotLoadDriver;
+        return result::MciCannotLoadDriver;
     std::uint32_t result = 0;
     withOutputLocked([&](SequencerState& s) {
         Sequence& sequence = s.sequences[device];
@@ -375,7 +368,7 @@ std::uint32_t platform::playSequencer(SequencerDevice device, WindowHandle notif
         sequence.notified = false;
         sequence.playing = fluid_player_play(sequence.player) == FLUID_OK;
         if (!sequence.playing)
-            result = MciInvalidFile;
+            result = result::MciInvalidFile;
     });
     SDL_PauseAudioDevice(sequencer().output, 0);
     return result;
@@ -387,7 +380,7 @@ std::uint32_t platform::closeSequencer(SequencerDevice device) {
     withOutputLocked([&](SequencerState& s) {
         const auto it = s.sequences.find(device);
         if (it == s.sequences.end()) {
-            result = MciInvalidDevice;
+            result = result::MciInvalidDevice;
             return;
         }
         Sequence& sequence = it->second;
