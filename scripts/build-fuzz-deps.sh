@@ -30,11 +30,18 @@ dsc_of() {
         return
     fi
     mkdir -p "$work/dl"
-    if (cd "$work/dl" && { apt-get source --download-only "$package=$version" ||
-                           apt-get source --download-only "$package"; }) >/dev/null 2>&1; then
-        ls "$work/dl/${package}"_*.dsc | sort -V | tail -1
-        return
-    fi
+    # The installed version first, then every version the archive lists, newest first: a mirror
+    # may not serve the newest (often the security suite's) one.
+    local v
+    for v in "$version" $(apt-cache showsrc "$package" 2>/dev/null |
+        awk -v p="$package" '/^Package:/ { ok = ($2 == p) } ok && /^Version:/ { print $2 }' |
+        sort -u -r -V); do
+        if (cd "$work/dl" && apt-get source --download-only "$package=$v") >/dev/null 2>&1; then
+            ls "$work/dl/${package}"_*.dsc | sort -V | tail -1
+            return
+        fi
+        rm -rf "${work:?}/dl" && mkdir -p "$work/dl"
+    done
     ls "$cache/${package}"_*.dsc 2>/dev/null | sort -V | tail -1
 }
 
