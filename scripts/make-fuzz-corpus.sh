@@ -99,6 +99,12 @@ for s in show1 show2 show3; do
         { printf "\\$(printf %03o "$choice")"; cat "$work/$s.scr"; } >"$work/read"
         seed showpack_read_fuzz "$work/read"
     done
+    # showpack_extract_fuzz: the first byte picks what is in the way (0 nothing, 1 a manifest,
+    # 2 a symbolic link, 3 a folder) and, with 4, --force.
+    for choice in 0 5 2 7; do
+        { printf "\\$(printf %03o "$choice")"; cat "$work/$s.scr"; } >"$work/extract"
+        seed showpack_extract_fuzz "$work/extract"
+    done
 done
 
 # MIDI lengths: the demo's tune and the sound target's MIDI seeds.
