@@ -482,6 +482,44 @@ TEST_F(Showpack, ExtractNeverOverwritesUnlessForcedNorWritesThroughALink) {
     EXPECT_FALSE(fs::exists(linked + "/show.json"));
 }
 
+// A text that fills its 100-byte field leaves the show without an end to it. The manifest holds
+// at most 99 bytes a text, so extract refuses such a show before it writes anything; a text of
+// 99 bytes is the longest that comes back whole.
+TEST_F(Showpack, ExtractRefusesATextThatFillsItsField) {
+    const std::string longest(TextFieldSize - 1, 'x');
+    ASSERT_EQ(
+        showpack({"create", "-o", show, "--player", player, "--name", longest, "--title", longest,
+                  "--about1", longest, "--about2", longest, "--about3", longest, png})
+            .status,
+        0);
+    const std::string out = dir.file("out"), again = dir.file("again.scr");
+    ASSERT_EQ(showpack({"extract", show, out}).status, 0);
+    ASSERT_EQ(showpack({"create", "-o", again, "--manifest", out + "/show.json"}).status, 0);
+    EXPECT_EQ(test::readFile(again), test::readFile(show));
+    fs::remove_all(out);
+
+    const std::vector<std::uint8_t> original = test::readFile(show);
+    const struct {
+        const char* field;
+        std::size_t at; // in the trailer
+    } cases[] = {{"name", 0x038},
+                 {"title", 0x09C},
+                 {"about[0]", 0x100},
+                 {"about[1]", 0x164},
+                 {"about[2]", 0x1C8}};
+    for (const auto& c : cases) {
+        std::vector<std::uint8_t> bytes = original;
+        bytes[bytes.size() - TrailerSize + c.at + TextFieldSize - 1] = 'y';
+        test::writeFile(show, bytes);
+        const ToolRun run = showpack({"extract", show, out});
+        EXPECT_EQ(run.status, ShowpackBadInput) << c.field;
+        EXPECT_EQ(run.err.rfind("showpack: " + show + ": the show's " + c.field + " fills", 0), 0u)
+            << run.err;
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+        EXPECT_FALSE(fs::exists(out)) << c.field;
+    }
+}
+
 TEST_F(Showpack, ExtractEditCreateGivesTheShowBack) {
     ASSERT_EQ(showpack({"create",
                         "-o",

@@ -123,6 +123,21 @@ std::optional<Failure> extract(const std::vector<std::string>& args) {
         return Failure{path + ": not a show (too short for its tables)"};
     const std::uint64_t tablesStart = size - tail;
 
+    // A text that fills its whole field has no end in the file; the manifest could not hold it,
+    // and create could not make the same show again.
+    const std::pair<const char*, const TextField*> texts[] = {
+        {"name", &archive.trailer().showName},
+        {"title", &archive.trailer().title},
+        {"about[0]", &archive.trailer().aboutLine1},
+        {"about[1]", &archive.trailer().aboutLine2},
+        {"about[2]", &archive.trailer().aboutLine3}};
+    for (const auto& [field, text] : texts)
+        if (fieldText(*text).size() > TextFieldSize - 1)
+            return Failure{path + ": the show's " + field + " fills its " +
+                           std::to_string(TextFieldSize) +
+                           "-byte field with no end; a text holds at most " +
+                           std::to_string(TextFieldSize - 1) + " bytes"};
+
     // Everything the file holds starts at one of these offsets.
     std::vector<std::uint64_t> starts = {tablesStart};
     if (archive.trailer().settingsOffset < tablesStart)
