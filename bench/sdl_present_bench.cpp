@@ -1,5 +1,6 @@
-// The Linux player's present point at 1920 x 1080: the software canvas's screen copied into the
-// window's streaming texture and put on the screen, against one plain copy of the frame's bytes;
+// The Linux player's present point at 1920 x 1080: the software canvas's screen sent to the
+// display (a true-colour screen lives in the window's surface, so only the rectangle is sent; at
+// other depths it is copied onto the surface first), against one plain copy of the frame's bytes;
 // and one paced effect step (a whole-frame copy from the off-screen frame onto the window, then
 // the present) against the step's own pacing wait of more than 10 ms, which gives the share of
 // the step that drawing and presenting take.
