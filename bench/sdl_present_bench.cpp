@@ -10,7 +10,7 @@
 // pacing wait for its share of a step. A present sends only what changed since the last one.
 //
 // SDL picks its video driver as usual: on a desktop or Xvfb the X11 one (what a user has), with
-// SDL_VIDEODRIVER=dummy an in-memory one (the cost of the copy alone).
+// SDL_VIDEODRIVER=dummy an in-memory one that sends nothing (the cost of the drawing alone).
 #include "ratio_main.h"
 
 #include "platform/canvas.h"
