@@ -224,7 +224,11 @@ TEST_F(SdlVideo, TheScreenLeavesAWindowsSurfaceBeforeSdlFreesIt) {
         // Changes the window after the screen was drawn; what SDL frees goes with it.
         std::function<void(platform::WindowHandle, SDL_Window*)> change;
         bool inNewSurface; // whether the screen moves into the window's new surface
+        // What the present after the change sends: a new surface that the screen moves into
+        // holds nothing the display has seen, so all of it.
+        Rect sent;
     };
+    constexpr Rect Drawn{30, 20, 4, 4};
     const auto drain = [] {
         platform::WindowMessage m;
         while (platform::messageWaiting() && platform::getMessage(m))
@@ -235,14 +239,14 @@ TEST_F(SdlVideo, TheScreenLeavesAWindowsSurfaceBeforeSdlFreesIt) {
          [](platform::WindowHandle, SDL_Window* w) {
              SDL_SetWindowSize(w, Larger.width, Larger.height);
          },
-         false},
+         false, Drawn},
         {"resized, the event read, then the surface asked for",
          [&](platform::WindowHandle, SDL_Window* w) {
              SDL_SetWindowSize(w, Larger.width, Larger.height);
              drain();
              ASSERT_NE(SDL_GetWindowSurface(w), nullptr);
          },
-         false},
+         false, Drawn},
         {"resized twice, back to the screen's size",
          [&](platform::WindowHandle, SDL_Window* w) {
              SDL_SetWindowSize(w, Larger.width, Larger.height);
@@ -250,9 +254,9 @@ TEST_F(SdlVideo, TheScreenLeavesAWindowsSurfaceBeforeSdlFreesIt) {
              SDL_SetWindowSize(w, WindowSize.width, WindowSize.height);
              drain();
          },
-         true},
+         true, Rect({0, 0}, WindowSize)},
         {"destroyed", [](platform::WindowHandle h, SDL_Window*) { platform::destroyWindow(h); },
-         false},
+         false, Rect{}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -270,8 +274,9 @@ TEST_F(SdlVideo, TheScreenLeavesAWindowsSurfaceBeforeSdlFreesIt) {
 
         // The screen still shows what it did, and takes drawing and presents as before.
         platform::SolidBrush brush(platform::colourRef(5, 150, 250));
-        platform::fillRect(software::screen(), {30, 20, 4, 4}, brush.get());
+        platform::fillRect(software::screen(), Drawn, brush.get());
         platform::present(software::screen());
+        EXPECT_EQ(sdl::lastSentArea(), c.sent);
         std::vector<software::Rgb> expected = drawn;
         for (std::int32_t y = 20; y < 24; ++y)
             for (std::int32_t x = 30; x < 34; ++x)
