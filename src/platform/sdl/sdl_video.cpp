@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <map>
+#include <memory>
 #include <vector>
 
 namespace showsaver {
@@ -13,9 +14,20 @@ namespace {
 
 using platform::Rect;
 
+struct RendererDeleter {
+    void operator()(SDL_Renderer* renderer) const { SDL_DestroyRenderer(renderer); }
+};
+struct TextureDeleter {
+    void operator()(SDL_Texture* texture) const { SDL_DestroyTexture(texture); }
+};
+
 struct Presenter {
     SDL_Window* window = nullptr;
-    platform::Size size;
+    platform::Size size; // in the display's real pixels
+    // Set for a window whose own surface counts in points, not pixels (Wayland at a scale above
+    // 1): the canvas goes through a streaming texture of the window's real pixels instead.
+    std::unique_ptr<SDL_Renderer, RendererDeleter> renderer;
+    std::unique_ptr<SDL_Texture, TextureDeleter> texture;
 };
 
 struct VideoState {
@@ -77,9 +89,60 @@ void show(Presenter& p, Rect area) {
     SDL_UpdateWindowSurfaceRects(p.window, &rect, 1);
 }
 
+// The same through the presenter's texture: only `area` is uploaded, and the texture, which holds
+// the whole screen, is drawn over the whole window, as a GPU's buffer must be sent whole.
+void showThroughTexture(Presenter& p, Rect area) {
+    area = area.intersected(Rect({0, 0}, p.size));
+    if (area.isEmpty())
+        return;
+    const SDL_Rect rect{area.x, area.y, area.width, area.height};
+    void* pixels = nullptr;
+    int pitch = 0;
+    if (SDL_LockTexture(p.texture.get(), &rect, &pixels, &pitch) != 0)
+        return;
+    // The texture keeps 0x00RRGGBB per pixel, the canvas's own layout.
+    software::readShown(software::screen(), area, static_cast<std::uint32_t*>(pixels),
+                        std::size_t(pitch) / 4);
+    SDL_UnlockTexture(p.texture.get());
+    SDL_RenderCopy(p.renderer.get(), p.texture.get(), nullptr, nullptr);
+    SDL_RenderPresent(p.renderer.get());
+}
+
+void present(Presenter& p, Rect area) {
+    if (p.texture)
+        showThroughTexture(p, area);
+    else
+        show(p, area);
+}
+
 void showAll(Rect area) {
     for (auto& [handle, p] : video().presenters)
-        show(p, area);
+        present(p, area);
+}
+
+// A renderer and a streaming texture of `pixels` for a window whose surface is smaller than its
+// real pixels; false when SDL has no renderer that draws at that size (its software renderer draws
+// into the same small surface), and the window is left as it was.
+bool makeTexture(Presenter& p, platform::Size pixels) {
+    p.renderer.reset(SDL_CreateRenderer(p.window, -1, SDL_RENDERER_ACCELERATED));
+    if (!p.renderer)
+        return false;
+    int width = 0, height = 0;
+    if (SDL_GetRendererOutputSize(p.renderer.get(), &width, &height) != 0 ||
+        platform::Size{width, height} != pixels) {
+        p.renderer.reset();
+        return false;
+    }
+    p.texture.reset(SDL_CreateTexture(p.renderer.get(), SDL_PIXELFORMAT_RGB888,
+                                      SDL_TEXTUREACCESS_STREAMING, pixels.width, pixels.height));
+    if (!p.texture) {
+        p.renderer.reset();
+        return false;
+    }
+    SDL_SetTextureBlendMode(p.texture.get(), SDL_BLENDMODE_NONE);
+    SDL_SetTextureScaleMode(p.texture.get(), SDL_ScaleModeNearest);
+    p.size = pixels;
+    return true;
 }
 
 Rect wholeScreen() {
@@ -128,18 +191,27 @@ void sdl::setDisplayDepth(std::int32_t bitsPerPixel) {
 }
 
 bool sdl::attachScreen(platform::WindowHandle handle, SDL_Window* window) {
-    SDL_Surface* surface = SDL_GetWindowSurface(window);
-    if (surface == nullptr || surface->w <= 0 || surface->h <= 0)
-        return false;
     Presenter p;
     p.window = window;
-    p.size = {surface->w, surface->h};
+    // A window on a scaled Wayland output counts its size in points, and SDL's surface for it has
+    // that many pixels, which the compositor would stretch: the show draws at the real pixels and
+    // goes through a texture of that size. A window's surface can no longer be taken once a
+    // renderer draws into it, so which way it goes is decided first.
+    platform::Size points, pixels;
+    SDL_GetWindowSize(window, &points.width, &points.height);
+    SDL_GetWindowSizeInPixels(window, &pixels.width, &pixels.height);
+    if (pixels == points || !makeTexture(p, pixels)) {
+        SDL_Surface* surface = SDL_GetWindowSurface(window);
+        if (surface == nullptr || surface->w <= 0 || surface->h <= 0)
+            return false;
+        p.size = {surface->w, surface->h};
+    }
     software::setCanvasObserver(&presentingObserver());
     software::setScreen(p.size, video().depth > 0 ? video().depth : 32);
     software::setWindowClientSize(handle, p.size);
     video().changed = {};
-    video().presenters[handle] = p;
-    show(video().presenters[handle], Rect({0, 0}, p.size)); // black until the show's first frame
+    Presenter& attached = video().presenters[handle] = std::move(p);
+    present(attached, Rect({0, 0}, attached.size)); // black until the show's first frame
     return true;
 }
 

@@ -4,6 +4,10 @@
 // pixel and an effect's step costs the strip it drew, not the whole frame. The change is the union
 // of what the drawing calls on the screen wrote, as the canvas reports them.
 //
+// On a scaled Wayland output the window's surface counts points, not pixels: there the canvas is
+// as large as the window's real pixels and goes through a streaming texture of that size instead,
+// each present uploading what changed and drawing the texture over the whole window.
+//
 // The canvas keeps pixels in the display's depth class: true colour unless a depth was set, in
 // which case the show draws through that class (8-bit palette, 16-bit 5-6-5) and the window shows
 // what such a display would.
