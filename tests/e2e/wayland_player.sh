@@ -9,10 +9,11 @@
 #            the threshold counts real pixels, as on X11
 #   window   --window WxH: a client of W x H real pixels, found on weston's shot pixel for pixel
 #            equal to showrender's shot at that size, wherever weston placed it; a key ends it
-# weston runs on its X11 backend in a window on a private Xvfb: its headless backend has no
-# input seat, and SDL 2.26 crashes on a compositor without one; on X11 the test's input (XTest)
-# reaches weston as a user's would, and weston hands it on to the player over Wayland. The player
-# itself sees no X display. Skipped (77) where weston, its screenshooter or screencheck is missing.
+#   seatless on weston's headless backend, which has no input seat and on which SDL 2.26's
+#            Wayland driver crashes, the player ends with 1 and one line, with no X display
+# Otherwise weston runs on its X11 backend, in a window on a private Xvfb, where the test's input
+# (XTest) reaches weston as a user's would and weston hands it on to the player over Wayland. The
+# player itself sees no X display. Skipped (77) where weston, its screenshooter or screencheck is missing.
 set -eu
 SHOWSAVER=$1 TOOLS=$2 WORK=$3 CASE=$4 SCALE=$5
 showpack=$TOOLS/showpack/showpack
@@ -47,6 +48,12 @@ fail() {
     exit 1
 }
 
+# The seatless case needs no X display: its weston is a headless one.
+xdisplay=""
+x() { DISPLAY=$xdisplay "$@"; }
+backend=x11-backend.so
+[ "$CASE" = seatless ] && backend=headless-backend.so
+if [ $backend = x11-backend.so ]; then
 exec 3>"$WORK/display"
 Xvfb -displayfd 3 -screen 0 ${width}x${height}x24 -nolisten tcp -noreset >"$WORK/xvfb.log" 2>&1 &
 pids="$pids $!"
@@ -56,16 +63,16 @@ while [ ! -s "$WORK/display" ] && [ "$tries" -gt 0 ]; do
     tries=$((tries - 1))
 done
 [ -s "$WORK/display" ] || fail "Xvfb did not start"
-xdisplay=:$(head -n 1 "$WORK/display")
 # The test's own input and nothing else goes through X.
-x() { DISPLAY=$xdisplay "$@"; }
+xdisplay=:$(head -n 1 "$WORK/display")
+fi
 
 # A private runtime folder (a short path: it holds weston's socket); --debug lets the
 # screenshooter take shots of the output.
 runtime=$(mktemp -d)
 chmod 700 "$runtime"
 export XDG_RUNTIME_DIR="$runtime" WAYLAND_DISPLAY=showsaver-e2e
-x weston --backend=x11-backend.so --use-pixman --socket=$WAYLAND_DISPLAY --width=$points_w \
+x weston --backend=$backend --use-pixman --socket=$WAYLAND_DISPLAY --width=$points_w \
     --height=$points_h --scale="$SCALE" --no-config --idle-time=0 --debug \
     >"$WORK/weston.log" 2>&1 &
 weston=$!
@@ -177,6 +184,17 @@ window)
     echo "the window at $(cat "$WORK/window.png.diff")"
     x "$screencheck" input key
     wait_exit "$saver" 5 || fail "the saver in a window did not end with 0 after a key"
+    ;;
+seatless)
+    # A compositor without an input seat, where SDL's Wayland driver would crash: the player
+    # leaves it alone, and with no X display either it says so in one line and ends with 1.
+    status=0
+    env -u DISPLAY SDL_VIDEODRIVER=wayland "$SHOWSAVER" "$WORK/show.scr" >"$WORK/saver.out" \
+        2>"$WORK/saver.err" || status=$?
+    [ "$status" -eq 1 ] || fail "on a seatless compositor the player ended with $status, not 1"
+    grep -qx 'showsaver: no display: .*' "$WORK/saver.err" ||
+        fail "no line saying there is no display: $(cat "$WORK/saver.err")"
+    cat "$WORK/saver.err"
     ;;
 *)
     fail "unknown case $CASE"

@@ -1,6 +1,7 @@
 #include "platform/sdl/sdl_window.h"
 
 #include "platform/sdl/sdl_video.h"
+#include "platform/sdl/sdl_wayland.h"
 #include "platform/sdl/sdl_x11.h"
 
 #include "platform/canvas.h"
@@ -304,6 +305,10 @@ bool sdl::startVideo() {
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     // A click that brings the window to the front is a click all the same.
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+    // SDL's Wayland driver would crash on a compositor without an input seat: X11 is all that is
+    // left, and without an X display the run ends with the line below, as on no display at all.
+    if (sdl::waylandWithoutSeat())
+        SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "x11", SDL_HINT_OVERRIDE);
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         std::fprintf(stderr, "showsaver: no display: %s\n", SDL_GetError());
         return false;
