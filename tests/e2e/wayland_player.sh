@@ -5,8 +5,9 @@
 # SCALE is the output's scale (1, or 2 for a high-DPI display whose points are two pixels). CASE is
 #   screen   full screen: weston's shot of its output after the first frame equals showrender's
 #            shot at the output's real pixels, pixel for pixel; SIGTERM ends the player with 0
-#   close    a key, a click and a movement beyond the threshold end the saver, one below does not;
-#            the threshold counts real pixels, as on X11
+#   close    a key, a click, a movement beyond the threshold and another program's window taking
+#            the keyboard end the saver, a movement below the threshold does not; the threshold
+#            counts real pixels, as on X11
 #   window   --window WxH: a client of W x H real pixels, found on weston's shot pixel for pixel
 #            equal to showrender's shot at that size, wherever weston placed it; a key ends it
 #   seatless on weston's headless backend, which has no input seat and on which SDL 2.26's
@@ -155,7 +156,7 @@ screen)
     ;;
 close)
     # Places are the X screen's, which are the output's real pixels.
-    for input in key click far; do
+    for input in key click far focus; do
         x "$screencheck" input move 100 100
         start_saver "$WORK/show.scr"
         expect_screen "$WORK/close-$input.png" >/dev/null # on the screen, so input reaches it
@@ -168,6 +169,11 @@ close)
             kill -0 "$saver" 2>/dev/null || fail "a movement below the threshold closed the saver"
             # 52 pixels (the pointer's places come in whole points, two pixels at scale 2).
             x "$screencheck" input move 152 100
+            ;;
+        focus)
+            # Another program's window takes the keyboard: the saver is deactivated.
+            weston-flower >"$WORK/flower.log" 2>&1 &
+            pids="$pids $!"
             ;;
         esac
         status=0
