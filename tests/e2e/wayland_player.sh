@@ -8,6 +8,8 @@
 #   close    a key, a click, a movement beyond the threshold and another program's window taking
 #            the keyboard end the saver, a movement below the threshold does not; the threshold
 #            counts real pixels, as on X11
+#   effect   a picture that a wipe brings in, presented strip by strip, ends equal to
+#            showrender's shot of it
 #   window   --window WxH: a client of W x H real pixels, found on weston's shot pixel for pixel
 #            equal to showrender's shot at that size, wherever weston placed it; a key ends it
 #   seatless on weston's headless backend, which has no input seat and on which SDL 2.26's
@@ -116,24 +118,25 @@ shoot() {
 
 # expect_screen SHOT [WIDTH HEIGHT]: weston's shot, kept in SHOT, equals showrender's shot of the
 # show at the screen's size; with a size, showrender's shot at that size lies somewhere in it,
-# whose place is printed. The screen gets ten seconds to show the first frame.
+# whose place is printed. The screen gets ten seconds to show the first frame. The show is
+# $WORK/show.scr and the shot showrender's at 2000 ms unless $show and $shot_at say otherwise.
 expect_screen() {
-    w=${2:-$width} h=${3:-$height}
-    render=$WORK/render-${w}x$h
-    "$showrender" "$WORK/show.scr" -o "$render" --size "${w}x$h" --seconds 3 --shot-at 2000 \
-        >/dev/null
+    w=${2:-$width} h=${3:-$height} from=${show:-$WORK/show.scr} at=${shot_at:-2000}
+    render=$WORK/render-$(basename "$from" .scr)-${w}x$h
+    "$showrender" "$from" -o "$render" --size "${w}x$h" --seconds $((at / 1000 + 1)) \
+        --shot-at "$at" >/dev/null
     tries=20
     while :; do
         if shoot "$1"; then
             if [ $# -ge 3 ]; then
-                "$screencheck" find "$1" "$render/shot-2000.png" >"$1.diff" && break
+                "$screencheck" find "$1" "$render/shot-$at.png" >"$1.diff" && break
             else
-                "$screencheck" diff "$1" "$render/shot-2000.png" >"$1.diff" && break
+                "$screencheck" diff "$1" "$render/shot-$at.png" >"$1.diff" && break
             fi
         fi
         tries=$((tries - 1))
         [ "$tries" -gt 0 ] ||
-            fail "the screen differs from showrender's shot ($1, $render/shot-2000.png): $(cat "$1.diff")"
+            fail "the screen differs from showrender's shot ($1, $render/shot-$at.png): $(cat "$1.diff")"
         sleep 0.5
     done
     cat "$1.diff"
@@ -181,6 +184,23 @@ close)
         [ "$status" -eq 0 ] || fail "$input: the saver did not end with 0 (status $status)"
         echo "$input closes the saver"
     done
+    ;;
+effect)
+    # Two pictures three seconds apart, the second brought in by a wipe, the only effect chosen,
+    # which presents it strip by strip: only what each step changed goes to the screen. The shot
+    # is taken when the wipe is long over and before the first picture comes back, which it does
+    # every six seconds, so ten seconds of tries see that moment at least once.
+    "$showpack" create -o "$WORK/wipe.scr" --player "$SHOWSAVER" --name "E2E wayland wipe" \
+        --set mode=2 --set position=0 --set background=0 --set size=1 --set delay=3 \
+        --set mute=1 --set randomize=0 --set slide=0 --set fingers=0 --set tfingers=0 \
+        --set weave=0 --set zoom=0 --set wiper=1 --set speckle=0 --set blocks=0 --set grid=0 \
+        --set shutter=0 "$WORK/files/landscape.png" "$WORK/files/checker.png" >/dev/null
+    start_saver "$SHOWSAVER" "$WORK/wipe.scr"
+    show=$WORK/wipe.scr shot_at=5000 expect_screen "$WORK/wiped.png"
+    grep -q '"index":1,"failed":false,"transition":1[45]' "$WORK/render-wipe-${width}x$height/events.jsonl" ||
+        fail "showrender's second picture came without the wipe"
+    kill -TERM "$saver"
+    wait_exit "$saver" 5 || fail "the saver did not end with 0 on SIGTERM"
     ;;
 window)
     # The pointer in a corner, where weston draws it over no window of ours.

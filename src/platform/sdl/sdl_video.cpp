@@ -32,6 +32,7 @@ struct Presenter {
 
 struct VideoState {
     std::int32_t depth = 0;
+    bool alwaysTexture = false;
     std::map<platform::WindowHandle, Presenter> presenters;
     // What the screen's pixels have changed in since the last present: every drawing call on the
     // screen adds what it wrote.
@@ -124,7 +125,7 @@ void showAll(Rect area) {
 // real pixels; false when SDL has no renderer that draws at that size (its software renderer draws
 // into the same small surface), and the window is left as it was.
 bool makeTexture(Presenter& p, platform::Size pixels) {
-    p.renderer.reset(SDL_CreateRenderer(p.window, -1, SDL_RENDERER_ACCELERATED));
+    p.renderer.reset(SDL_CreateRenderer(p.window, -1, 0));
     if (!p.renderer)
         return false;
     int width = 0, height = 0;
@@ -190,6 +191,10 @@ void sdl::setDisplayDepth(std::int32_t bitsPerPixel) {
     video().depth = bitsPerPixel;
 }
 
+void sdl::presentThroughTexture(bool always) {
+    video().alwaysTexture = always;
+}
+
 bool sdl::attachScreen(platform::WindowHandle handle, SDL_Window* window) {
     Presenter p;
     p.window = window;
@@ -200,7 +205,7 @@ bool sdl::attachScreen(platform::WindowHandle handle, SDL_Window* window) {
     platform::Size points, pixels;
     SDL_GetWindowSize(window, &points.width, &points.height);
     SDL_GetWindowSizeInPixels(window, &pixels.width, &pixels.height);
-    if (pixels == points || !makeTexture(p, pixels)) {
+    if ((pixels == points && !video().alwaysTexture) || !makeTexture(p, pixels)) {
         SDL_Surface* surface = SDL_GetWindowSurface(window);
         if (surface == nullptr || surface->w <= 0 || surface->h <= 0)
             return false;

@@ -24,6 +24,11 @@ namespace showsaver::sdl {
 // The bits per pixel the canvas reports as the desktop's; 0 for true colour.
 void setDisplayDepth(std::int32_t bitsPerPixel);
 
+// With `always`, windows attached from now on go through a texture even where their surface has
+// their real pixels, with whatever renderer SDL has (its software one on the dummy driver), so
+// that the texture's way can be tried on any display. For tests.
+void presentThroughTexture(bool always);
+
 // Takes `window`'s surface and makes the canvas's screen as large as it; false when SDL cannot
 // draw into it.
 [[nodiscard]] bool attachScreen(platform::WindowHandle handle, SDL_Window* window);
