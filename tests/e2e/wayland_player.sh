@@ -4,7 +4,8 @@
 #   wayland_player.sh SHOWSAVER TOOLS WORKDIR CASE SCALE
 # SCALE is the output's scale (1, or 2 for a high-DPI display whose points are two pixels). CASE is
 #   screen   full screen: weston's shot of its output after the first frame equals showrender's
-#            shot at the output's real pixels, pixel for pixel; SIGTERM ends the player with 0
+#            shot at the output's real pixels, pixel for pixel, at 24 bits and through --depth 8
+#            and 16; SIGTERM ends the player with 0
 #   close    a key, a click, a movement beyond the threshold and another program's window taking
 #            the keyboard end the saver, a movement below the threshold does not; the threshold
 #            counts real pixels, as on X11
@@ -119,12 +120,13 @@ shoot() {
 # expect_screen SHOT [WIDTH HEIGHT]: weston's shot, kept in SHOT, equals showrender's shot of the
 # show at the screen's size; with a size, showrender's shot at that size lies somewhere in it,
 # whose place is printed. The screen gets ten seconds to show the first frame. The show is
-# $WORK/show.scr and the shot showrender's at 2000 ms unless $show and $shot_at say otherwise.
+# $WORK/show.scr and the shot showrender's at 2000 ms and 24 bits unless $show, $shot_at and
+# $depth say otherwise.
 expect_screen() {
     w=${2:-$width} h=${3:-$height} from=${show:-$WORK/show.scr} at=${shot_at:-2000}
-    render=$WORK/render-$(basename "$from" .scr)-${w}x$h
-    "$showrender" "$from" -o "$render" --size "${w}x$h" --seconds $((at / 1000 + 1)) \
-        --shot-at "$at" >/dev/null
+    render=$WORK/render-$(basename "$from" .scr)-${depth:-24}-${w}x$h
+    "$showrender" "$from" -o "$render" --size "${w}x$h" --depth "${depth:-24}" \
+        --seconds $((at / 1000 + 1)) --shot-at "$at" >/dev/null
     tries=20
     while :; do
         if shoot "$1"; then
@@ -156,6 +158,13 @@ screen)
     expect_screen "$WORK/saver.png"
     kill -TERM "$saver"
     wait_exit "$saver" 5 || fail "the saver did not end with 0 on SIGTERM"
+    # Through the 8-bit and 16-bit depth classes the screen shows what such a display would.
+    for d in 8 16; do
+        start_saver "$SHOWSAVER" "$WORK/show.scr" --depth $d
+        depth=$d expect_screen "$WORK/saver-$d.png"
+        kill -TERM "$saver"
+        wait_exit "$saver" 5 || fail "the saver at $d bits did not end with 0 on SIGTERM"
+    done
     ;;
 close)
     # Places are the X screen's, which are the output's real pixels.
@@ -197,7 +206,7 @@ effect)
         --set shutter=0 "$WORK/files/landscape.png" "$WORK/files/checker.png" >/dev/null
     start_saver "$SHOWSAVER" "$WORK/wipe.scr"
     show=$WORK/wipe.scr shot_at=5000 expect_screen "$WORK/wiped.png"
-    grep -q '"index":1,"failed":false,"transition":1[45]' "$WORK/render-wipe-${width}x$height/events.jsonl" ||
+    grep -q '"index":1,"failed":false,"transition":1[45]' "$WORK/render-wipe-24-${width}x$height/events.jsonl" ||
         fail "showrender's second picture came without the wipe"
     kill -TERM "$saver"
     wait_exit "$saver" 5 || fail "the saver did not end with 0 on SIGTERM"
