@@ -3,6 +3,7 @@
 #include <wayland-client.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -19,6 +20,12 @@ constexpr wl_registry_listener RegistryListener{announced, withdrawn};
 } // namespace
 
 bool showsaver::sdl::waylandWithoutSeat() {
+    // Without a runtime folder only an absolute $WAYLAND_DISPLAY names a compositor; libwayland
+    // would say on stderr that the folder is missing, where SDL on X11 never asks.
+    const char* const runtime = std::getenv("XDG_RUNTIME_DIR");
+    const char* const name = std::getenv("WAYLAND_DISPLAY");
+    if ((runtime == nullptr || *runtime == '\0') && (name == nullptr || *name != '/'))
+        return false;
     wl_display* display = wl_display_connect(nullptr);
     if (display == nullptr)
         return false;
