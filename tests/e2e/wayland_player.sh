@@ -76,7 +76,7 @@ fi
 runtime=$(mktemp -d)
 chmod 700 "$runtime"
 export XDG_RUNTIME_DIR="$runtime" WAYLAND_DISPLAY=showsaver-e2e
-x weston --backend=$backend --use-pixman --socket=$WAYLAND_DISPLAY --width=$points_w \
+DISPLAY=$xdisplay weston --backend=$backend --use-pixman --socket=$WAYLAND_DISPLAY --width=$points_w \
     --height=$points_h --scale="$SCALE" --no-config --idle-time=0 --debug \
     >"$WORK/weston.log" 2>&1 &
 weston=$!
