@@ -1,14 +1,13 @@
 // The row kernels of Half and Fit. Each has a plain loop, which every build has, and on x86 forms
-// in SSE2 and in SSSE3 vectors that give the same bytes: the arithmetic is the same integer
-// arithmetic, only done on 8 or 16 lanes at once, and what a vector form cannot take in whole
+// in SSE2, SSSE3 and AVX2 vectors that give the same bytes: the arithmetic is the same integer
+// arithmetic, only done on 8, 16 or 32 lanes at once, and what a vector form cannot take in whole
 // steps (the last pixels of a row, reads that would pass a row's end) is left to the plain loop.
-// Every x86 build has SSE2; the SSSE3 forms are compiled for that instruction set alone and used
-// when the processor running the program has it.
+// Every x86 build has SSE2; the SSSE3 and AVX2 forms are compiled for those instruction sets alone
+// (a target attribute on each function) and used when the processor running the program has them.
 #include "picture/row_kernels.h"
 
 #include <algorithm>
 #include <cstddef>
-#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <new>
