@@ -244,9 +244,17 @@ SHOWSAVER_STEP SHOWSAVER_SSSE3 __m128i halveStep(const std::uint8_t* pa, const s
                             gather);
 }
 
-// How far ahead of the halving row b is fetched, in bytes: of 256 to 2048, tried on 6000-pixel
-// rows, the larger distances did best.
-constexpr std::size_t PrefetchAhead = 2048;
+// How far ahead of the halving both rows are fetched, in bytes. Halving a 6000 x 4000 picture
+// took, against 2048 ahead on row b alone, 0.83 of the time at 4096 ahead on both rows; 8192 on
+// both did worse than 4096, and 1024 on row b worse than 2048.
+constexpr std::size_t PrefetchAhead = 4096;
+
+SHOWSAVER_STEP void prefetchAhead(const std::uint8_t* p) {
+    // The address may pass the row's end (where it reaches the rows after, which are often next
+    // in memory): a prefetch never faults, and the address is made as an integer.
+    _mm_prefetch(reinterpret_cast<const char*>(reinterpret_cast<std::uintptr_t>(p) + PrefetchAhead),
+                 _MM_HINT_T0);
+}
 
 SHOWSAVER_SSSE3 void halveRows(const std::uint8_t* SHOWSAVER_RESTRICT a,
                                const std::uint8_t* SHOWSAVER_RESTRICT b,
@@ -269,12 +277,10 @@ SHOWSAVER_SSSE3 void halveRows(const std::uint8_t* SHOWSAVER_RESTRICT a,
     std::size_t x = 0;
     // Eight pixels a step, stored as 16 bytes and 8; then four, stored as 12.
     for (; x + 8 <= newWidth; x += 8) {
-        // Row b is asked for a little ahead of the loop, which keeps more of its reads on the way
-        // at once than the processor's own prefetching does. Near the row's end the address
-        // passes it: a prefetch never faults, and the address is made as an integer.
-        _mm_prefetch(reinterpret_cast<const char*>(reinterpret_cast<std::uintptr_t>(b + 6 * x) +
-                                                   PrefetchAhead),
-                     _MM_HINT_T0);
+        // Both rows are asked for ahead of the loop as well, which keeps more reads on the way at
+        // once than the processor's own prefetching does.
+        prefetchAhead(a + 6 * x);
+        prefetchAhead(b + 6 * x);
         const __m128i first = halveStep(a + 6 * x, b + 6 * x, ones, pairsLow, pairsHigh, gather);
         const __m128i second =
             halveStep(a + 6 * x + 24, b + 6 * x + 24, ones, pairsLow, pairsHigh, gather);
@@ -453,6 +459,10 @@ SHOWSAVER_AVX2 void interpolateRow(const std::uint8_t* SHOWSAVER_RESTRICT from,
         else
             storeBytes12(out + 3 * i + 12, second);
     }
+    // The 256-bit registers' upper halves are cleared before any SSE code runs: the compiler did
+    // not do it in this function with its target attribute, and left dirty they slowed the SSE
+    // kernels that follow (Fit's halving and blending): Fit took about 1.7 times as long.
+    _mm256_zeroupper();
     ssse3::interpolateFrom(from, fromBytes, out, columns, lanes, count, i, whole);
 }
 
