@@ -391,9 +391,9 @@ SHOWSAVER_SSSE3 void interpolateRow(const std::uint8_t* SHOWSAVER_RESTRICT from,
 
 } // namespace ssse3
 
-// The AVX2 form of the interpolation: eight taps a step, two SSSE3 steps side by side in the two
-// halves of a 256-bit register. Halving stays the SSSE3 form's: it waits on memory, not on
-// arithmetic. Blending stays the SSE2 form's.
+// The AVX2 forms of interpolation (eight taps a step, two SSSE3 steps side by side in the two
+// halves of a 256-bit register) and of blending (16 bytes a step in 16-bit lanes). Halving stays
+// the SSSE3 form's: it waits on memory, not on arithmetic.
 namespace avx2 {
 
 #define SHOWSAVER_AVX2 __attribute__((target("avx2")))
@@ -466,6 +466,27 @@ SHOWSAVER_AVX2 void interpolateRow(const std::uint8_t* SHOWSAVER_RESTRICT from,
     ssse3::interpolateFrom(from, fromBytes, out, columns, lanes, count, i, whole);
 }
 
+SHOWSAVER_AVX2 void blendRows(const std::uint8_t* a, const std::uint8_t* b,
+                              std::uint8_t* SHOWSAVER_RESTRICT out, std::size_t n, std::uint32_t w1,
+                              std::uint32_t w2) {
+    const __m256i v1 = _mm256_set1_epi16(static_cast<short>(w1));
+    const __m256i v2 = _mm256_set1_epi16(static_cast<short>(w2));
+    std::size_t k = 0;
+    // 16 bytes a step, widened to 16-bit lanes as they are read.
+    for (; k + 16 <= n; k += 16) {
+        const __m256i x = _mm256_cvtepu8_epi16(loadBytes16(a + k));
+        const __m256i y = _mm256_cvtepu8_epi16(loadBytes16(b + k));
+        const __m256i sum = _mm256_srli_epi16(
+            _mm256_add_epi16(_mm256_mullo_epi16(x, v1), _mm256_mullo_epi16(y, v2)), 8);
+        // Packing works within each half: the bytes of lanes 0 .. 7 and 8 .. 15 are put side by
+        // side by taking the first 8 bytes of each half.
+        const __m256i packed = _mm256_permute4x64_epi64(_mm256_packus_epi16(sum, sum), 0x08);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k), _mm256_castsi256_si128(packed));
+    }
+    _mm256_zeroupper(); // as in interpolateRow
+    plain::blendRows(a + k, b + k, out + k, n - k, w1, w2);
+}
+
 #undef SHOWSAVER_AVX2
 #undef SHOWSAVER_STEP
 
@@ -487,7 +508,7 @@ constexpr RowKernels PlainKernels = {plain::halveRows, plainInterpolateRow, plai
 constexpr RowKernels Sse2Kernels = {sse2::halveRows, sse2::interpolateRow, sse2::blendRows};
 // Blending has no use for a shuffle: it is the SSE2 form's.
 constexpr RowKernels Ssse3Kernels = {ssse3::halveRows, ssse3::interpolateRow, sse2::blendRows};
-constexpr RowKernels Avx2Kernels = {ssse3::halveRows, avx2::interpolateRow, sse2::blendRows};
+constexpr RowKernels Avx2Kernels = {ssse3::halveRows, avx2::interpolateRow, avx2::blendRows};
 #endif
 
 // Chosen once, at the first call of a kernel.
