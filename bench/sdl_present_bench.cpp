@@ -1,5 +1,6 @@
-// The Linux player's present point at 1920 x 1080: the software canvas's screen copied into the
-// window's streaming texture and put on the screen, against one plain copy of the frame's bytes;
+// The Linux player's present point at 1920 x 1080: the software canvas's screen sent to the
+// display (a true-colour screen lives in the window's surface, so only the rectangle is sent; at
+// other depths it is copied onto the surface first), against one plain copy of the frame's bytes;
 // and one paced effect step (a whole-frame copy from the off-screen frame onto the window, then
 // the present) against the step's own pacing wait of more than 10 ms, which gives the share of
 // the step that drawing and presenting take.
@@ -9,7 +10,7 @@
 // pacing wait for its share of a step. A present sends only what changed since the last one.
 //
 // SDL picks its video driver as usual: on a desktop or Xvfb the X11 one (what a user has), with
-// SDL_VIDEODRIVER=dummy an in-memory one (the cost of the copy alone).
+// SDL_VIDEODRIVER=dummy an in-memory one that sends nothing (the cost of the drawing alone).
 #include "ratio_main.h"
 
 #include "platform/canvas.h"

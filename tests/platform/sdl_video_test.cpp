@@ -151,33 +151,152 @@ TEST_F(SdlVideo, EveryKindOfDrawingReachesTheWindowAtThePresent) {
     }
 }
 
-TEST_F(SdlVideo, APresentSendsOnlyWhatChangedAndAnExposeSendsAll) {
-    open(0);
-    const platform::WindowCanvas canvas(window);
-    poisonWindow();
-    platform::SolidBrush brush(platform::colourRef(1, 2, 3));
-    platform::fillRect(canvas.get(), {10, 10, 5, 4}, brush.get());
-    platform::fillRect(canvas.get(), {40, 30, 2, 2}, brush.get());
-    // Drawing off the screen changes nothing on it.
-    {
-        const platform::OffscreenFrame frame(canvas.get(), WindowSize);
-        platform::fillRect(frame.canvas(), platform::Rect({0, 0}, WindowSize), brush.get());
+TEST_F(SdlVideo, ATrueColourScreenLivesInTheWindowsSurfaceAndOtherDepthsAreCopied) {
+    struct Case {
+        std::int32_t depth;
+        bool inSurface;
+    };
+    for (const Case c : {Case{0, true}, Case{16, false}, Case{8, false}}) {
+        SCOPED_TRACE(c.depth);
+        open(c.depth);
+        EXPECT_EQ(software::screenPixelsElsewhere(),
+                  c.inSurface ? static_cast<const std::uint8_t*>(surface->pixels) : nullptr);
+        sdl::shutDownWindows();
+        EXPECT_EQ(software::screenPixelsElsewhere(), nullptr) << "still in a destroyed window";
     }
-    platform::present(canvas.get());
-    // The two fills and the box between them.
-    for (const platform::Point p : {platform::Point{10, 10}, {14, 13}, {41, 31}, {20, 20}})
-        EXPECT_EQ(onWindow(p), software::pixel(software::screen(), p)) << p.x << "," << p.y;
-    EXPECT_EQ(onWindow({20, 20}), 0u);
-    for (const platform::Point p : {platform::Point{9, 10}, {10, 9}, {42, 31}, {0, 0}, {63, 47}})
-        EXPECT_EQ(onWindow(p), Poison) << p.x << "," << p.y;
+}
 
-    // A present with nothing drawn since sends nothing.
-    poisonWindow();
-    platform::present(canvas.get());
-    EXPECT_EQ(onWindow({12, 12}), Poison);
+// On a copied screen the window's pixels outside what a present sent stay as they were; a screen
+// kept in the surface has nothing to copy, and what it sends is the same box.
+TEST_F(SdlVideo, APresentSendsOnlyWhatChangedAndAnExposeSendsAll) {
+    for (const std::int32_t depth : {16, 0}) {
+        SCOPED_TRACE(depth);
+        open(depth);
+        const bool copied = software::screenPixelsElsewhere() == nullptr;
+        const platform::WindowCanvas canvas(window);
+        if (copied)
+            poisonWindow();
+        platform::SolidBrush brush(platform::colourRef(1, 2, 3));
+        platform::fillRect(canvas.get(), {10, 10, 5, 4}, brush.get());
+        platform::fillRect(canvas.get(), {40, 30, 2, 2}, brush.get());
+        // Drawing off the screen changes nothing on it.
+        {
+            const platform::OffscreenFrame frame(canvas.get(), WindowSize);
+            platform::fillRect(frame.canvas(), platform::Rect({0, 0}, WindowSize), brush.get());
+        }
+        platform::present(canvas.get());
+        // The two fills and the box between them.
+        EXPECT_EQ(sdl::lastSentArea(), (platform::Rect{10, 10, 32, 22}));
+        for (const platform::Point p : {platform::Point{10, 10}, {14, 13}, {41, 31}, {20, 20}})
+            EXPECT_EQ(onWindow(p), software::pixel(software::screen(), p)) << p.x << "," << p.y;
+        EXPECT_EQ(onWindow({20, 20}), 0u);
+        if (copied) {
+            for (const platform::Point p :
+                 {platform::Point{9, 10}, {10, 9}, {42, 31}, {0, 0}, {63, 47}})
+                EXPECT_EQ(onWindow(p), Poison) << p.x << "," << p.y;
+            poisonWindow();
+        }
 
-    sdl::presentScreen();
-    EXPECT_TRUE(differences().empty());
+        // A present with nothing drawn since sends nothing.
+        platform::present(canvas.get());
+        EXPECT_TRUE(sdl::lastSentArea().isEmpty());
+        if (copied) {
+            EXPECT_EQ(onWindow({12, 12}), Poison);
+        }
+
+        sdl::presentScreen();
+        EXPECT_EQ(sdl::lastSentArea(), platform::Rect({0, 0}, WindowSize));
+        EXPECT_TRUE(differences().empty());
+        sdl::shutDownWindows();
+    }
+}
+
+// SDL frees a window's surface when it is next asked for after the window's size changed, and
+// when the window goes. The screen kept there must have moved home by then, with every pixel it
+// showed; in the sanitizer build a screen left behind is a use after free besides.
+TEST_F(SdlVideo, TheScreenLeavesAWindowsSurfaceBeforeSdlFreesIt) {
+    using platform::Point;
+    using platform::Rect;
+    using platform::Size;
+    static constexpr Size Larger{80, 60};
+    struct Case {
+        const char* what;
+        // Changes the window after the screen was drawn; what SDL frees goes with it.
+        std::function<void(platform::WindowHandle, SDL_Window*)> change;
+        bool inNewSurface; // whether the screen moves into the window's new surface
+        // What the present after the change sends: a new surface that the screen moves into
+        // holds nothing the display has seen, so all of it.
+        Rect sent;
+    };
+    constexpr Rect Drawn{30, 20, 4, 4};
+    const auto drain = [] {
+        platform::WindowMessage m;
+        while (platform::messageWaiting() && platform::getMessage(m))
+            platform::dispatchMessage(m);
+    };
+    const std::vector<Case> cases = {
+        {"resized, then presented before the event is read",
+         [](platform::WindowHandle, SDL_Window* w) {
+             SDL_SetWindowSize(w, Larger.width, Larger.height);
+         },
+         false, Drawn},
+        {"resized, the event read, then the surface asked for",
+         [&](platform::WindowHandle, SDL_Window* w) {
+             SDL_SetWindowSize(w, Larger.width, Larger.height);
+             drain();
+             ASSERT_NE(SDL_GetWindowSurface(w), nullptr);
+         },
+         false, Drawn},
+        {"resized twice, back to the screen's size",
+         [&](platform::WindowHandle, SDL_Window* w) {
+             SDL_SetWindowSize(w, Larger.width, Larger.height);
+             sdl::presentScreen();
+             SDL_SetWindowSize(w, WindowSize.width, WindowSize.height);
+             drain();
+         },
+         true, Rect({0, 0}, WindowSize)},
+        {"destroyed", [](platform::WindowHandle h, SDL_Window*) { platform::destroyWindow(h); },
+         false, Rect{}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        open(0);
+        ASSERT_EQ(software::screenPixelsElsewhere(), surface->pixels);
+        {
+            const platform::WindowCanvas canvas(window);
+            platform::SolidBrush brush(platform::colourRef(200, 10, 90));
+            platform::fillRect(canvas.get(), {3, 4, 20, 10}, brush.get());
+            platform::present(canvas.get());
+        }
+        const std::vector<software::Rgb> drawn = software::snapshot(software::screen());
+        SDL_Window* const w = sdl::windowOf(window);
+        c.change(window, w);
+
+        // The screen still shows what it did, and takes drawing and presents as before.
+        platform::SolidBrush brush(platform::colourRef(5, 150, 250));
+        platform::fillRect(software::screen(), Drawn, brush.get());
+        platform::present(software::screen());
+        EXPECT_EQ(sdl::lastSentArea(), c.sent);
+        std::vector<software::Rgb> expected = drawn;
+        for (std::int32_t y = 20; y < 24; ++y)
+            for (std::int32_t x = 30; x < 34; ++x)
+                expected[std::size_t(y) * WindowSize.width + x] = 0x0596FA;
+        EXPECT_TRUE(software::snapshot(software::screen()) == expected) << "pixels lost";
+
+        if (sdl::windowOf(window) == nullptr) {
+            EXPECT_EQ(software::screenPixelsElsewhere(), nullptr);
+        } else {
+            surface = SDL_GetWindowSurface(w);
+            ASSERT_NE(surface, nullptr);
+            EXPECT_EQ(software::screenPixelsElsewhere(),
+                      c.inNewSurface ? static_cast<const std::uint8_t*>(surface->pixels) : nullptr);
+            // The new surface shows the screen wherever both reach, after an expose at least.
+            sdl::presentScreen();
+            for (const Point p : {Point{3, 4}, Point{22, 13}, Point{31, 21}, Point{63, 47}})
+                EXPECT_EQ(onWindow(p), software::pixel(software::screen(), p)) << p.x << "," << p.y;
+        }
+        sdl::shutDownWindows();
+    }
 }
 
 } // namespace

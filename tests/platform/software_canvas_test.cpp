@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <vector>
@@ -131,6 +132,90 @@ TEST_F(SoftwareCopy, ReleasedAndUnknownCanvasesDrawNothing) {
     EXPECT_EQ(software::canvasSize(empty), (Size{0, 0}));
     platform::copyRect(empty, {0, 0, 4, 4}, destination, {0, 0});
     EXPECT_TRUE(recorded.operations.back().drawn.isEmpty());
+}
+
+// A screen kept in memory of a backend's (a window's own pixels): what it showed comes along,
+// drawing lands there row by row at that memory's pitch (the bytes past each row untouched),
+// reads come from there, and moving home takes every pixel back.
+TEST_F(SoftwareCopy, AScreenKeptElsewhereDrawsThereAndMovesHomeWhole) {
+    software::setScreen({5, 3}, 32);
+    const CanvasHandle screen = software::screen();
+    paint(screen, 0x100000);
+    constexpr std::size_t RowPixels = 7; // two past the screen's width
+    constexpr std::uint32_t Untouched = 0xEEEEEEEE;
+    std::vector<std::uint32_t> lent(RowPixels * 3, Untouched);
+    auto* const memory = reinterpret_cast<std::uint8_t*>(lent.data());
+    ASSERT_TRUE(software::moveScreenTo(memory, RowPixels * 4));
+    EXPECT_EQ(software::screenPixelsElsewhere(), memory);
+    for (std::int32_t y = 0; y < 3; ++y)
+        for (std::int32_t x = 0; x < 7; ++x)
+            EXPECT_EQ(lent[std::size_t(y) * RowPixels + x],
+                      x < 5 ? code(x, y, 0x100000) : Untouched)
+                << x << "," << y;
+
+    platform::SolidBrush brush(platform::colourRef(0x12, 0x34, 0x56));
+    platform::fillRect(screen, {1, 1, 3, 1}, brush.get());
+    for (std::int32_t x = 1; x < 4; ++x)
+        EXPECT_EQ(lent[RowPixels + x], 0x123456u) << x;
+    EXPECT_EQ(lent[RowPixels + 5], Untouched);
+    lent[2 * RowPixels + 4] = 0xABCDEF; // written by the backend: the screen shows it
+    EXPECT_EQ(software::pixel(screen, {4, 2}), 0xABCDEFu);
+
+    software::moveScreenHome();
+    EXPECT_EQ(software::screenPixelsElsewhere(), nullptr);
+    std::fill(lent.begin(), lent.end(), 0); // the backend's again
+    EXPECT_EQ(software::pixel(screen, {4, 2}), 0xABCDEFu);
+    EXPECT_EQ(software::pixel(screen, {2, 1}), 0x123456u);
+    EXPECT_EQ(software::pixel(screen, {4, 0}), code(4, 0, 0x100000));
+    platform::fillRect(screen, {0, 0, 5, 3}, brush.get());
+    EXPECT_EQ(lent, std::vector<std::uint32_t>(lent.size(), 0)) << "drew into memory given back";
+}
+
+TEST_F(SoftwareCopy, OnlyA32BitScreenMovesAndOnlyIntoRowsThatHoldIt) {
+    struct Case {
+        std::int32_t bits;
+        std::size_t pitch;
+        std::size_t offset; // of the first row from a 4-byte boundary
+        bool moves;
+    };
+    const Case cases[] = {
+        {32, 20, 0, true}, {32, 24, 0, true},  {24, 20, 0, false}, {16, 20, 0, false},
+        {8, 20, 0, false}, {32, 16, 0, false}, {32, 22, 0, false}, {32, 20, 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << c.bits << " bits, pitch " << c.pitch << " + " << c.offset);
+        restart();
+        software::setScreen({5, 3}, c.bits);
+        paint(software::screen(), 0x200000);
+        const std::vector<Rgb> before = software::snapshot(software::screen());
+        std::vector<std::uint32_t> memory(32, 0);
+        std::uint8_t* const first = reinterpret_cast<std::uint8_t*>(memory.data()) + c.offset;
+        EXPECT_EQ(software::moveScreenTo(first, c.pitch), c.moves);
+        EXPECT_EQ(software::screenPixelsElsewhere(), c.moves ? first : nullptr);
+        EXPECT_EQ(software::snapshot(software::screen()), before);
+        software::moveScreenHome();
+    }
+}
+
+// A window canvas taken before a new screen keeps drawing on the old one, which must then live
+// in memory of its own, not in what the backend lent.
+TEST_F(SoftwareCopy, ANewScreenTakesTheOldOneHomeForCanvasesStillOnIt) {
+    software::setScreen({4, 2}, 32);
+    const platform::WindowHandle window = 7;
+    software::setWindowClientSize(window, {4, 2});
+    const platform::WindowCanvas held(window);
+    paint(held.get(), 0x300000);
+    std::vector<std::uint32_t> lent(8, 0);
+    ASSERT_TRUE(software::moveScreenTo(reinterpret_cast<std::uint8_t*>(lent.data()), 16));
+    software::setScreen({4, 2}, 32);
+    EXPECT_EQ(software::screenPixelsElsewhere(), nullptr);
+    std::fill(lent.begin(), lent.end(), 0xEEEEEEEE);
+    EXPECT_EQ(software::pixel(held.get(), {3, 1}), code(3, 1, 0x300000));
+    platform::SolidBrush brush(platform::colourRef(1, 2, 3));
+    platform::fillRect(held.get(), {0, 0, 4, 2}, brush.get());
+    EXPECT_EQ(lent, std::vector<std::uint32_t>(8, 0xEEEEEEEE));
+    EXPECT_EQ(software::pixel(software::screen(), {0, 0}), 0u) << "the new screen starts black";
 }
 
 } // namespace

@@ -16,6 +16,12 @@ using platform::Rect;
 struct Presenter {
     SDL_Window* window = nullptr;
     platform::Size size;
+    // Whether the canvas's screen may keep its pixels in this window's surface (see lend).
+    bool mayLend = false;
+    // The surface, and its pixels, that the screen was moved into; the screen may have moved
+    // home since without this presenter's doing (a new screen), which lentTo tells.
+    SDL_Surface* lentSurface = nullptr;
+    std::uint8_t* lentPixels = nullptr;
 };
 
 struct VideoState {
@@ -26,6 +32,8 @@ struct VideoState {
     Rect changed;
     // Rows in the canvas's 0x00RRGGBB for a window whose surface keeps pixels otherwise.
     std::vector<std::uint32_t> staging;
+    // What the last present sent, for tests to see.
+    Rect lastSent;
 };
 
 VideoState& video() {
@@ -45,15 +53,68 @@ Rect unionOf(const Rect& a, const Rect& b) {
     return {left, top, right - left, bottom - top};
 }
 
-// Copies `area` of the canvas's screen onto the window's surface and sends only that part to the
-// display: a step of an effect that changes a strip costs the strip, not the frame.
+// Whether the canvas's screen keeps its pixels in `p`'s window surface now.
+bool lentTo(const Presenter& p) {
+    return p.lentPixels != nullptr && software::screenPixelsElsewhere() == p.lentPixels;
+}
+
+// Takes the screen's pixels back from the window's surface into the canvas's own memory, with
+// what they show. SDL frees the surface in SDL_GetWindowSurface after the window's size changed
+// and in SDL_DestroyWindow; until then its memory stays, even once SDL marked it invalid, so this
+// comes before either.
+void takeBack(Presenter& p) {
+    if (lentTo(p))
+        software::moveScreenHome();
+    p.lentSurface = nullptr;
+    p.lentPixels = nullptr;
+}
+
+// Moves the canvas's screen into `surface` when its pixels can live there as they are: the same
+// size and the canvas's own layout (0x00RRGGBB, the unused byte 0, which a 32-bit screen keeps),
+// reachable without a lock. Then a present only sends rectangles, with no copy of its own.
+bool lend(Presenter& p, SDL_Surface* surface) {
+    if (!p.mayLend || software::screenPixelsElsewhere() != nullptr ||
+        surface->format->format != SDL_PIXELFORMAT_RGB888 || SDL_MUSTLOCK(surface) ||
+        platform::Size{surface->w, surface->h} != software::canvasSize(software::screen()))
+        return false;
+    auto* const pixels = static_cast<std::uint8_t*>(surface->pixels);
+    if (!software::moveScreenTo(pixels, std::size_t(surface->pitch)))
+        return false;
+    p.lentSurface = surface;
+    p.lentPixels = pixels;
+    return true;
+}
+
+bool send(Presenter& p, const Rect& area) {
+    const SDL_Rect rect{area.x, area.y, area.width, area.height};
+    if (SDL_UpdateWindowSurfaceRects(p.window, &rect, 1) != 0)
+        return false;
+    video().lastSent = area;
+    return true;
+}
+
+// Sends `area` of the canvas's screen to the display: a step of an effect that changes a strip
+// costs the strip, not the frame. When the screen lives in the window's surface that is all;
+// otherwise the area is copied onto the surface first, converted where its layout differs.
 void show(Presenter& p, Rect area) {
     area = area.intersected(Rect({0, 0}, p.size));
     if (area.isEmpty())
         return;
+    if (lentTo(p)) {
+        // SDL refuses a surface it made invalid (the window's size changed) and frees nothing
+        // then; a surface whose pixels moved (double buffering) holds the screen no longer.
+        if (send(p, area) && p.lentSurface->pixels == p.lentPixels)
+            return;
+        takeBack(p);
+    }
     SDL_Surface* surface = SDL_GetWindowSurface(p.window);
     if (surface == nullptr || surface->w < area.right() || surface->h < area.bottom())
         return;
+    if (lend(p, surface)) {
+        // A surface just made holds nothing the display has seen: all of it goes.
+        send(p, Rect({0, 0}, p.size));
+        return;
+    }
     const bool locked = SDL_MUSTLOCK(surface);
     if (locked && SDL_LockSurface(surface) != 0)
         return;
@@ -73,11 +134,11 @@ void show(Presenter& p, Rect area) {
     }
     if (locked)
         SDL_UnlockSurface(surface);
-    const SDL_Rect rect{area.x, area.y, area.width, area.height};
-    SDL_UpdateWindowSurfaceRects(p.window, &rect, 1);
+    send(p, area);
 }
 
 void showAll(Rect area) {
+    video().lastSent = {};
     for (auto& [handle, p] : video().presenters)
         show(p, area);
 }
@@ -128,12 +189,20 @@ void sdl::setDisplayDepth(std::int32_t bitsPerPixel) {
 }
 
 bool sdl::attachScreen(platform::WindowHandle handle, SDL_Window* window) {
+    const auto known = video().presenters.find(handle);
+    if (known != video().presenters.end())
+        takeBack(known->second);
     SDL_Surface* surface = SDL_GetWindowSurface(window);
     if (surface == nullptr || surface->w <= 0 || surface->h <= 0)
         return false;
     Presenter p;
     p.window = window;
     p.size = {surface->w, surface->h};
+    // Drivers whose surfaces are known to keep their pixels from present to present; others
+    // (SDL allows a driver to flip buffers at each one) are copied onto.
+    const char* const driver = SDL_GetCurrentVideoDriver();
+    p.mayLend =
+        driver != nullptr && (SDL_strcmp(driver, "x11") == 0 || SDL_strcmp(driver, "dummy") == 0);
     software::setCanvasObserver(&presentingObserver());
     software::setScreen(p.size, video().depth > 0 ? video().depth : 32);
     software::setWindowClientSize(handle, p.size);
@@ -147,8 +216,19 @@ void sdl::detachScreen(platform::WindowHandle handle) {
     const auto it = video().presenters.find(handle);
     if (it == video().presenters.end())
         return;
+    takeBack(it->second);
     software::forgetWindow(handle);
     video().presenters.erase(it);
+}
+
+void sdl::takeScreenBack(platform::WindowHandle handle) {
+    const auto it = video().presenters.find(handle);
+    if (it != video().presenters.end())
+        takeBack(it->second);
+}
+
+platform::Rect sdl::lastSentArea() {
+    return video().lastSent;
 }
 
 void sdl::presentScreen() {

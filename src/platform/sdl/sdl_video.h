@@ -1,14 +1,21 @@
 // The saver window's pixels: the software canvas is the screen, as large as the window's surface
-// in real pixels, and each present point copies what changed since the last one onto the window's
-// surface and sends only that rectangle to the display, so the window shows the canvas pixel for
-// pixel and an effect's step costs the strip it drew, not the whole frame. The change is the union
-// of what the drawing calls on the screen wrote, as the canvas reports them.
+// in real pixels, and each present point sends what changed since the last one to the display, so
+// the window shows the canvas pixel for pixel and an effect's step costs the strip it drew, not
+// the whole frame. The change is the union of what the drawing calls on the screen wrote, as the
+// canvas reports them.
+//
+// A true-colour screen on a surface of its own layout keeps its pixels in the window's surface,
+// so a present only names the rectangle; any other pairing copies the rectangle onto the surface
+// first, converting it. SDL frees a window's surface after the window's size changed (in the
+// next SDL_GetWindowSurface) and when the window is destroyed, so the screen's pixels are taken
+// back into the canvas's own memory before either, and move into the new surface when it fits.
 //
 // The canvas keeps pixels in the display's depth class: true colour unless a depth was set, in
 // which case the show draws through that class (8-bit palette, 16-bit 5-6-5) and the window shows
 // what such a display would.
 #pragma once
 
+#include "platform/geometry.h"
 #include "platform/platform.h"
 
 #include <cstdint>
@@ -23,9 +30,18 @@ void setDisplayDepth(std::int32_t bitsPerPixel);
 // Takes `window`'s surface and makes the canvas's screen as large as it; false when SDL cannot
 // draw into it.
 [[nodiscard]] bool attachScreen(platform::WindowHandle handle, SDL_Window* window);
+// Before SDL_DestroyWindow: the screen's pixels are taken back from the window's surface.
 void detachScreen(platform::WindowHandle handle);
+// Takes the screen's pixels back from the window's surface (which SDL frees at the next
+// SDL_GetWindowSurface once the window's size changed); the next present moves them into the
+// window's new surface again when it fits.
+void takeScreenBack(platform::WindowHandle handle);
 
 // Shows the whole of the canvas's screen in every saver window again, as after an expose.
 void presentScreen();
+
+// The rectangle the last present sent to the display (in any window; empty when it sent
+// nothing), for tests to look at.
+[[nodiscard]] platform::Rect lastSentArea();
 
 } // namespace showsaver::sdl

@@ -154,6 +154,8 @@ void translate(const SDL_Event& event) {
             sdl::presentScreen();
             break;
         case SDL_WINDOWEVENT_SIZE_CHANGED:
+            // SDL made the window's surface invalid and frees it when it is next asked for.
+            sdl::takeScreenBack(*handle);
             // A settings program resized its preview. The show was composed for the old size all
             // through (its placement, background, the effect under way), so it starts again at the
             // new one, as a run started there would: this run ends as a destroyed window ends it,

@@ -47,6 +47,9 @@ struct Surface {
     std::size_t bytesPerPixel = 4;
     std::size_t stride = 0;
     std::vector<std::uint8_t> bytes;
+    // The first row: in `bytes`, or in memory a backend lent (see moveScreenTo), then `bytes` is
+    // empty.
+    std::uint8_t* pixels = nullptr;
 
     Surface(Size size, PixelFormat f) : format(f), bytesPerPixel(showsaver::bytesPerPixel(f)) {
         if (size.isEmpty())
@@ -55,11 +58,38 @@ struct Surface {
         height = size.height;
         stride = std::size_t(width) * bytesPerPixel;
         bytes.assign(stride * std::size_t(height), 0);
+        pixels = bytes.data();
     }
+    Surface(const Surface&) = delete;
+    Surface& operator=(const Surface&) = delete;
 
     [[nodiscard]] Rect bounds() const { return {0, 0, width, height}; }
     std::uint8_t* at(std::int32_t x, std::int32_t y) {
-        return bytes.data() + std::size_t(y) * stride + std::size_t(x) * bytesPerPixel;
+        return pixels + std::size_t(y) * stride + std::size_t(x) * bytesPerPixel;
+    }
+    [[nodiscard]] bool elsewhere() const { return pixels != nullptr && bytes.empty(); }
+
+    // Keeps the pixels in `to` from now on, rows `pitch` bytes apart, taking what they are along.
+    void moveTo(std::uint8_t* to, std::size_t pitch) {
+        copyRows(to, pitch);
+        pixels = to;
+        stride = pitch;
+        std::vector<std::uint8_t>().swap(bytes);
+    }
+    // Keeps the pixels in a block of its own again, taking what they are along.
+    void moveHome() {
+        if (!elsewhere())
+            return;
+        std::vector<std::uint8_t> own(std::size_t(width) * bytesPerPixel * std::size_t(height));
+        Surface::copyRows(own.data(), std::size_t(width) * bytesPerPixel);
+        bytes = std::move(own);
+        pixels = bytes.data();
+        stride = std::size_t(width) * bytesPerPixel;
+    }
+    void copyRows(std::uint8_t* to, std::size_t pitch) const {
+        const std::size_t rowBytes = std::size_t(width) * bytesPerPixel;
+        for (std::int32_t y = 0; y < height; ++y)
+            std::memcpy(to + std::size_t(y) * pitch, pixels + std::size_t(y) * stride, rowBytes);
     }
 
     void store(std::uint8_t* q, std::uint32_t value) const {
@@ -205,6 +235,10 @@ struct Drawing {
     }
 
     void setScreen(Size size, std::int32_t bits) {
+        // A window canvas still held keeps the old surface: its pixels must not stay in memory
+        // the backend is about to take back.
+        if (screen != nullptr)
+            screen->moveHome();
         canvases.remove(std::uintptr_t(screenCanvas));
         screen = std::make_shared<Surface>(size, software::formatForDepth(bits));
         screenBits = bits;
@@ -573,6 +607,26 @@ void software::readShown(CanvasHandle canvas, Rect area, std::uint32_t* to,
         for (std::int32_t x = 0; x < part.width; ++x, q += s->bytesPerPixel)
             to[x] = shown(*s, s->load(q));
     }
+}
+
+bool software::moveScreenTo(std::uint8_t* pixels, std::size_t pitch) {
+    Surface& s = *drawing().screen;
+    if (pixels == nullptr || s.pixels == nullptr || s.format != PixelFormat::Bgrx32 ||
+        pitch < std::size_t(s.width) * 4 || pitch % 4 != 0 ||
+        reinterpret_cast<std::uintptr_t>(pixels) % 4 != 0)
+        return false;
+    if (s.pixels != pixels)
+        s.moveTo(pixels, pitch);
+    return true;
+}
+
+void software::moveScreenHome() {
+    drawing().screen->moveHome();
+}
+
+const std::uint8_t* software::screenPixelsElsewhere() {
+    const Surface& s = *drawing().screen;
+    return s.elsewhere() ? s.pixels : nullptr;
 }
 
 std::array<PaletteEntry, 256> software::systemPalette() {

@@ -84,7 +84,20 @@ void forgetWindow(platform::WindowHandle window);
 // a present of it has something to show; false for frames, test canvases and unknown handles.
 [[nodiscard]] bool drawsOnScreen(platform::CanvasHandle canvas);
 
-// --- Canvases for tests --------------------------------------------------------------------------
+// Keeps the screen's pixels in memory of the backend's (a desktop window's own pixels, say), rows
+// `pitch` bytes apart, so that showing them needs no copy: what the screen shows is copied there
+// and every drawing on the screen goes there from now on. Only a 32-bit screen can, into rows of
+// at least its width's pixels on a 4-byte boundary; false, with nothing changed, otherwise. The
+// memory must stay valid until the screen moves home: moveScreenHome, setScreen (which moves the
+// old screen home first, for canvases still held on it) or resetCanvases.
+[[nodiscard]] bool moveScreenTo(std::uint8_t* pixels, std::size_t pitch);
+// Copies the screen's pixels back into a block of the canvas's own; nothing when they are there.
+void moveScreenHome();
+// The memory given to moveScreenTo while the screen's pixels are kept there; nullptr otherwise.
+[[nodiscard]] const std::uint8_t* screenPixelsElsewhere();
+
+// --- Canvases for tests// --- Canvases for tests
+// --------------------------------------------------------------------------
 
 // A canvas of `size` with its own surface, all pixels black. A size with a side of 0 or less
 // gives a canvas with no pixels, on which every copy is clipped away.
