@@ -8,6 +8,7 @@
 #include "ratio_main.h"
 
 #include "picture/picture.h"
+#include "picture/row_kernels.h"
 
 #include <benchmark/benchmark.h>
 
@@ -106,4 +107,9 @@ BENCHMARK(CopySourceBytes)
 BENCHMARK(PictureFit)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(LoadAndFitPeakHeap)->Unit(benchmark::kMillisecond)->Iterations(1);
 static const bool paired = bench::ratioAgainst("PictureFit", "CopySourceBytes");
+// Which form of the row kernels the processor running the program got, in the table's heading.
+static const bool form =
+    (benchmark::AddCustomContext("row_kernels",
+                                 showsaver::rowKernelFormName(showsaver::rowKernelForm())),
+     true);
 RATIO_BENCHMARK_MAIN()

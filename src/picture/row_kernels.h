@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #if defined(__GNUC__) || defined(__clang__)
 #define SHOWSAVER_RESTRICT __restrict__
@@ -66,8 +67,8 @@ void interpolateRow(const std::uint8_t* SHOWSAVER_RESTRICT from, std::size_t fro
 void blendRows(const std::uint8_t* a, const std::uint8_t* b, std::uint8_t* SHOWSAVER_RESTRICT out,
                std::size_t n, std::uint32_t w1, std::uint32_t w2);
 
-// The same kernels as plain loops. Where the processor has vector registers (SSE2 on x86) the
-// kernels above use them, and give the same bytes as these; elsewhere they are these.
+// The same kernels as plain loops. Where the processor has vector registers (on x86) the kernels
+// above use them, and give the same bytes as these; elsewhere they are these.
 namespace plain {
 void halveRows(const std::uint8_t* SHOWSAVER_RESTRICT a, const std::uint8_t* SHOWSAVER_RESTRICT b,
                std::uint8_t* SHOWSAVER_RESTRICT out, std::uint8_t* SHOWSAVER_RESTRICT scratch,
@@ -78,7 +79,37 @@ void blendRows(const std::uint8_t* a, const std::uint8_t* b, std::uint8_t* SHOWS
                std::size_t n, std::uint32_t w1, std::uint32_t w2);
 } // namespace plain
 
-// Whether the kernels above are the vector forms.
+// The forms the kernels come in, each giving the same bytes: the plain loops, and on x86 the SSE2
+// vectors (which every x86 build has) and the SSSE3 and AVX2 vectors (used where the processor
+// has them).
+enum class RowKernelForm { Plain, Sse2, Ssse3, Avx2 };
+
+// One form's kernels, with the signatures of those above.
+struct RowKernels {
+    void (*halveRows)(const std::uint8_t* SHOWSAVER_RESTRICT a,
+                      const std::uint8_t* SHOWSAVER_RESTRICT b,
+                      std::uint8_t* SHOWSAVER_RESTRICT out,
+                      std::uint8_t* SHOWSAVER_RESTRICT scratch, std::size_t newWidth);
+    void (*interpolateRow)(const std::uint8_t* SHOWSAVER_RESTRICT from, std::size_t fromBytes,
+                           std::uint8_t* SHOWSAVER_RESTRICT out, const Tap* columns,
+                           const std::uint16_t* lanes, std::size_t count);
+    void (*blendRows)(const std::uint8_t* a, const std::uint8_t* b,
+                      std::uint8_t* SHOWSAVER_RESTRICT out, std::size_t n, std::uint32_t w1,
+                      std::uint32_t w2);
+};
+
+// The forms this build has that the running processor can run, slowest first: the kernels above
+// are the last, chosen once at their first call.
+std::vector<RowKernelForm> rowKernelForms();
+
+// The kernels of a form (one of rowKernelForms(), or the plain loops for any other).
+const RowKernels& rowKernelsOf(RowKernelForm form);
+
+// The form the kernels above are, and a name for it.
+RowKernelForm rowKernelForm();
+const char* rowKernelFormName(RowKernelForm form);
+
+// Whether the kernels above are a vector form.
 bool vectorRowKernels();
 
 // The taps for resizing `size` source columns or rows to `newSize` (> 0), each source index

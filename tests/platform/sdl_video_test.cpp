@@ -1,6 +1,6 @@
 // The Linux player's present point on SDL's dummy video driver: what the window's surface holds
 // after a present is what the canvas's screen shows, whatever kind of drawing changed it, and a
-// present sends only the part that changed since the last one.
+// present sends only the part that changed since the last one; through a texture too.
 #include "platform/canvas.h"
 #include "platform/sdl/sdl_video.h"
 #include "platform/sdl/sdl_window.h"
@@ -33,6 +33,7 @@ class SdlVideo : public ::testing::Test {
         sdl::shutDownWindows();
         sdl::setWindowedSize({});
         sdl::setDisplayDepth(0);
+        sdl::presentThroughTexture(false);
         software::resetCanvases();
     }
 
@@ -297,6 +298,34 @@ TEST_F(SdlVideo, TheScreenLeavesAWindowsSurfaceBeforeSdlFreesIt) {
         }
         sdl::shutDownWindows();
     }
+}
+
+// The way a scaled Wayland output takes, through a streaming texture, tried on the dummy driver's
+// software renderer: each present uploads only what changed into the texture and draws all of it,
+// so the window shows the whole screen after every present.
+TEST_F(SdlVideo, ThroughATextureEachPresentLeavesTheWholeScreenOnTheWindow) {
+    sdl::presentThroughTexture(true);
+    open(0);
+    ASSERT_NE(SDL_GetRenderer(sdl::windowOf(window)), nullptr) << "no texture was taken";
+    const platform::WindowCanvas canvas(window);
+    platform::SolidBrush ground(platform::colourRef(200, 10, 90));
+    platform::fillRect(canvas.get(), platform::Rect({0, 0}, WindowSize), ground.get());
+    platform::present(canvas.get());
+    EXPECT_TRUE(differences().empty());
+    EXPECT_EQ(onWindow({63, 47}), 0xC80A5Au);
+
+    // A small change away from the corner lands where it was drawn, the rest stays.
+    platform::SolidBrush spot(platform::colourRef(5, 250, 7));
+    platform::fillRect(canvas.get(), {40, 30, 5, 4}, spot.get());
+    platform::present(canvas.get());
+    EXPECT_TRUE(differences().empty())
+        << "the window differs at " << differences().front().x << "," << differences().front().y;
+    EXPECT_EQ(onWindow({44, 33}), 0x05FA07u);
+    EXPECT_EQ(onWindow({0, 0}), 0xC80A5Au);
+
+    poisonWindow();
+    sdl::presentScreen();
+    EXPECT_TRUE(differences().empty());
 }
 
 } // namespace

@@ -13,6 +13,8 @@
 //       rectangle at X,Y, and the rest of A must be black (a screen of several monitors whose
 //       picture is on one). Prints the figures; exit 0 when no pixel differs, 1 when
 //       some do, 2 on bad input.
+//   screencheck find A.png B.png          where B lies in A pixel for pixel: prints its left and
+//                                         top ("X Y"); exit 1 when it is nowhere
 //   screencheck input key [KEYSYM] | click | move X Y | where
 //       a key press and release (Space unless named, as X names keys: Return, Escape, ...), a
 //       left click, or the pointer moved to X, Y, through the
@@ -300,6 +302,32 @@ int diff(const std::vector<std::string>& args) {
     return differing == 0 ? 0 : 1;
 }
 
+// Where B lies in A pixel for pixel: prints "X Y" of the first place from the top left, as a shot
+// of a window that the compositor placed where it chose is found on the screen.
+int find(const std::vector<std::string>& args) {
+    RgbImage a, b;
+    if (!readPng(args[0], a) || !readPng(args[1], b))
+        return 2;
+    const auto row = [](const RgbImage& image, int x, int y) {
+        return image.rgb.begin() + (std::ptrdiff_t(y) * image.width + x) * 3;
+    };
+    const std::size_t rowBytes = std::size_t(b.width) * 3;
+    for (int y = 0; y + b.height <= a.height; ++y)
+        for (int x = 0; x + b.width <= a.width; ++x) {
+            int same = 0;
+            while (same < b.height &&
+                   std::equal(row(b, 0, same), row(b, 0, same) + rowBytes, row(a, x, y + same)))
+                ++same;
+            if (same == b.height) {
+                std::cout << x << ' ' << y << '\n';
+                return 0;
+            }
+        }
+    std::cout << b.width << "x" << b.height << " is nowhere in " << a.width << "x" << a.height
+              << '\n';
+    return 1;
+}
+
 } // namespace
 
 int input(const std::vector<std::string>& args) {
@@ -396,12 +424,15 @@ static int run(const std::vector<std::string>& args) {
         return depth();
     if (!args.empty() && args[0] == "diff")
         return diff({args.begin() + 1, args.end()});
+    if (args.size() == 3 && args[0] == "find")
+        return find({args.begin() + 1, args.end()});
     if (!args.empty() && args[0] == "input")
         return input({args.begin() + 1, args.end()});
     if (args.size() == 1 && args[0] == "window")
         return window();
     std::cerr << "usage: screencheck grab OUT.png [X Y W H] | depth | diff A.png B.png "
-                 "[--bits R,G,B] [--tolerance N] [--shape] [--at X,Y] | input key|click|move X Y "
+                 "[--bits R,G,B] [--tolerance N] [--shape] [--at X,Y] | find A.png B.png "
+                 "| input key|click|move X Y "
                  "| window | resize ID W H\n";
     return 2;
 }

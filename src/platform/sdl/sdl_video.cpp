@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <map>
+#include <memory>
 #include <vector>
 
 namespace showsaver {
@@ -13,19 +14,31 @@ namespace {
 
 using platform::Rect;
 
+struct RendererDeleter {
+    void operator()(SDL_Renderer* renderer) const { SDL_DestroyRenderer(renderer); }
+};
+struct TextureDeleter {
+    void operator()(SDL_Texture* texture) const { SDL_DestroyTexture(texture); }
+};
+
 struct Presenter {
     SDL_Window* window = nullptr;
-    platform::Size size;
+    platform::Size size; // in the display's real pixels
     // Whether the canvas's screen may keep its pixels in this window's surface (see lend).
     bool mayLend = false;
     // The surface, and its pixels, that the screen was moved into; the screen may have moved
     // home since without this presenter's doing (a new screen), which lentTo tells.
     SDL_Surface* lentSurface = nullptr;
     std::uint8_t* lentPixels = nullptr;
+    // Set for a window whose own surface counts in points, not pixels (Wayland at a scale above
+    // 1): the canvas goes through a streaming texture of the window's real pixels instead.
+    std::unique_ptr<SDL_Renderer, RendererDeleter> renderer;
+    std::unique_ptr<SDL_Texture, TextureDeleter> texture;
 };
 
 struct VideoState {
     std::int32_t depth = 0;
+    bool alwaysTexture = false;
     std::map<platform::WindowHandle, Presenter> presenters;
     // What the screen's pixels have changed in since the last present: every drawing call on the
     // screen adds what it wrote.
@@ -137,10 +150,62 @@ void show(Presenter& p, Rect area) {
     send(p, area);
 }
 
+// The same through the presenter's texture: only `area` is uploaded, and the texture, which holds
+// the whole screen, is drawn over the whole window, as a GPU's buffer must be sent whole.
+void showThroughTexture(Presenter& p, Rect area) {
+    area = area.intersected(Rect({0, 0}, p.size));
+    if (area.isEmpty())
+        return;
+    const SDL_Rect rect{area.x, area.y, area.width, area.height};
+    void* pixels = nullptr;
+    int pitch = 0;
+    if (SDL_LockTexture(p.texture.get(), &rect, &pixels, &pitch) != 0)
+        return;
+    // The texture keeps 0x00RRGGBB per pixel, the canvas's own layout.
+    software::readShown(software::screen(), area, static_cast<std::uint32_t*>(pixels),
+                        std::size_t(pitch) / 4);
+    SDL_UnlockTexture(p.texture.get());
+    SDL_RenderCopy(p.renderer.get(), p.texture.get(), nullptr, nullptr);
+    SDL_RenderPresent(p.renderer.get());
+    video().lastSent = area;
+}
+
+void present(Presenter& p, Rect area) {
+    if (p.texture)
+        showThroughTexture(p, area);
+    else
+        show(p, area);
+}
+
 void showAll(Rect area) {
     video().lastSent = {};
     for (auto& [handle, p] : video().presenters)
-        show(p, area);
+        present(p, area);
+}
+
+// A renderer and a streaming texture of `pixels` for a window whose surface is smaller than its
+// real pixels; false when SDL has no renderer that draws at that size (its software renderer draws
+// into the same small surface), and the window is left as it was.
+bool makeTexture(Presenter& p, platform::Size pixels) {
+    p.renderer.reset(SDL_CreateRenderer(p.window, -1, 0));
+    if (!p.renderer)
+        return false;
+    int width = 0, height = 0;
+    if (SDL_GetRendererOutputSize(p.renderer.get(), &width, &height) != 0 ||
+        platform::Size{width, height} != pixels) {
+        p.renderer.reset();
+        return false;
+    }
+    p.texture.reset(SDL_CreateTexture(p.renderer.get(), SDL_PIXELFORMAT_RGB888,
+                                      SDL_TEXTUREACCESS_STREAMING, pixels.width, pixels.height));
+    if (!p.texture) {
+        p.renderer.reset();
+        return false;
+    }
+    SDL_SetTextureBlendMode(p.texture.get(), SDL_BLENDMODE_NONE);
+    SDL_SetTextureScaleMode(p.texture.get(), SDL_ScaleModeNearest);
+    p.size = pixels;
+    return true;
 }
 
 Rect wholeScreen() {
@@ -188,27 +253,40 @@ void sdl::setDisplayDepth(std::int32_t bitsPerPixel) {
     video().depth = bitsPerPixel;
 }
 
+void sdl::presentThroughTexture(bool always) {
+    video().alwaysTexture = always;
+}
+
 bool sdl::attachScreen(platform::WindowHandle handle, SDL_Window* window) {
     const auto known = video().presenters.find(handle);
     if (known != video().presenters.end())
         takeBack(known->second);
-    SDL_Surface* surface = SDL_GetWindowSurface(window);
-    if (surface == nullptr || surface->w <= 0 || surface->h <= 0)
-        return false;
     Presenter p;
     p.window = window;
-    p.size = {surface->w, surface->h};
-    // Drivers whose surfaces are known to keep their pixels from present to present; others
-    // (SDL allows a driver to flip buffers at each one) are copied onto.
-    const char* const driver = SDL_GetCurrentVideoDriver();
-    p.mayLend =
-        driver != nullptr && (SDL_strcmp(driver, "x11") == 0 || SDL_strcmp(driver, "dummy") == 0);
+    // A window on a scaled Wayland output counts its size in points, and SDL's surface for it has
+    // that many pixels, which the compositor would stretch: the show draws at the real pixels and
+    // goes through a texture of that size. A window's surface can no longer be taken once a
+    // renderer draws into it, so which way it goes is decided first.
+    platform::Size points, pixels;
+    SDL_GetWindowSize(window, &points.width, &points.height);
+    SDL_GetWindowSizeInPixels(window, &pixels.width, &pixels.height);
+    if ((pixels == points && !video().alwaysTexture) || !makeTexture(p, pixels)) {
+        SDL_Surface* surface = SDL_GetWindowSurface(window);
+        if (surface == nullptr || surface->w <= 0 || surface->h <= 0)
+            return false;
+        p.size = {surface->w, surface->h};
+        // Drivers whose surfaces are known to keep their pixels from present to present; others
+        // (SDL allows a driver to flip buffers at each one) are copied onto.
+        const char* const driver = SDL_GetCurrentVideoDriver();
+        p.mayLend = driver != nullptr &&
+                    (SDL_strcmp(driver, "x11") == 0 || SDL_strcmp(driver, "dummy") == 0);
+    }
     software::setCanvasObserver(&presentingObserver());
     software::setScreen(p.size, video().depth > 0 ? video().depth : 32);
     software::setWindowClientSize(handle, p.size);
     video().changed = {};
-    video().presenters[handle] = p;
-    show(video().presenters[handle], Rect({0, 0}, p.size)); // black until the show's first frame
+    Presenter& attached = video().presenters[handle] = std::move(p);
+    present(attached, Rect({0, 0}, attached.size)); // black until the show's first frame
     return true;
 }
 

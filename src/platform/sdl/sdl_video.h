@@ -10,6 +10,10 @@
 // next SDL_GetWindowSurface) and when the window is destroyed, so the screen's pixels are taken
 // back into the canvas's own memory before either, and move into the new surface when it fits.
 //
+// On a scaled Wayland output the window's surface counts points, not pixels: there the canvas is
+// as large as the window's real pixels and goes through a streaming texture of that size instead,
+// each present uploading what changed and drawing the texture over the whole window.
+//
 // The canvas keeps pixels in the display's depth class: true colour unless a depth was set, in
 // which case the show draws through that class (8-bit palette, 16-bit 5-6-5) and the window shows
 // what such a display would.
@@ -26,6 +30,11 @@ namespace showsaver::sdl {
 
 // The bits per pixel the canvas reports as the desktop's; 0 for true colour.
 void setDisplayDepth(std::int32_t bitsPerPixel);
+
+// With `always`, windows attached from now on go through a texture even where their surface has
+// their real pixels, with whatever renderer SDL has (its software one on the dummy driver), so
+// that the texture's way can be tried on any display. For tests.
+void presentThroughTexture(bool always);
 
 // Takes `window`'s surface and makes the canvas's screen as large as it; false when SDL cannot
 // draw into it.

@@ -1,6 +1,7 @@
 #include "platform/sdl/sdl_window.h"
 
 #include "platform/sdl/sdl_video.h"
+#include "platform/sdl/sdl_wayland.h"
 #include "platform/sdl/sdl_x11.h"
 
 #include "platform/canvas.h"
@@ -51,6 +52,11 @@ struct WindowSystem {
     Uint32 wakeEvent = static_cast<Uint32>(-1);
     // A preview window took a new size: its run was ended so that the show starts at that size.
     bool restartAtNewSize = false;
+    // Where the pointer is, for a video driver that tells a program nothing of it outside its own
+    // windows (Wayland): in real pixels, counted from where a saver window first saw it.
+    bool pointerSeen = false;
+    platform::Point pointerOrigin;
+    platform::Point pointer;
 
     // Posted from any thread.
     std::mutex queueMutex;
@@ -67,6 +73,25 @@ std::intptr_t pointParam(std::int32_t x, std::int32_t y) {
     return static_cast<std::intptr_t>(static_cast<std::uint16_t>(x) |
                                       static_cast<std::uint32_t>(static_cast<std::uint16_t>(y))
                                           << 16);
+}
+
+// Whether SDL knows the pointer's place on the whole screen. Wayland tells a client only where
+// the pointer is over its own surfaces, and SDL then answers the place in the window it last
+// crossed, or 0, 0 before the pointer has entered one.
+bool globalPointer() {
+    return SDL_strcmp(SDL_GetCurrentVideoDriver(), "x11") == 0;
+}
+
+// A place in `window` that SDL reports in points, in the window's real pixels; the same on
+// displays that have no scale.
+platform::Point inPixels(SDL_Window* window, std::int32_t x, std::int32_t y) {
+    int points = 0, pointsHigh = 0, pixels = 0, pixelsHigh = 0;
+    SDL_GetWindowSize(window, &points, &pointsHigh);
+    SDL_GetWindowSizeInPixels(window, &pixels, &pixelsHigh);
+    if (points <= 0 || pointsHigh <= 0 || (points == pixels && pointsHigh == pixelsHigh))
+        return {x, y};
+    return {std::int32_t(std::int64_t(x) * pixels / points),
+            std::int32_t(std::int64_t(y) * pixelsHigh / pointsHigh)};
 }
 
 std::optional<WindowHandle> handleOfSdlWindow(Uint32 windowId) {
@@ -119,7 +144,9 @@ void translate(const SDL_Event& event) {
         post(*handle, msg::KeyDown, static_cast<std::uintptr_t>(event.key.keysym.scancode), 0);
         break;
     case SDL_MOUSEBUTTONDOWN: {
-        const std::intptr_t at = pointParam(event.button.x, event.button.y);
+        const platform::Point p =
+            inPixels(s.windows[*handle].window, event.button.x, event.button.y);
+        const std::intptr_t at = pointParam(p.x, p.y);
         switch (event.button.button) {
         case SDL_BUTTON_LEFT:
             post(*handle, msg::LeftButtonDown, 0, at);
@@ -136,10 +163,22 @@ void translate(const SDL_Event& event) {
         }
         break;
     }
-    case SDL_MOUSEMOTION:
+    case SDL_MOUSEMOTION: {
+        // The client's places count real pixels, as its size does, so that the movement that
+        // closes the saver is as far on a scaled display as on any other.
+        const platform::Point p =
+            inPixels(s.windows[*handle].window, event.motion.x, event.motion.y);
+        if (!s.pointerSeen) {
+            // Without a global pointer, the first place a saver window hears of is where the
+            // pointer stood when the saver started: the window appeared under it.
+            s.pointerSeen = true;
+            s.pointerOrigin = p;
+        }
+        s.pointer = p;
         platform::sendMessage(*handle, msg::SetCursor, *handle, 0);
-        post(*handle, msg::MouseMove, 0, pointParam(event.motion.x, event.motion.y));
+        post(*handle, msg::MouseMove, 0, pointParam(p.x, p.y));
         break;
+    }
     case SDL_WINDOWEVENT:
         switch (event.window.event) {
         case SDL_WINDOWEVENT_FOCUS_GAINED:
@@ -219,6 +258,21 @@ int waitLimit(std::uint32_t now) {
     return limit;
 }
 
+// A window is made in points; on a scaled display its points are given the size asked for in
+// pixels, rounded up to whole points, so that the client holds the show at the size asked for.
+void fitPixels(SDL_Window* window, platform::Size wanted) {
+    int points = 0, pointsHigh = 0, pixels = 0, pixelsHigh = 0;
+    SDL_GetWindowSize(window, &points, &pointsHigh);
+    SDL_GetWindowSizeInPixels(window, &pixels, &pixelsHigh);
+    if (pixels <= 0 || pixelsHigh <= 0 || (pixels == wanted.width && pixelsHigh == wanted.height))
+        return;
+    const auto fit = [](std::int64_t size, std::int64_t pts, std::int64_t px) {
+        return int((size * pts + px - 1) / px);
+    };
+    SDL_SetWindowSize(window, fit(wanted.width, points, pixels),
+                      fit(wanted.height, pointsHigh, pixelsHigh));
+}
+
 SDL_Window* foreignWindow(WindowHandle parent) {
     WindowSystem& s = system();
     if (parent == 0 || !sdl::startVideo())
@@ -253,6 +307,10 @@ bool sdl::startVideo() {
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     // A click that brings the window to the front is a click all the same.
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+    // SDL's Wayland driver would crash on a compositor without an input seat: X11 is all that is
+    // left, and without an X display the run ends with the line below, as on no display at all.
+    if (sdl::waylandWithoutSeat())
+        SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "x11", SDL_HINT_OVERRIDE);
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         std::fprintf(stderr, "showsaver: no display: %s\n", SDL_GetError());
         return false;
@@ -296,6 +354,8 @@ void sdl::shutDownWindows() {
     s.videoStarted = false;
     s.procedure = nullptr;
     s.restartAtNewSize = false;
+    s.pointerSeen = false;
+    s.pointerOrigin = s.pointer = {};
 }
 
 void platform::registerSaverClass(WindowProcedure procedure) {
@@ -316,6 +376,8 @@ WindowHandle platform::createSaverWindow(SaverWindowKind kind, Rect area, Window
     } else if (s.windowedSize.width > 0 && s.windowedSize.height > 0) {
         saver.window = SDL_CreateWindow("showsaver", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                         area.width, area.height, SDL_WINDOW_ALLOW_HIGHDPI);
+        if (saver.window != nullptr)
+            fitPixels(saver.window, area.size());
     } else {
         saver.window = SDL_CreateWindow("showsaver", area.x, area.y, area.width, area.height,
                                         SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_ALLOW_HIGHDPI |
@@ -481,9 +543,18 @@ void platform::killTimer(WindowHandle window, std::uintptr_t id) {
 }
 
 platform::Point platform::cursorPosition() {
+    const WindowSystem& s = system();
+    if (!s.videoStarted)
+        return {};
+    if (!globalPointer()) {
+        // Where the pointer is now against where it was first seen, which is all the closing
+        // rule compares: 0, 0 until it is seen, as when the saver started.
+        if (!s.pointerSeen)
+            return {};
+        return {s.pointer.x - s.pointerOrigin.x, s.pointer.y - s.pointerOrigin.y};
+    }
     int x = 0, y = 0;
-    if (system().videoStarted)
-        SDL_GetGlobalMouseState(&x, &y);
+    SDL_GetGlobalMouseState(&x, &y);
     return {x, y};
 }
 

@@ -20,7 +20,13 @@
 // - WM_TIMER is made when the queue is empty and a timer is due, at most one per timer, as the
 //   system makes it; getMessage sleeps in SDL until an event, a posted message or the next timer.
 // - Messages posted from other threads (the sequencer's end notice) wake the waiting loop.
-// - The cursor position is the pointer's on the whole screen.
+// - The cursor position is the pointer's on the whole screen where the video driver knows it
+//   (X11). Wayland tells a client where the pointer is only over its own windows, so there it is
+//   counted from where a saver window first saw the pointer, which is where it stood when the
+//   window appeared under it: all the closing rule needs is how far it went from there.
+// - Places and sizes count the display's real pixels: on a scaled Wayland output SDL reports
+//   points, which are turned into pixels, so a movement closes the saver after as many pixels as
+//   on any display, and a windowed size is the client's size in pixels.
 //
 // Not implemented: the window class's background brush and redrawing on resize (the show fills
 // its window itself; a resized preview starts again instead); keyboard translation to WM_CHAR
