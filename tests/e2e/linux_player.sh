@@ -40,44 +40,11 @@ export XDG_CONFIG_HOME="$WORK/config" TMPDIR="$WORK" SDL_AUDIODRIVER=dummy
 width=640 height=480 xdepth=24
 [ "$CASE" = display16 ] && xdepth=16
 
-pids=""
-cleanup() {
-    for p in $pids; do
-        kill "$p" 2>/dev/null || true
-    done
-}
-trap cleanup EXIT
-fail() {
-    echo "FAIL: $*"
-    exit 1
-}
+. "$(dirname "$0")/e2e_lib.sh"
 
-# A display of our own, on whatever number is free; -noreset keeps the pointer where the test put
-# it when the last program leaves.
-exec 3>"$WORK/display"
-Xvfb -displayfd 3 -screen 0 ${width}x${height}x$xdepth -nolisten tcp -noreset >"$WORK/xvfb.log" 2>&1 &
-pids="$pids $!"
-tries=50
-while [ ! -s "$WORK/display" ] && [ "$tries" -gt 0 ]; do
-    sleep 0.1
-    tries=$((tries - 1))
-done
-[ -s "$WORK/display" ] || fail "Xvfb did not start"
-DISPLAY=:$(head -n 1 "$WORK/display")
+start_xvfb ${width}x${height}x$xdepth "$WORK/xvfb.log"
+DISPLAY=$xvfb_display
 export DISPLAY
-
-# wait_exit PID SECONDS: the process's exit status, or 124 if it is still running after SECONDS.
-wait_exit() {
-    pid=$1 tenths=$(($2 * 10))
-    while [ "$tenths" -gt 0 ] && kill -0 "$pid" 2>/dev/null; do
-        sleep 0.1
-        tenths=$((tenths - 1))
-    done
-    kill -0 "$pid" 2>/dev/null && return 124
-    status=0
-    wait "$pid" || status=$?
-    return "$status"
-}
 
 # The first frame involves no random choice: Slide show mode, centred, on black, one picture.
 "$showpack" create -o "$WORK/show.scr" --player "$SHOWSAVER" --name "E2E linux" --set mode=2 \
@@ -163,14 +130,10 @@ close)
     done
     ;;
 effect)
-    # Two pictures three seconds apart, the second brought in by a wipe, the only effect chosen;
-    # the shot is taken when the wipe is long over and before the first picture comes back, which
-    # it does every six seconds, so ten seconds of tries see that moment at least once.
-    "$showpack" create -o "$WORK/wipe.scr" --player "$SHOWSAVER" --name "E2E linux wipe" \
-        --set mode=2 --set position=0 --set background=0 --set size=1 --set delay=3 \
-        --set mute=1 --set randomize=0 --set slide=0 --set fingers=0 --set tfingers=0 \
-        --set weave=0 --set zoom=0 --set wiper=1 --set speckle=0 --set blocks=0 --set grid=0 \
-        --set shutter=0 "$WORK/files/landscape.png" "$WORK/files/checker.png" >/dev/null
+    # The shot is taken when the wipe is long over and before the first picture comes back, so
+    # ten seconds of tries see that moment at least once.
+    make_wipe_show "$WORK/wipe.scr" "E2E linux wipe" "$SHOWSAVER" "$WORK/files/landscape.png" \
+        "$WORK/files/checker.png"
     start_saver "$SHOWSAVER" "$WORK/wipe.scr"
     show=$WORK/wipe.scr shot_at=5000 expect_screen "$WORK/wiped.png"
     grep -q '"index":1,"failed":false,"transition":1[45]' "$WORK/render-wipe-24-${width}x$height/events.jsonl" ||

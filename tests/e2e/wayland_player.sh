@@ -38,19 +38,7 @@ export XDG_CONFIG_HOME="$WORK/config" TMPDIR="$WORK" SDL_AUDIODRIVER=dummy
 points_w=640 points_h=480
 width=$((points_w * SCALE)) height=$((points_h * SCALE))
 
-pids=""
-runtime=""
-cleanup() {
-    for p in $pids; do
-        kill "$p" 2>/dev/null || true
-    done
-    [ -n "$runtime" ] && rm -rf "$runtime"
-}
-trap cleanup EXIT
-fail() {
-    echo "FAIL: $*"
-    exit 1
-}
+. "$(dirname "$0")/e2e_lib.sh"
 
 # The seatless case needs no X display: its weston is a headless one.
 xdisplay=""
@@ -58,22 +46,15 @@ x() { DISPLAY=$xdisplay "$@"; }
 backend=x11-backend.so
 [ "$CASE" = seatless ] && backend=headless-backend.so
 if [ $backend = x11-backend.so ]; then
-exec 3>"$WORK/display"
-Xvfb -displayfd 3 -screen 0 ${width}x${height}x24 -nolisten tcp -noreset >"$WORK/xvfb.log" 2>&1 &
-pids="$pids $!"
-tries=50
-while [ ! -s "$WORK/display" ] && [ "$tries" -gt 0 ]; do
-    sleep 0.1
-    tries=$((tries - 1))
-done
-[ -s "$WORK/display" ] || fail "Xvfb did not start"
-# The test's own input and nothing else goes through X.
-xdisplay=:$(head -n 1 "$WORK/display")
+    start_xvfb ${width}x${height}x24 "$WORK/xvfb.log"
+    # The test's own input and nothing else goes through X.
+    xdisplay=$xvfb_display
 fi
 
 # A private runtime folder (a short path: it holds weston's socket); --debug lets the
 # screenshooter take shots of the output.
 runtime=$(mktemp -d)
+scratch="$scratch $runtime"
 chmod 700 "$runtime"
 export XDG_RUNTIME_DIR="$runtime" WAYLAND_DISPLAY=showsaver-e2e
 DISPLAY=$xdisplay weston --backend=$backend --use-pixman --socket=$WAYLAND_DISPLAY --width=$points_w \
@@ -91,19 +72,6 @@ if [ ! -S "$runtime/$WAYLAND_DISPLAY" ]; then
     echo "skipped: weston cannot run here: $(tail -n 3 "$WORK/weston.log")"
     exit 77
 fi
-
-# wait_exit PID SECONDS: the process's exit status, or 124 if it is still running after SECONDS.
-wait_exit() {
-    pid=$1 tenths=$(($2 * 10))
-    while [ "$tenths" -gt 0 ] && kill -0 "$pid" 2>/dev/null; do
-        sleep 0.1
-        tenths=$((tenths - 1))
-    done
-    kill -0 "$pid" 2>/dev/null && return 124
-    status=0
-    wait "$pid" || status=$?
-    return "$status"
-}
 
 "$showpack" create -o "$WORK/show.scr" --player "$SHOWSAVER" --name "E2E wayland" --set mode=2 \
     --set position=0 --set background=0 --set size=1 --set delay=60 --set mute=1 \
@@ -199,11 +167,8 @@ effect)
     # which presents it strip by strip: only what each step changed goes to the screen. The shot
     # is taken when the wipe is long over and before the first picture comes back, which it does
     # every six seconds, so ten seconds of tries see that moment at least once.
-    "$showpack" create -o "$WORK/wipe.scr" --player "$SHOWSAVER" --name "E2E wayland wipe" \
-        --set mode=2 --set position=0 --set background=0 --set size=1 --set delay=3 \
-        --set mute=1 --set randomize=0 --set slide=0 --set fingers=0 --set tfingers=0 \
-        --set weave=0 --set zoom=0 --set wiper=1 --set speckle=0 --set blocks=0 --set grid=0 \
-        --set shutter=0 "$WORK/files/landscape.png" "$WORK/files/checker.png" >/dev/null
+    make_wipe_show "$WORK/wipe.scr" "E2E wayland wipe" "$SHOWSAVER" "$WORK/files/landscape.png" \
+        "$WORK/files/checker.png"
     start_saver "$SHOWSAVER" "$WORK/wipe.scr"
     show=$WORK/wipe.scr shot_at=5000 expect_screen "$WORK/wiped.png"
     grep -q '"index":1,"failed":false,"transition":1[45]' "$WORK/render-wipe-24-${width}x$height/events.jsonl" ||

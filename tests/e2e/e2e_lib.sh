@@ -1,0 +1,62 @@
+# Shared by every end-to-end script (sourced after `set -eu`): what a test starts ends with it,
+# failing with a reason, waiting for a program's end, a private X display, the wipe show.
+
+# Programs still running when a test ends are ended with it, and its scratch folders outside
+# its work folder removed.
+pids=""
+scratch=""
+cleanup() {
+    for p in $pids; do
+        kill "$p" 2>/dev/null || true
+    done
+    for d in $scratch; do
+        rm -rf "$d"
+    done
+}
+trap cleanup EXIT
+
+fail() {
+    echo "FAIL: $*"
+    exit 1
+}
+
+# wait_exit PID SECONDS: the process's exit status, or 124 if it is still running after SECONDS.
+wait_exit() {
+    pid=$1 tenths=$(($2 * 10))
+    while [ "$tenths" -gt 0 ] && kill -0 "$pid" 2>/dev/null; do
+        sleep 0.1
+        tenths=$((tenths - 1))
+    done
+    if kill -0 "$pid" 2>/dev/null; then
+        return 124
+    fi
+    status=0
+    wait "$pid" || status=$?
+    return "$status"
+}
+
+# start_xvfb WIDTHxHEIGHTxDEPTH LOG: an Xvfb of our own on whatever number is free; sets
+# xvfb_display to its name (":N"). -noreset keeps the pointer where the test put it when the last
+# program leaves.
+start_xvfb() {
+    exec 3>"$WORK/display"
+    Xvfb -displayfd 3 -screen 0 "$1" -nolisten tcp -noreset >"$2" 2>&1 &
+    pids="$pids $!"
+    tries=50
+    while [ ! -s "$WORK/display" ] && [ "$tries" -gt 0 ]; do
+        sleep 0.1
+        tries=$((tries - 1))
+    done
+    [ -s "$WORK/display" ] || fail "Xvfb did not start"
+    xvfb_display=:$(head -n 1 "$WORK/display")
+}
+
+# make_wipe_show OUT NAME PLAYER FIRST SECOND: two pictures three seconds apart, the second
+# brought in by a wipe, the only effect chosen; the first comes back every six seconds.
+make_wipe_show() {
+    "$showpack" create -o "$1" --player "$3" --name "$2" \
+        --set mode=2 --set position=0 --set background=0 --set size=1 --set delay=3 \
+        --set mute=1 --set randomize=0 --set slide=0 --set fingers=0 --set tfingers=0 \
+        --set weave=0 --set zoom=0 --set wiper=1 --set speckle=0 --set blocks=0 --set grid=0 \
+        --set shutter=0 "$4" "$5" >/dev/null
+}
