@@ -1,5 +1,6 @@
 # Shared by every end-to-end script (sourced after `set -eu`): what a test starts ends with it,
-# failing with a reason, waiting for a program's end, a private X display, the wipe show.
+# failing with a reason, waiting for a program's end, waiting for the screen to show what it
+# must, a private X display, the wipe show.
 
 # Programs still running when a test ends are ended with it, and its scratch folders outside
 # its work folder removed.
@@ -33,6 +34,27 @@ wait_exit() {
     status=0
     wait "$pid" || status=$?
     return "$status"
+}
+
+# grab_until_equal SHOT REFERENCE [diff options...]: grabs the X screen (or $grab_area, "X Y W H",
+# of it) into SHOT until it equals REFERENCE as `screencheck diff` with those options tells, twenty
+# tries half a second apart: the first frame comes with the player's first idle moment, which a
+# loaded machine may delay. Prints screencheck's account of the match; fails with that of the last
+# difference.
+grab_until_equal() {
+    shot=$1 reference=$2
+    shift 2
+    tries=20
+    while :; do
+        # shellcheck disable=SC2086 # the area is four numbers or nothing
+        "$screencheck" grab "$shot" ${grab_area:-}
+        "$screencheck" diff "$shot" "$reference" "$@" >"$shot.diff" && break
+        tries=$((tries - 1))
+        [ "$tries" -gt 0 ] ||
+            fail "the screen differs from showrender's shot ($shot, $reference): $(cat "$shot.diff")"
+        sleep 0.5
+    done
+    cat "$shot.diff"
 }
 
 # start_xvfb WIDTHxHEIGHTxDEPTH LOG: an Xvfb of our own on whatever number is free; sets

@@ -65,17 +65,7 @@ expect_screen() {
     render=$WORK/render-$(basename "$from" .scr)-$depth-${w}x$h
     "$showrender" "$from" -o "$render" --size "${w}x$h" --depth "$depth" \
         --seconds $((at / 1000 + 1)) --shot-at "$at" >/dev/null
-    tries=20
-    while :; do
-        # shellcheck disable=SC2086 # the area is four numbers or nothing
-        "$screencheck" grab "$1" $area
-        "$screencheck" diff "$1" "$render/shot-$at.png" --bits "${bits:-8,8,8}" >"$1.diff" && break
-        tries=$((tries - 1))
-        [ "$tries" -gt 0 ] ||
-            fail "the screen differs from showrender's shot ($1, $render/shot-$at.png): $(cat "$1.diff")"
-        sleep 0.5
-    done
-    cat "$1.diff"
+    grab_area=$area grab_until_equal "$1" "$render/shot-$at.png" --bits "${bits:-8,8,8}"
 }
 
 start_saver() {

@@ -41,21 +41,20 @@ on_private_screen() {
     [ -n "${SHOWSAVER_XVFB_SCREEN:-}" ] && [ -x "$screencheck" ]
 }
 
-# shoot_saver SHOW OUT.png [COMMAND...]: runs SHOW /s with the cursor at 0,0, waits for its
-# window and its first frame, runs COMMAND (if any) while it shows, takes a shot of the whole X
-# screen, and ends the saver with a key; fails unless it then ends with 0.
+# shoot_saver SHOW OUT.png REFERENCE.png [diff options...]: runs SHOW /s with the cursor at 0,0,
+# waits for its window and for the whole X screen, shot into OUT.png, to equal REFERENCE.png (the
+# first frame; nothing changes for a minute after it), runs $while_shown (if set) while it shows,
+# and ends the saver with a key; fails unless it then ends with 0.
 shoot_saver() {
-    show=$1 shot=$2
-    shift 2
+    show=$1 shot=$2 reference=$3
+    shift 3
     driver move-to 0 0
     "$WINE_RUN" "$show" /s &
     saver=$!
     pids="$pids $saver"
     driver wait-window ScrClass SaverWindow 20 >/dev/null || fail "no saver window for $show"
-    # The first frame comes with the first idle moment; nothing changes for a minute after it.
-    sleep 1.5
-    [ $# -eq 0 ] || "$@"
-    "$screencheck" grab "$shot"
+    grab_until_equal "$shot" "$reference" "$@"
+    [ -z "${while_shown:-}" ] || $while_shown
     driver key
     status=0
     wait_exit "$saver" 8 || status=$?

@@ -41,7 +41,6 @@ if ! on_private_screen; then
     exit 0
 fi
 
-shoot_saver "$WORK/monitors.scr" "$WORK/saver.png" expect_window
 bits=$(driver screen)
 bits=${bits##*x}
 render_first_frame "$WORK/monitors.scr" "$primary" "$bits" "$WORK/render"
@@ -54,5 +53,6 @@ case $bits in
 24 | 32) ;;
 *) echo "only the shape is compared at $bits bits"; set -- "$@" --shape ;;
 esac
-"$screencheck" diff "$WORK/saver.png" "$WORK/render/shot-2000.png" "$@" ||
-    fail "the screen is not showrender's shot at $x,$y on black ($WORK/saver.png)"
+echo "showrender's shot is expected at $x,$y on black"
+while_shown=expect_window shoot_saver "$WORK/monitors.scr" "$WORK/saver.png" \
+    "$WORK/render/shot-2000.png" "$@"

@@ -22,21 +22,7 @@ screen=$(driver screen)                  # WIDTHxHEIGHTxBITS as the saver sees t
 size=${screen%x*} bits=${screen##*x}
 echo "screen $size, $bits bits per pixel (X: $SHOWSAVER_XVFB_SCREEN)"
 
-driver move-to 0 0
-"$WINE_RUN" "$WORK/screen.scr" /s &
-saver=$!
-pids="$pids $saver"
-driver wait-window ScrClass SaverWindow 20 >/dev/null || fail "no saver window"
-# The first frame comes with the first idle moment; nothing changes for a minute after it.
-sleep 1.5
-"$screencheck" grab "$WORK/saver.png"
-driver key
-status=0
-wait_exit "$saver" 8 || status=$?
-[ "$status" -eq 0 ] || fail "the saver did not end with 0 after a key (status $status)"
-
-"$showrender" "$WORK/screen.scr" -o "$WORK/render" --size "$size" --depth "$bits" --seconds 3 \
-    --shot-at 2000 >/dev/null
+render_first_frame "$WORK/screen.scr" "$size" "$bits" "$WORK/render"
 case $bits in
 8)
     # Wine maps a palette program's colours onto the X colour map by its own rules, so colours on
@@ -49,5 +35,4 @@ case $bits in
 *)
     set -- --bits 8,8,8 ;;
 esac
-"$screencheck" diff "$WORK/saver.png" "$WORK/render/shot-2000.png" "$@" ||
-    fail "the screen differs from showrender's shot ($WORK/saver.png, $WORK/render/shot-2000.png)"
+shoot_saver "$WORK/screen.scr" "$WORK/saver.png" "$WORK/render/shot-2000.png" "$@"

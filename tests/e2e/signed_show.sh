@@ -44,12 +44,11 @@ make_screen_show "$WORK/screen.scr" "E2E signed"
 sign "$WORK/screen.scr" "$WORK/screen-signed.scr"
 screen=$(driver screen)
 size=${screen%x*} bits=${screen##*x}
-shoot_saver "$WORK/screen-signed.scr" "$WORK/saver.png"
 render_first_frame "$WORK/screen.scr" "$size" "$bits" "$WORK/render"
 set --
 case $bits in
 24 | 32) ;;
 *) echo "only the shape is compared at $bits bits"; set -- --shape ;;
 esac
-"$screencheck" diff "$WORK/saver.png" "$WORK/render/shot-2000.png" "$@" ||
-    fail "the signed saver's screen differs from showrender's shot of the unsigned show"
+# The signed saver shows showrender's shot of the unsigned show.
+shoot_saver "$WORK/screen-signed.scr" "$WORK/saver.png" "$WORK/render/shot-2000.png" "$@"

@@ -31,12 +31,10 @@ fi
 make_screen_show "$folder/屏幕保护.scr" "E2E wide path"
 screen=$(driver screen)
 size=${screen%x*} bits=${screen##*x}
-shoot_saver "$folder/屏幕保护.scr" "$WORK/saver.png"
 render_first_frame "$folder/屏幕保护.scr" "$size" "$bits" "$WORK/render"
 set --
 case $bits in
 24 | 32) ;;
 *) echo "only the shape is compared at $bits bits"; set -- --shape ;;
 esac
-"$screencheck" diff "$WORK/saver.png" "$WORK/render/shot-2000.png" "$@" ||
-    fail "the saver in \"$folder\" shows something else than showrender's shot"
+shoot_saver "$folder/屏幕保护.scr" "$WORK/saver.png" "$WORK/render/shot-2000.png" "$@"
