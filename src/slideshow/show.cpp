@@ -9,6 +9,7 @@
 #include "platform/window.h"
 #include "settings/setting_values.h"
 #include "settings/settings_store.h"
+#include "shell/run_context.h"
 #include "slideshow/background.h"
 #include "slideshow/placement.h"
 #include "slideshow/sequencing.h"
@@ -21,9 +22,6 @@
 namespace showsaver {
 
 namespace {
-
-// Whether the show runs as a preview inside a host window, as its start was told.
-Preview previewRun = Preview::No;
 
 // Stops the sound that plays, and says so to whoever watches.
 void stopSound() {
@@ -83,7 +81,8 @@ void computeTargetSize() {
     }
 }
 
-void showNextPicture(platform::WindowHandle window, platform::CanvasHandle screen) {
+void showNextPicture(RunContext& run, platform::WindowHandle window,
+                     platform::CanvasHandle screen) {
     SlideshowState& s = slideshowState;
     const ShowSettings& settings = showSettings;
     const ShowTrailer& trailer = showArchive.trailer();
@@ -145,7 +144,7 @@ void showNextPicture(platform::WindowHandle window, platform::CanvasHandle scree
 
     const TransitionOutcome outcome = runTransition(
         window, screen, frameCanvas, currentPicture, s.pictureX, s.pictureY, s.clientWidth,
-        s.clientHeight, settings.mode, transitionState.currentTransition, previewRun,
+        s.clientHeight, settings.mode, transitionState.currentTransition, run.preview,
         s.firstFrame ? FirstFrame::Yes : FirstFrame::No);
     ShowEvent ended{ShowEventKind::TransitionEnd};
     ended.stoppedByMouse = outcome == TransitionOutcome::StoppedByMouse;
@@ -158,7 +157,7 @@ void showNextPicture(platform::WindowHandle window, platform::CanvasHandle scree
     s.firstFrame = false;
 }
 
-void onShowTimer(platform::WindowHandle window, std::uintptr_t timerId) {
+void onShowTimer(RunContext& run, platform::WindowHandle window, std::uintptr_t timerId) {
     SlideshowState& s = slideshowState;
     const ShowTrailer& trailer = showArchive.trailer();
     if (trailer.singleSoundFlag != 0 && s.currentSound.present() && !soundPlayer().isPlaying())
@@ -179,16 +178,16 @@ void onShowTimer(platform::WindowHandle window, std::uintptr_t timerId) {
     }
     s.waitingForSound = false;
     const platform::WindowCanvas screen(window);
-    showNextPicture(window, screen.get());
+    showNextPicture(run, window, screen.get());
 }
 
-bool onIdle(platform::WindowHandle window) {
+bool onIdle(RunContext& run, platform::WindowHandle window) {
     SlideshowState& s = slideshowState;
     if (s.firstFrame) {
         const platform::WindowCanvas screen(window);
-        showNextPicture(window, screen.get());
+        showNextPicture(run, window, screen.get());
     }
-    if (showSettings.mode == ModeFloating && previewRun == Preview::No) {
+    if (showSettings.mode == ModeFloating && run.preview == Preview::No) {
         const platform::WindowCanvas screen(window);
         floatStep(window, screen.get(), currentPicture, s.clientWidth, s.clientHeight);
         return true;
@@ -196,8 +195,8 @@ bool onIdle(platform::WindowHandle window) {
     return false;
 }
 
-void startSlideshow(platform::WindowHandle window, Preview preview) {
-    previewRun = preview;
+void startSlideshow(RunContext& run, platform::WindowHandle window, Preview preview) {
+    run.preview = preview;
     seedRandom(platform::timeOfDayMilliseconds());
     setupDisplay();
     showArchive.open();
@@ -207,10 +206,10 @@ void startSlideshow(platform::WindowHandle window, Preview preview) {
     transitionState.stepDelay = StandardStepDelay;
     slideshowState.firstFrame = true;
     platform::setTimer(window, ShowTimerId, ShowTimerPeriodMs);
-    onShowTimer(window, ShowTimerId);
+    onShowTimer(run, window, ShowTimerId);
 }
 
-void stopSlideshow(platform::WindowHandle window) {
+void stopSlideshow(RunContext&, platform::WindowHandle window) {
     platform::killTimer(window, ShowTimerId);
     stopSound();
     currentPicture.clear();
