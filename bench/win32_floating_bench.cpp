@@ -9,6 +9,7 @@
 #include "picture/picture.h"
 #include "platform/canvas.h"
 #include "platform/win32/handles.h"
+#include "shell/run_context.h"
 #include "slideshow/placement.h"
 #include "slideshow/sequencing.h"
 
@@ -71,10 +72,11 @@ void FloatStepWin32(benchmark::State& state) {
     Picture picture;
     makePhoto(picture);
     classifyDisplay(32);
-    slideshowState.pictureX = 240;
-    slideshowState.pictureY = 0;
+    RunContext run;
+    run.slideshow.pictureX = 240;
+    run.slideshow.pictureY = 0;
     for (auto _ : state)
-        floatStep(0, screen.canvas(), picture, ScreenWidth, ScreenHeight);
+        floatStep(run, 0, screen.canvas(), picture, ScreenWidth, ScreenHeight);
     setSteps(state);
 }
 

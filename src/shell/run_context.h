@@ -7,6 +7,8 @@
 
 #include "shell/command_line.h"
 #include "shell/saver_session.h"
+#include "slideshow/placement.h"
+#include "slideshow/sequencing.h"
 #include "transitions/transition_engine.h"
 
 namespace showsaver {
@@ -18,6 +20,10 @@ struct RunContext {
     SaverSession session;
     // Whether the show plays inside a host window, as its start was told.
     Preview preview = Preview::No;
+    // The order of the pictures, the picture cycle's counters and sizes.
+    SlideshowState slideshow;
+    // The motion of the floating picture.
+    FloatingState floating;
 };
 
 } // namespace showsaver

@@ -56,8 +56,8 @@ void loadPicture(std::int32_t index, FitTarget fit) {
 
 } // namespace
 
-void computeTargetSize() {
-    SlideshowState& s = slideshowState;
+void computeTargetSize(RunContext& run) {
+    SlideshowState& s = run.slideshow;
     const std::int32_t w = s.clientWidth, h = s.clientHeight;
     switch (showSettings.size) {
     case SizeFullScreen:
@@ -83,14 +83,14 @@ void computeTargetSize() {
 
 void showNextPicture(RunContext& run, platform::WindowHandle window,
                      platform::CanvasHandle screen) {
-    SlideshowState& s = slideshowState;
+    SlideshowState& s = run.slideshow;
     const ShowSettings& settings = showSettings;
     const ShowTrailer& trailer = showArchive.trailer();
 
     const platform::Rect client = platform::clientRect(window);
     s.clientWidth = client.width;
     s.clientHeight = client.height;
-    computeTargetSize();
+    computeTargetSize(run);
     s.blockWidth = s.clientWidth / 50;
     s.blockHeight = s.clientHeight / 50;
 
@@ -117,7 +117,7 @@ void showNextPicture(RunContext& run, platform::WindowHandle window,
             platform::realizePalette(screen);
         }
         fillBackground(window, frameCanvas, currentPicture, settings.mode, settings.background, 0);
-        placePicture(currentPicture, settings);
+        placePicture(run, currentPicture, settings);
         drawPicture(currentPicture, frameCanvas, s.pictureX, s.pictureY);
     }
 
@@ -152,13 +152,13 @@ void showNextPicture(RunContext& run, platform::WindowHandle window,
 
     framePalette.reset();
     frame.reset();
-    advanceIndex(showArchive.pictureCount(), settings);
+    advanceIndex(s, showArchive.pictureCount(), settings);
     screenPalette.reset();
     s.firstFrame = false;
 }
 
 void onShowTimer(RunContext& run, platform::WindowHandle window, std::uintptr_t timerId) {
-    SlideshowState& s = slideshowState;
+    SlideshowState& s = run.slideshow;
     const ShowTrailer& trailer = showArchive.trailer();
     if (trailer.singleSoundFlag != 0 && s.currentSound.present() && !soundPlayer().isPlaying())
         playSound(window, s.currentSound);
@@ -182,14 +182,14 @@ void onShowTimer(RunContext& run, platform::WindowHandle window, std::uintptr_t 
 }
 
 bool onIdle(RunContext& run, platform::WindowHandle window) {
-    SlideshowState& s = slideshowState;
+    SlideshowState& s = run.slideshow;
     if (s.firstFrame) {
         const platform::WindowCanvas screen(window);
         showNextPicture(run, window, screen.get());
     }
     if (showSettings.mode == ModeFloating && run.preview == Preview::No) {
         const platform::WindowCanvas screen(window);
-        floatStep(window, screen.get(), currentPicture, s.clientWidth, s.clientHeight);
+        floatStep(run, window, screen.get(), currentPicture, s.clientWidth, s.clientHeight);
         return true;
     }
     return false;
@@ -202,9 +202,9 @@ void startSlideshow(RunContext& run, platform::WindowHandle window, Preview prev
     showArchive.open();
     loadSettings();
     showArchive.readTables();
-    chooseFirstPicture(showArchive.pictureCount(), showSettings);
+    chooseFirstPicture(run.slideshow, showArchive.pictureCount(), showSettings);
     transitionState.stepDelay = StandardStepDelay;
-    slideshowState.firstFrame = true;
+    run.slideshow.firstFrame = true;
     platform::setTimer(window, ShowTimerId, ShowTimerPeriodMs);
     onShowTimer(run, window, ShowTimerId);
 }

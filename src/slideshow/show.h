@@ -44,6 +44,6 @@ void showNextPicture(RunContext& run, platform::WindowHandle window,
                      platform::CanvasHandle screen);
 
 // The target size from the size setting and the client size.
-void computeTargetSize();
+void computeTargetSize(RunContext& run);
 
 } // namespace showsaver

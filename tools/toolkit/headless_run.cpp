@@ -5,8 +5,6 @@
 #include "picture/picture.h"
 #include "platform/headless/headless.h"
 #include "settings/settings_store.h"
-#include "slideshow/placement.h"
-#include "slideshow/sequencing.h"
 #include "transitions/transition_choice.h"
 
 #include "platform/headless/headless_sound.h"
@@ -45,10 +43,8 @@ void resetRunningShow() {
     soundPlayer().reset();
     showArchive.close();
     currentPicture.clear();
-    resetSlideshowState();
     resetTransitionState();
     resetSettingsStore();
-    resetFloatingState();
     resetDisplayState();
     headless::reset();
 }
