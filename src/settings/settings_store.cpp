@@ -1,6 +1,5 @@
 #include "settings/settings_store.h"
 
-#include "archive/show_archive.h"
 #include "common/byte_order.h"
 #include "platform/registry.h"
 
@@ -20,9 +19,9 @@ void setSettingsKeyPath(std::string path) {
 }
 
 // The show's name ends at its first NUL, or at the end of its field when it holds none.
-void composeKeyPath() {
+void composeKeyPath(const ShowArchive& archive) {
     std::string path(SettingsKeyPrefix);
-    path += fieldText(showArchive.trailer().showName);
+    path += fieldText(archive.trailer().showName);
     setSettingsKeyPath(std::move(path));
 }
 
@@ -68,19 +67,19 @@ void writeSettingDword(const std::int32_t& source, std::string_view valueName) {
     (void)platform::setValue(key, valueName, platform::RegistryType::Dword, bytes);
 }
 
-void loadSettings() {
-    composeKeyPath();
-    const ShowSettings preset = ShowSettings::fromStored(showArchive.presetBlock());
+void loadSettings(const ShowArchive& archive) {
+    composeKeyPath(archive);
+    const ShowSettings preset = ShowSettings::fromStored(archive.presetBlock());
     for (std::size_t i = 0; i < ShowSettings::FieldCount; ++i)
         readSettingDword(showSettings.field(i), settingNames[i], preset.field(i));
     // The reads above still happen for a preset show, so its key exists like any other's.
-    if (showArchive.trailer().presetFlag != 0)
+    if (archive.trailer().presetFlag != 0)
         showSettings = preset;
 }
 
-void saveSettings() {
-    composeKeyPath();
-    if (showArchive.trailer().presetFlag != 0)
+void saveSettings(const ShowArchive& archive) {
+    composeKeyPath(archive);
+    if (archive.trailer().presetFlag != 0)
         return;
     for (std::size_t i = 0; i < ShowSettings::FieldCount; ++i)
         writeSettingDword(showSettings.field(i), settingNames[i]);

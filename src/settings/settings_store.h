@@ -9,6 +9,7 @@
 // cannot be read takes its default, a value that cannot be written keeps its stored value.
 #pragma once
 
+#include "archive/show_archive.h"
 #include "settings/show_settings.h"
 
 #include <cstdint>
@@ -22,12 +23,12 @@ extern ShowSettings showSettings;
 
 inline constexpr std::string_view SettingsKeyPrefix = "Software\\Screen Savers\\";
 
-// Fills showSettings from the registry, with the preset block of showArchive as the defaults
-// (or as the settings themselves for a preset show). showArchive must have been opened.
-void loadSettings();
+// Fills showSettings from the registry, with the preset block of `archive` as the defaults (or as
+// the settings themselves for a preset show). `archive` must have been opened.
+void loadSettings(const ShowArchive& archive);
 
 // Writes all eighteen fields of showSettings, unless the show is a preset show.
-void saveSettings();
+void saveSettings(const ShowArchive& archive);
 
 // Stores the registry value `valueName` under settingsKeyPath() into `destination` when it is a
 // REG_DWORD of exactly 4 bytes, and `defaultValue` otherwise.

@@ -22,7 +22,7 @@ int runShowsaver() {
         changeSaverPassword(parent);
         break;
     case RunMode::Configure:
-        runSetupDialog(parent);
+        runSetupDialog(run, parent);
         break;
     case RunMode::Preview:
     case RunMode::Saver:

@@ -5,6 +5,7 @@
 // live side by side in one process.
 #pragma once
 
+#include "archive/show_archive.h"
 #include "shell/command_line.h"
 #include "shell/saver_session.h"
 #include "slideshow/placement.h"
@@ -20,6 +21,9 @@ struct RunContext {
     SaverSession session;
     // Whether the show plays inside a host window, as its start was told.
     Preview preview = Preview::No;
+    // The running program's own show: opened when the show starts (and briefly by the setup
+    // dialog), shared by the settings store, the decoders and the picture cycle.
+    ShowArchive archive;
     // The order of the pictures, the picture cycle's counters and sizes.
     SlideshowState slideshow;
     // The motion of the floating picture.

@@ -31,8 +31,8 @@ void stopSound() {
         reportShowEvent({ShowEventKind::SoundStop});
 }
 
-void playSound(platform::WindowHandle window, const SoundRef& sound) {
-    soundPlayer().play(window, showArchive.modulePath(), sound);
+void playSound(RunContext& run, platform::WindowHandle window, const SoundRef& sound) {
+    soundPlayer().play(window, run.archive.modulePath(), sound);
     ShowEvent e{ShowEventKind::Sound};
     e.offset = sound.offset;
     e.length = sound.length;
@@ -43,15 +43,15 @@ void playSound(platform::WindowHandle window, const SoundRef& sound) {
 // Decodes picture `index` into the current picture; with no pictures there is nothing to read
 // and the picture counts as failed. A picture larger than twice the target may arrive already
 // halved, as Fit would halve it: it is fitted next in any case.
-void loadPicture(std::int32_t index, FitTarget fit) {
-    if (showArchive.pictureCount() == 0) {
+void loadPicture(RunContext& run, std::int32_t index, FitTarget fit) {
+    if (run.archive.pictureCount() == 0) {
         currentPicture.clear();
         currentPicture.loaded = 1;
         currentPicture.failed = 1;
         return;
     }
-    const PictureKind kind = showArchive.seekPicture(index);
-    currentPicture.load(kind, showArchive.stream(), fit);
+    const PictureKind kind = run.archive.seekPicture(index);
+    currentPicture.load(kind, run.archive.stream(), fit);
 }
 
 } // namespace
@@ -85,7 +85,7 @@ void showNextPicture(RunContext& run, platform::WindowHandle window,
                      platform::CanvasHandle screen) {
     SlideshowState& s = run.slideshow;
     const ShowSettings& settings = showSettings;
-    const ShowTrailer& trailer = showArchive.trailer();
+    const ShowTrailer& trailer = run.archive.trailer();
 
     const platform::Rect client = platform::clientRect(window);
     s.clientWidth = client.width;
@@ -94,7 +94,7 @@ void showNextPicture(RunContext& run, platform::WindowHandle window,
     s.blockWidth = s.clientWidth / 50;
     s.blockHeight = s.clientHeight / 50;
 
-    loadPicture(s.currentIndex, FitTarget{s.targetWidth, s.targetHeight});
+    loadPicture(run, s.currentIndex, FitTarget{s.targetWidth, s.targetHeight});
     const bool composed = !currentPicture.failed;
 
     // The frame is composed completely off-screen before any of it reaches the screen.
@@ -135,10 +135,10 @@ void showNextPicture(RunContext& run, platform::WindowHandle window,
     if (settings.mute == 0 && (s.firstFrame || trailer.singleSoundFlag == 0)) {
         const std::int32_t entry = trailer.singleSoundFlag != 0 ? 0 : s.currentIndex;
         s.currentSound =
-            showArchive.pictureCount() > 0 ? showArchive.locateSound(entry) : SoundRef{};
+            run.archive.pictureCount() > 0 ? run.archive.locateSound(entry) : SoundRef{};
         if (s.currentSound.present()) {
             stopSound();
-            playSound(window, s.currentSound);
+            playSound(run, window, s.currentSound);
         }
     }
 
@@ -152,16 +152,16 @@ void showNextPicture(RunContext& run, platform::WindowHandle window,
 
     framePalette.reset();
     frame.reset();
-    advanceIndex(s, showArchive.pictureCount(), settings);
+    advanceIndex(s, run.archive.pictureCount(), settings);
     screenPalette.reset();
     s.firstFrame = false;
 }
 
 void onShowTimer(RunContext& run, platform::WindowHandle window, std::uintptr_t timerId) {
     SlideshowState& s = run.slideshow;
-    const ShowTrailer& trailer = showArchive.trailer();
+    const ShowTrailer& trailer = run.archive.trailer();
     if (trailer.singleSoundFlag != 0 && s.currentSound.present() && !soundPlayer().isPlaying())
-        playSound(window, s.currentSound);
+        playSound(run, window, s.currentSound);
     if (timerId != ShowTimerId)
         return;
     s.secondsShown += 1;
@@ -199,22 +199,22 @@ void startSlideshow(RunContext& run, platform::WindowHandle window, Preview prev
     run.preview = preview;
     seedRandom(platform::timeOfDayMilliseconds());
     setupDisplay();
-    showArchive.open();
-    loadSettings();
-    showArchive.readTables();
-    chooseFirstPicture(run.slideshow, showArchive.pictureCount(), showSettings);
+    run.archive.open();
+    loadSettings(run.archive);
+    run.archive.readTables();
+    chooseFirstPicture(run.slideshow, run.archive.pictureCount(), showSettings);
     transitionState.stepDelay = StandardStepDelay;
     run.slideshow.firstFrame = true;
     platform::setTimer(window, ShowTimerId, ShowTimerPeriodMs);
     onShowTimer(run, window, ShowTimerId);
 }
 
-void stopSlideshow(RunContext&, platform::WindowHandle window) {
+void stopSlideshow(RunContext& run, platform::WindowHandle window) {
     platform::killTimer(window, ShowTimerId);
     stopSound();
     currentPicture.clear();
     releaseSparePixelBlocks();
-    showArchive.close();
+    run.archive.close();
     // The palette is made in every depth class, so it is deleted in every one; deleting it in
     // palette mode only would leave one palette behind each run on deeper displays.
     releaseDisplayPalette();

@@ -7,6 +7,7 @@
 #include "platform/registry.h"
 #include "support/fixtures.h"
 #include "support/settings_key.h"
+#include "shell/run_context.h"
 
 #include <gtest/gtest.h>
 
@@ -45,7 +46,7 @@ class SettingsStore : public ::testing::Test {
   protected:
     void SetUp() override { resetSettingsStore(); }
     void TearDown() override {
-        showArchive.close();
+        run.archive.close();
         resetSettingsStore();
     }
 
@@ -59,8 +60,8 @@ class SettingsStore : public ::testing::Test {
         show.preset = preset;
         const std::string path = dir.file("show-" + std::to_string(++shows) + ".scr");
         test::writeShowFile(path, show);
-        showArchive.open(path);
-        ASSERT_NE(showArchive.stream(), nullptr);
+        run.archive.open(path);
+        ASSERT_NE(run.archive.stream(), nullptr);
     }
 
     static std::string keyOf(const std::string& name) {
@@ -93,6 +94,7 @@ class SettingsStore : public ::testing::Test {
 
     test::ScratchSettingsKeys keys;
     test::TempDir dir;
+    RunContext run; // fresh for every test
     int shows = 0;
 };
 
@@ -101,7 +103,7 @@ TEST_F(SettingsStore, FirstRunTakesThePresetAndLeavesAnEmptyKey) {
     openShow(name, distinctPreset());
     ASSERT_FALSE(keyExists(name));
 
-    loadSettings();
+    loadSettings(run.archive);
 
     EXPECT_EQ(showSettings, distinctPreset());
     EXPECT_EQ(settingsKeyPath(), "Software\\Screen Savers\\" + name);
@@ -140,7 +142,7 @@ TEST_F(SettingsStore, OnlyFourByteDwordsAreTaken) {
         store(name, "mode", RegistryType::Dword, le32(3));
         openShow(name, distinctPreset());
 
-        loadSettings();
+        loadSettings(run.archive);
 
         ShowSettings expected = distinctPreset();
         expected.delay = c.expected;
@@ -153,18 +155,18 @@ TEST_F(SettingsStore, ValueNamesMatchWithoutRegardToCase) {
     const std::string name = keys.showName("case");
     store(name, "DELAY", RegistryType::Dword, le32(9));
     openShow(name, distinctPreset());
-    loadSettings();
+    loadSettings(run.archive);
     EXPECT_EQ(showSettings.delay, 9);
 }
 
 TEST_F(SettingsStore, SaveWritesEveryFieldAsADword) {
     const std::string name = keys.showName("save");
     openShow(name, distinctPreset());
-    loadSettings();
+    loadSettings(run.archive);
     showSettings.delay = -1;
     showSettings.order = 2;
 
-    saveSettings();
+    saveSettings(run.archive);
 
     for (std::size_t i = 0; i < ShowSettings::FieldCount; ++i) {
         const std::optional<StoredValue> v = stored(name, settingNames[i]);
@@ -176,7 +178,7 @@ TEST_F(SettingsStore, SaveWritesEveryFieldAsADword) {
     const ShowSettings saved = showSettings;
     resetSettingsStore();
     openShow(name, ShowSettings{});
-    loadSettings();
+    loadSettings(run.archive);
     EXPECT_EQ(showSettings, saved);
 }
 
@@ -186,11 +188,11 @@ TEST_F(SettingsStore, APresetShowIgnoresTheRegistryAndNeverWrites) {
     store(name, "randomize", RegistryType::Dword, le32(0));
     openShow(name, distinctPreset(), /*presetFlag=*/0x100);
 
-    loadSettings();
+    loadSettings(run.archive);
     EXPECT_EQ(showSettings, distinctPreset());
 
     showSettings.mode = 2;
-    saveSettings();
+    saveSettings(run.archive);
     EXPECT_EQ(stored(name, "delay")->data, le32(1));
     EXPECT_EQ(stored(name, "randomize")->data, le32(0));
     EXPECT_FALSE(stored(name, "mode"));
@@ -204,16 +206,16 @@ TEST_F(SettingsStore, ShowsShareSettingsExactlyWhenTheirNamesMatch) {
     b.delay = 22;
     showSettings = a;
     openShow(first, ShowSettings{});
-    saveSettings();
+    saveSettings(run.archive);
     showSettings = b;
     openShow(second, ShowSettings{});
-    saveSettings();
+    saveSettings(run.archive);
 
     openShow(first, ShowSettings{});
-    loadSettings();
+    loadSettings(run.archive);
     EXPECT_EQ(showSettings, a);
     openShow(second, ShowSettings{});
-    loadSettings();
+    loadSettings(run.archive);
     EXPECT_EQ(showSettings, b);
 
     // Another show of the same name (registry keys ignore case) sees the same settings.
@@ -221,14 +223,14 @@ TEST_F(SettingsStore, ShowsShareSettingsExactlyWhenTheirNamesMatch) {
     std::transform(sameName.begin(), sameName.end(), sameName.begin(),
                    [](char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; });
     openShow(sameName, distinctPreset());
-    loadSettings();
+    loadSettings(run.archive);
     EXPECT_EQ(showSettings, a);
 }
 
 TEST_F(SettingsStore, ValueHelpersUseTheComposedPath) {
     const std::string name = keys.showName("helpers");
     openShow(name, ShowSettings{});
-    saveSettings(); // composes the path
+    saveSettings(run.archive); // composes the path
     ASSERT_EQ(settingsKeyPath(), keyOf(name));
 
     const std::int32_t value = 123456;

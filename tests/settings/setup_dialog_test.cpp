@@ -8,6 +8,7 @@
 #include "platform/headless/headless_registry.h"
 #include "settings/settings_store.h"
 #include "support/fixtures.h"
+#include "shell/run_context.h"
 
 #include <gtest/gtest.h>
 
@@ -69,7 +70,7 @@ class SetupDialog : public ::testing::Test {
         headless::addDialogResource(aboutDialogTemplate());
     }
     void TearDown() override {
-        showArchive.close();
+        run.archive.close();
         resetSettingsStore();
         headless::reset();
     }
@@ -96,7 +97,7 @@ class SetupDialog : public ::testing::Test {
         headless::setDialogUser(AboutDialogResource, [](WindowHandle about) {
             EXPECT_TRUE(headless::clickDialogButton(about, IdOk));
         });
-        return runSetupDialog(owner);
+        return runSetupDialog(run, owner);
     }
 
     static std::optional<std::int32_t> stored(std::string_view name) {
@@ -119,6 +120,7 @@ class SetupDialog : public ::testing::Test {
     }
 
     test::TempDir dir;
+    RunContext run; // the run whose settings the dialog edits
 };
 
 // Where a control of the setup template lies on the screen in a dialog that has not moved.
@@ -447,7 +449,7 @@ TEST_F(SetupDialog, AboutOpensOverTheDisabledSetupDialogWithTheShowsLines) {
         EXPECT_FALSE(headless::clickDialogButton(setup, IdOk));
         EXPECT_TRUE(headless::pressDialogCloseBox(about));
     });
-    EXPECT_EQ(runSetupDialog(77), 0);
+    EXPECT_EQ(runSetupDialog(run, 77), 0);
     EXPECT_EQ(lines, (std::vector<std::string>{"First line", "", "Third line"}));
     EXPECT_FALSE(setupEnabledDuringAbout);
     const std::vector<headless::DialogRun>& runs = headless::dialogRuns();
@@ -491,13 +493,14 @@ TEST_F(SetupDialog, EachRadioButtonClearsOnlyItsOwnGroup) {
 }
 
 TEST(SetupDialogProcedure, AnswersZeroForWhatItDoesNotHandle) {
-    EXPECT_EQ(setupDialogProc(0, platform::DialogMessage::Command,
+    RunContext run;
+    EXPECT_EQ(setupDialogProc(&run, 0, platform::DialogMessage::Command,
                               platform::commandParam(IdDelay, platform::EditChanged), 0),
               0);
-    EXPECT_EQ(setupDialogProc(0, platform::DialogMessage::Command, 9999, 0), 0);
-    EXPECT_EQ(setupDialogProc(0, static_cast<platform::DialogMessage>(0x0200), 0, 0), 0);
-    EXPECT_EQ(aboutDialogProc(0, platform::DialogMessage::Command, IdAbout, 0), 0);
-    EXPECT_EQ(aboutDialogProc(0, static_cast<platform::DialogMessage>(0x0200), 0, 0), 0);
+    EXPECT_EQ(setupDialogProc(&run, 0, platform::DialogMessage::Command, 9999, 0), 0);
+    EXPECT_EQ(setupDialogProc(&run, 0, static_cast<platform::DialogMessage>(0x0200), 0, 0), 0);
+    EXPECT_EQ(aboutDialogProc(&run.archive, 0, platform::DialogMessage::Command, IdAbout, 0), 0);
+    EXPECT_EQ(aboutDialogProc(&run.archive, 0, static_cast<platform::DialogMessage>(0x0200), 0, 0), 0);
 }
 
 struct TextCase {

@@ -351,14 +351,15 @@ void recordEvent(const ShowEvent& e) {
 // Whether the run can play any sound: the show has sounds and its settings (preset block and
 // registry, read as the player reads them) do not mute them. The simulated machine must be set up.
 bool runMayPlaySound() {
-    showArchive.open();
-    showArchive.readTables();
-    loadSettings();
+    ShowArchive archive;
+    archive.open();
+    archive.readTables();
+    loadSettings(archive);
     bool any = false;
-    for (std::int32_t i = 0; showSettings.mute == 0 && i < showArchive.pictureCount() && !any; ++i)
-        any = showArchive.locateSound(i).present();
+    for (std::int32_t i = 0; showSettings.mute == 0 && i < archive.pictureCount() && !any; ++i)
+        any = archive.locateSound(i).present();
     resetSettingsStore();
-    showArchive.close();
+    archive.close();
     return any;
 }
 #endif

@@ -1,6 +1,5 @@
 #include "toolkit/headless_run.h"
 
-#include "archive/show_archive.h"
 #include "display/display.h"
 #include "picture/picture.h"
 #include "platform/headless/headless.h"
@@ -41,7 +40,6 @@ void catchUp(std::uint32_t from, std::uint32_t to) {
 
 void resetRunningShow() {
     soundPlayer().reset();
-    showArchive.close();
     currentPicture.clear();
     resetTransitionState();
     resetSettingsStore();
