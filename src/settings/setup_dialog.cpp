@@ -191,17 +191,18 @@ void makeRoomForMute(WindowHandle dialog) {
     platform::showWindow(platform::getDlgItem(dialog, IdMute), platform::ShowCommand::ShowNormal);
 }
 
-void putSettingsIntoControls(const RunContext& run, WindowHandle dialog) {
+void putSettingsIntoControls(WindowHandle dialog, const ShowSettings& settings,
+                             const ShowArchive& archive) {
     for (const SwitchBox& box : switchBoxes)
         platform::sendDlgItemSetCheck(dialog, box.id,
-                                      static_cast<std::uint32_t>(showSettings.*box.field));
-    if (showHasSound(run.archive))
+                                      static_cast<std::uint32_t>(settings.*box.field));
+    if (showHasSound(archive))
         platform::sendDlgItemSetCheck(dialog, IdMute,
-                                      static_cast<std::uint32_t>(showSettings.mute));
-    platform::setDlgItemInt(dialog, IdDelay, static_cast<std::uint32_t>(showSettings.delay),
+                                      static_cast<std::uint32_t>(settings.mute));
+    platform::setDlgItemInt(dialog, IdDelay, static_cast<std::uint32_t>(settings.delay),
                             platform::IntDisplay::Unsigned);
     for (const RadioGroup& group : radioGroups) {
-        const std::int32_t value = showSettings.*group.field;
+        const std::int32_t value = settings.*group.field;
         for (std::size_t i = 0; i < group.buttons.size(); ++i)
             platform::sendDlgItemSetCheck(dialog, group.buttons[i],
                                           value == static_cast<std::int32_t>(i) ? 1 : 0);
@@ -225,19 +226,20 @@ std::int32_t readDelay(WindowHandle dialog) {
     return dialogTextToInt(platform::getDlgItemText(dialog, IdDelay, DelayTextChars + 1));
 }
 
-void readControlsIntoSettings(const RunContext& run, WindowHandle dialog) {
+void readControlsIntoSettings(WindowHandle dialog, ShowSettings& settings,
+                              const ShowArchive& archive) {
     for (const SwitchBox& box : switchBoxes)
-        showSettings.*box.field =
+        settings.*box.field =
             static_cast<std::int32_t>(platform::isDlgButtonChecked(dialog, box.id));
-    showSettings.mute =
-        showHasSound(run.archive) ? static_cast<std::int32_t>(platform::isDlgButtonChecked(dialog, IdMute))
+    settings.mute =
+        showHasSound(archive) ? static_cast<std::int32_t>(platform::isDlgButtonChecked(dialog, IdMute))
                        : 1;
-    showSettings.size = selectedValue(dialog, sizeButtons);
-    showSettings.background = selectedValue(dialog, backgroundButtons);
-    showSettings.mode = selectedValue(dialog, modeButtons);
-    showSettings.order = selectedValue(dialog, orderButtons);
-    showSettings.position = selectedValue(dialog, positionButtons);
-    showSettings.delay = readDelay(dialog);
+    settings.size = selectedValue(dialog, sizeButtons);
+    settings.background = selectedValue(dialog, backgroundButtons);
+    settings.mode = selectedValue(dialog, modeButtons);
+    settings.order = selectedValue(dialog, orderButtons);
+    settings.position = selectedValue(dialog, positionButtons);
+    settings.delay = readDelay(dialog);
 }
 
 void selectMode(WindowHandle dialog, platform::Enablement colouredBackgroundsEnabled) {
@@ -246,10 +248,10 @@ void selectMode(WindowHandle dialog, platform::Enablement colouredBackgroundsEna
 }
 
 // No bound: "Shorter" goes below 1 and below 0, and both directions wrap at 32 bits.
-void stepDelay(WindowHandle dialog, std::int32_t step) {
+void stepDelay(WindowHandle dialog, ShowSettings& settings, std::int32_t step) {
     const auto delay = static_cast<std::int32_t>(static_cast<std::uint32_t>(readDelay(dialog)) +
                                                  static_cast<std::uint32_t>(step));
-    showSettings.delay = delay;
+    settings.delay = delay;
     platform::setDlgItemInt(dialog, IdDelay, static_cast<std::uint32_t>(delay),
                             platform::IntDisplay::Signed);
 }
@@ -263,7 +265,7 @@ std::intptr_t initSetupDialog(RunContext& run, WindowHandle dialog) {
     // Only the trailer and the preset block are needed, and both stay after the close.
     run.archive.open();
     run.archive.close();
-    loadSettings(run.archive);
+    loadSettings(run.settings, run.archive);
     if (run.archive.trailer().presetFlag != 0) {
         runAboutBox(run.archive, dialog);
         platform::endDialog(dialog, 1);
@@ -272,8 +274,8 @@ std::intptr_t initSetupDialog(RunContext& run, WindowHandle dialog) {
     if (showHasSound(run.archive))
         makeRoomForMute(dialog);
     platform::setWindowText(dialog, fieldText(run.archive.trailer().title));
-    putSettingsIntoControls(run, dialog);
-    enableColouredBackgrounds(dialog, showSettings.mode == ModeTransition
+    putSettingsIntoControls(dialog, run.settings.live, run.archive);
+    enableColouredBackgrounds(dialog, run.settings.live.mode == ModeTransition
                                           ? platform::Enablement::Enabled
                                           : platform::Enablement::Disabled);
     return 1;
@@ -282,8 +284,8 @@ std::intptr_t initSetupDialog(RunContext& run, WindowHandle dialog) {
 std::intptr_t setupCommand(RunContext& run, WindowHandle dialog, std::int32_t id) {
     switch (id) {
     case IdOk:
-        readControlsIntoSettings(run, dialog);
-        saveSettings(run.archive);
+        readControlsIntoSettings(dialog, run.settings.live, run.archive);
+        saveSettings(run.settings, run.archive);
         platform::endDialog(dialog, 1);
         return 1;
     case IdCancel:
@@ -301,10 +303,10 @@ std::intptr_t setupCommand(RunContext& run, WindowHandle dialog, std::int32_t id
         selectMode(dialog, platform::Enablement::Disabled);
         return 1;
     case IdLonger:
-        stepDelay(dialog, 1);
+        stepDelay(dialog, run.settings.live, 1);
         return 1;
     case IdShorter:
-        stepDelay(dialog, -1);
+        stepDelay(dialog, run.settings.live, -1);
         return 1;
     default:
         return 0;

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "archive/show_archive.h"
+#include "settings/settings_store.h"
 #include "shell/command_line.h"
 #include "shell/saver_session.h"
 #include "slideshow/placement.h"
@@ -24,6 +25,8 @@ struct RunContext {
     // The running program's own show: opened when the show starts (and briefly by the setup
     // dialog), shared by the settings store, the decoders and the picture cycle.
     ShowArchive archive;
+    // The live settings and the registry key they come from.
+    SettingsStore settings;
     // The order of the pictures, the picture cycle's counters and sizes.
     SlideshowState slideshow;
     // The motion of the floating picture.

@@ -59,7 +59,7 @@ void loadPicture(RunContext& run, std::int32_t index, FitTarget fit) {
 void computeTargetSize(RunContext& run) {
     SlideshowState& s = run.slideshow;
     const std::int32_t w = s.clientWidth, h = s.clientHeight;
-    switch (showSettings.size) {
+    switch (run.settings.live.size) {
     case SizeFullScreen:
         s.targetWidth = w;
         s.targetHeight = h;
@@ -84,7 +84,7 @@ void computeTargetSize(RunContext& run) {
 void showNextPicture(RunContext& run, platform::WindowHandle window,
                      platform::CanvasHandle screen) {
     SlideshowState& s = run.slideshow;
-    const ShowSettings& settings = showSettings;
+    const ShowSettings& settings = run.settings.live;
     const ShowTrailer& trailer = run.archive.trailer();
 
     const platform::Rect client = platform::clientRect(window);
@@ -165,7 +165,7 @@ void onShowTimer(RunContext& run, platform::WindowHandle window, std::uintptr_t 
     if (timerId != ShowTimerId)
         return;
     s.secondsShown += 1;
-    if (s.secondsShown > showSettings.delay) {
+    if (s.secondsShown > run.settings.live.delay) {
         s.secondsShown = 1;
     } else if (!s.waitingForSound) {
         return;
@@ -187,7 +187,7 @@ bool onIdle(RunContext& run, platform::WindowHandle window) {
         const platform::WindowCanvas screen(window);
         showNextPicture(run, window, screen.get());
     }
-    if (showSettings.mode == ModeFloating && run.preview == Preview::No) {
+    if (run.settings.live.mode == ModeFloating && run.preview == Preview::No) {
         const platform::WindowCanvas screen(window);
         floatStep(run, window, screen.get(), currentPicture, s.clientWidth, s.clientHeight);
         return true;
@@ -200,9 +200,9 @@ void startSlideshow(RunContext& run, platform::WindowHandle window, Preview prev
     seedRandom(platform::timeOfDayMilliseconds());
     setupDisplay();
     run.archive.open();
-    loadSettings(run.archive);
+    loadSettings(run.settings, run.archive);
     run.archive.readTables();
-    chooseFirstPicture(run.slideshow, run.archive.pictureCount(), showSettings);
+    chooseFirstPicture(run.slideshow, run.archive.pictureCount(), run.settings.live);
     transitionState.stepDelay = StandardStepDelay;
     run.slideshow.firstFrame = true;
     platform::setTimer(window, ShowTimerId, ShowTimerPeriodMs);

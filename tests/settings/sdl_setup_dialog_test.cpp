@@ -32,13 +32,11 @@ class GtkSetupDialog : public ::testing::Test {
             GTEST_SKIP() << "no display";
         sdl::addDialogResource(setupDialogTemplate());
         sdl::addDialogResource(aboutDialogTemplate());
-        resetSettingsStore();
     }
     void TearDown() override {
         sdl::setDialogUser(SetupDialogResource, {});
         sdl::setDialogUser(AboutDialogResource, {});
         run.archive.close();
-        resetSettingsStore();
     }
 
     void writeShow(const std::string& name, std::uint32_t presetFlag) {
@@ -113,13 +111,13 @@ TEST_F(GtkSetupDialog, ControlsStandWhereTheTablesPutThemAndOkWritesTheSettingsF
     for (const char* line : {"delay = dword:42\n", "mode = dword:3\n", "order = dword:1\n",
                              "background = dword:0\n", "slide = dword:0\n", "mute = dword:1\n"})
         EXPECT_NE(text.str().find(line), std::string::npos) << line << " in\n" << text.str();
-    resetSettingsStore();
+    run.settings = SettingsStore{};
     run.archive.open();
-    loadSettings(run.archive);
-    EXPECT_EQ(showSettings.delay, 42);
-    EXPECT_EQ(showSettings.mode, 3);
-    EXPECT_EQ(showSettings.order, 1);
-    EXPECT_EQ(showSettings.mute, 1);
+    loadSettings(run.settings, run.archive);
+    EXPECT_EQ(run.settings.live.delay, 42);
+    EXPECT_EQ(run.settings.live.mode, 3);
+    EXPECT_EQ(run.settings.live.order, 1);
+    EXPECT_EQ(run.settings.live.mute, 1);
 }
 
 TEST_F(GtkSetupDialog, RadioGroupsMayHoldNoneAndProgramChangesSendNoClicks) {

@@ -29,11 +29,9 @@ class SettingsStoreHeadless : public ::testing::Test {
   protected:
     void SetUp() override {
         headless::reset();
-        resetSettingsStore();
     }
     void TearDown() override {
         run.archive.close();
-        resetSettingsStore();
         headless::reset();
     }
 
@@ -58,17 +56,17 @@ class SettingsStoreHeadless : public ::testing::Test {
 
 TEST_F(SettingsStoreHeadless, EachValueGetsAKeyOfItsOwnThatIsClosedAfterIt) {
     openShow("Holiday", distinctPreset());
-    loadSettings(run.archive);
+    loadSettings(run.settings, run.archive);
     EXPECT_EQ(headless::registryKeyOpens(), ShowSettings::FieldCount);
-    saveSettings(run.archive);
+    saveSettings(run.settings, run.archive);
     EXPECT_EQ(headless::registryKeyOpens(), 2 * ShowSettings::FieldCount);
     EXPECT_EQ(headless::openRegistryKeyCount(), 0u);
 }
 
 TEST_F(SettingsStoreHeadless, SaveWritesTheEighteenValuesAndNothingElse) {
     openShow("Holiday", distinctPreset());
-    loadSettings(run.archive);
-    saveSettings(run.archive);
+    loadSettings(run.settings, run.archive);
+    saveSettings(run.settings, run.archive);
     const std::vector<std::string> names =
         headless::registryValueNames("Software\\Screen Savers\\Holiday");
     EXPECT_EQ(names, std::vector<std::string>(settingNames.begin(), settingNames.end()));
@@ -79,34 +77,34 @@ TEST_F(SettingsStoreHeadless, WithoutAccessTheShowRunsOnItsPresetAndSavesNothing
     headless::denyRegistryKeyAccess();
     openShow("Holiday", distinctPreset());
 
-    loadSettings(run.archive);
-    EXPECT_EQ(showSettings, distinctPreset());
+    loadSettings(run.settings, run.archive);
+    EXPECT_EQ(run.settings.live, distinctPreset());
 
-    showSettings.delay = 77;
-    saveSettings(run.archive);
+    run.settings.live.delay = 77;
+    saveSettings(run.settings, run.archive);
     EXPECT_EQ(headless::registryValueNames("Software\\Screen Savers\\Holiday"),
               std::vector<std::string>{"delay"});
-    EXPECT_EQ(showSettings.delay, 77);
+    EXPECT_EQ(run.settings.live.delay, 77);
 }
 
 TEST_F(SettingsStoreHeadless, AFailedWriteKeepsTheStoredValueAndTheLiveOne) {
     headless::putRegistryDword("Software\\Screen Savers\\Holiday", "delay", 5);
     openShow("Holiday", distinctPreset());
-    loadSettings(run.archive);
+    loadSettings(run.settings, run.archive);
     headless::denyRegistryWrites();
-    showSettings.delay = 77;
-    saveSettings(run.archive);
+    run.settings.live.delay = 77;
+    saveSettings(run.settings, run.archive);
     const auto stored = headless::registryValue("Software\\Screen Savers\\Holiday", "delay");
     ASSERT_TRUE(stored);
     EXPECT_EQ(stored->data, (std::vector<std::uint8_t>{5, 0, 0, 0}));
-    EXPECT_EQ(showSettings.delay, 77);
+    EXPECT_EQ(run.settings.live.delay, 77);
 }
 
 TEST_F(SettingsStoreHeadless, AnEmptyNameUsesThePrefixKeyTrailingBackslashIncluded) {
     openShow("", distinctPreset());
-    loadSettings(run.archive);
-    EXPECT_EQ(settingsKeyPath(), "Software\\Screen Savers\\");
-    saveSettings(run.archive);
+    loadSettings(run.settings, run.archive);
+    EXPECT_EQ(run.settings.keyPath, "Software\\Screen Savers\\");
+    saveSettings(run.settings, run.archive);
     EXPECT_EQ(headless::registryValueNames("Software\\Screen Savers").size(),
               ShowSettings::FieldCount);
 }
@@ -115,17 +113,17 @@ TEST_F(SettingsStoreHeadless, ANameFillingItsWholeFieldEndsAtTheFieldsEnd) {
     TextField full;
     full.fill('n');
     openShow(full, distinctPreset());
-    loadSettings(run.archive);
-    EXPECT_EQ(settingsKeyPath(), "Software\\Screen Savers\\" + std::string(TextFieldSize, 'n'));
-    EXPECT_TRUE(headless::registryKeyExists(settingsKeyPath()));
+    loadSettings(run.settings, run.archive);
+    EXPECT_EQ(run.settings.keyPath, "Software\\Screen Savers\\" + std::string(TextFieldSize, 'n'));
+    EXPECT_TRUE(headless::registryKeyExists(run.settings.keyPath));
 }
 
 TEST_F(SettingsStoreHeadless, ANameEndsAtItsFirstNul) {
     TextField field{};
     std::memcpy(field.data(), "Trip\0junk", 9);
     openShow(field, distinctPreset());
-    loadSettings(run.archive);
-    EXPECT_EQ(settingsKeyPath(), "Software\\Screen Savers\\Trip");
+    loadSettings(run.settings, run.archive);
+    EXPECT_EQ(run.settings.keyPath, "Software\\Screen Savers\\Trip");
 }
 
 // The registry's own rules as the headless one keeps them.

@@ -65,13 +65,11 @@ class SetupDialog : public ::testing::Test {
   protected:
     void SetUp() override {
         headless::reset();
-        resetSettingsStore();
         headless::addDialogResource(setupDialogTemplate());
         headless::addDialogResource(aboutDialogTemplate());
     }
     void TearDown() override {
         run.archive.close();
-        resetSettingsStore();
         headless::reset();
     }
 
@@ -297,7 +295,7 @@ TEST_P(SetupDialogDelay, ShowsUnsignedAtOpeningAndSignedAfterAStep) {
         for (const std::int32_t id : c.presses) {
             EXPECT_TRUE(headless::clickDialogButton(dialog, id));
             // A step goes into the live record at once, before OK.
-            EXPECT_EQ(showSettings.delay, dialogTextToInt(control(dialog, IdDelay).text));
+            EXPECT_EQ(run.settings.live.delay, dialogTextToInt(control(dialog, IdDelay).text));
         }
         EXPECT_EQ(control(dialog, IdDelay).text, c.shownAfterPresses);
         EXPECT_TRUE(headless::clickDialogButton(dialog, IdOk));
@@ -408,7 +406,7 @@ TEST_F(SetupDialog, OkWritesAllEighteenValuesAsDwordsFromTheControls) {
     expected.position = 0;
     expected.background = 3;
     expected.mute = 1;
-    EXPECT_EQ(showSettings, expected);
+    EXPECT_EQ(run.settings.live, expected);
     EXPECT_EQ(headless::registryValueNames(SettingsKey),
               std::vector<std::string>(settingNames.begin(), settingNames.end()));
     for (std::size_t i = 0; i < ShowSettings::FieldCount; ++i)

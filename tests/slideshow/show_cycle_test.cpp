@@ -163,13 +163,11 @@ TEST(ShowCycle, TargetSizeOfEverySizeValue) {
         slideshowState.clientHeight = c.clientHeight;
         slideshowState.targetWidth = 5;
         slideshowState.targetHeight = 6;
-        showSettings = ShowSettings{};
-        showSettings.size = c.size;
+        run.settings.live.size = c.size;
         computeTargetSize(run);
         EXPECT_EQ(slideshowState.targetWidth, c.targetWidth);
         EXPECT_EQ(slideshowState.targetHeight, c.targetHeight);
     }
-    showSettings = ShowSettings{};
 }
 
 TEST(ShowCycle, MuteStartsNoSound) {

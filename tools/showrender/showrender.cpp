@@ -354,11 +354,11 @@ bool runMayPlaySound() {
     ShowArchive archive;
     archive.open();
     archive.readTables();
-    loadSettings(archive);
+    SettingsStore settings;
+    loadSettings(settings, archive);
     bool any = false;
-    for (std::int32_t i = 0; showSettings.mute == 0 && i < archive.pictureCount() && !any; ++i)
+    for (std::int32_t i = 0; settings.live.mute == 0 && i < archive.pictureCount() && !any; ++i)
         any = archive.locateSound(i).present();
-    resetSettingsStore();
     archive.close();
     return any;
 }

@@ -3,7 +3,6 @@
 #include "display/display.h"
 #include "picture/picture.h"
 #include "platform/headless/headless.h"
-#include "settings/settings_store.h"
 #include "transitions/transition_choice.h"
 
 #include "platform/headless/headless_sound.h"
@@ -42,7 +41,6 @@ void resetRunningShow() {
     soundPlayer().reset();
     currentPicture.clear();
     resetTransitionState();
-    resetSettingsStore();
     resetDisplayState();
     headless::reset();
 }

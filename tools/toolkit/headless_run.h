@@ -4,7 +4,7 @@
 namespace showsaver {
 
 // Puts every program-wide record of a running show (sound player, current picture,
-// transition, settings and display state) and the simulated system back to their start, so that
+// transition and display state) and the simulated system back to their start, so that
 // one run in a process is like the next.
 void resetRunningShow();
 
