@@ -56,9 +56,9 @@ void FloatStep(benchmark::State& state, std::int32_t bitsPerPixel) {
     headless::setLogging(headless::Logging::Off);
     headless::setScreen({ScreenWidth, ScreenHeight}, bitsPerPixel);
     headless::setWindowClientSize(Window, {ScreenWidth, ScreenHeight});
-    resetDisplayState();
-    setupDisplay();
     RunContext run;
+    DisplayState& displayState = run.display;
+    setupDisplay(displayState);
     SlideshowState& slideshowState = run.slideshow;
     seedRandom(1);
     slideshowState.clientWidth = ScreenWidth;
@@ -77,7 +77,7 @@ void FloatStep(benchmark::State& state, std::int32_t bitsPerPixel) {
     for (auto _ : state)
         step();
     setSteps(state);
-    resetDisplayState();
+    releaseDisplayPalette(displayState);
 }
 
 void FloatStep32(benchmark::State& state) {

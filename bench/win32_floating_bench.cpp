@@ -71,8 +71,8 @@ void FloatStepWin32(benchmark::State& state) {
     MemoryScreen screen;
     Picture picture;
     makePhoto(picture);
-    classifyDisplay(32);
     RunContext run;
+    classifyDisplay(run.display, 32);
     run.slideshow.pictureX = 240;
     run.slideshow.pictureY = 0;
     for (auto _ : state)

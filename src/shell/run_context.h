@@ -6,6 +6,7 @@
 #pragma once
 
 #include "archive/show_archive.h"
+#include "display/display.h"
 #include "settings/settings_store.h"
 #include "shell/command_line.h"
 #include "shell/saver_session.h"
@@ -31,6 +32,8 @@ struct RunContext {
     SlideshowState slideshow;
     // The motion of the floating picture.
     FloatingState floating;
+    // The display's depth class, the show's palette and the dither tables.
+    DisplayState display;
 };
 
 } // namespace showsaver

@@ -100,12 +100,13 @@ void floatStep(RunContext& run, platform::WindowHandle, platform::CanvasHandle c
         platform::lineTo(canvas, {left, bottom});
         platform::lineTo(canvas, {left, top});
     }
-    if (displayState.paletteMode) {
-        const platform::PaletteSelection selected(canvas, displayState.palette);
+    const DisplayState& display = run.display;
+    if (display.paletteMode) {
+        const platform::PaletteSelection selected(canvas, display.palette);
         platform::realizePalette(canvas);
-        drawPicture(picture, canvas, x, y);
+        drawPicture(display, picture, canvas, x, y);
     } else {
-        drawPicture(picture, canvas, x, y);
+        drawPicture(display, picture, canvas, x, y);
     }
     platform::present(canvas);
 }

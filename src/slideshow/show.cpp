@@ -110,15 +110,15 @@ void showNextPicture(RunContext& run, platform::WindowHandle window,
         currentPicture.buildHeader();
         frame.emplace(screen, platform::Size{s.clientWidth, s.clientHeight});
         frameCanvas = frame->canvas();
-        if (displayState.paletteMode) {
-            screenPalette.emplace(screen, displayState.palette);
-            framePalette.emplace(frameCanvas, displayState.palette);
+        if (run.display.paletteMode) {
+            screenPalette.emplace(screen, run.display.palette);
+            framePalette.emplace(frameCanvas, run.display.palette);
             platform::realizePalette(frameCanvas);
             platform::realizePalette(screen);
         }
         fillBackground(window, frameCanvas, currentPicture, settings.mode, settings.background, 0);
         placePicture(run, currentPicture, settings);
-        drawPicture(currentPicture, frameCanvas, s.pictureX, s.pictureY);
+        drawPicture(run.display, currentPicture, frameCanvas, s.pictureX, s.pictureY);
     }
 
     chooseTransition(settings);
@@ -198,7 +198,7 @@ bool onIdle(RunContext& run, platform::WindowHandle window) {
 void startSlideshow(RunContext& run, platform::WindowHandle window, Preview preview) {
     run.preview = preview;
     seedRandom(platform::timeOfDayMilliseconds());
-    setupDisplay();
+    setupDisplay(run.display);
     run.archive.open();
     loadSettings(run.settings, run.archive);
     run.archive.readTables();
@@ -217,7 +217,7 @@ void stopSlideshow(RunContext& run, platform::WindowHandle window) {
     run.archive.close();
     // The palette is made in every depth class, so it is deleted in every one; deleting it in
     // palette mode only would leave one palette behind each run on deeper displays.
-    releaseDisplayPalette();
+    releaseDisplayPalette(run.display);
 }
 
 } // namespace showsaver

@@ -28,10 +28,9 @@ class Placement : public testing::Test {
   protected:
     void SetUp() override {
         headless::reset();
-        resetDisplayState();
         seedRandom(1);
     }
-    void TearDown() override { resetDisplayState(); }
+    void TearDown() override { releaseDisplayPalette(displayState); }
 
     void client(std::int32_t width, std::int32_t height) {
         slideshowState.clientWidth = width;
@@ -55,6 +54,7 @@ class Placement : public testing::Test {
     RunContext run;
     SlideshowState& slideshowState = run.slideshow;
     FloatingState& floatingState = run.floating;
+    DisplayState& displayState = run.display;
     ShowSettings settings;
 };
 
@@ -277,8 +277,9 @@ TEST_F(Placement, TheFrameLineLeavesNoTrail) {
         headless::reset();
         headless::setScreen({48, 36}, bits);
         headless::setWindowClientSize(Window, {48, 36});
-        resetDisplayState();
-        setupDisplay();
+        releaseDisplayPalette(displayState);
+        displayState = DisplayState{};
+        setupDisplay(displayState);
         floatingState = FloatingState{};
         seedRandom(99);
         client(48, 36);
@@ -305,9 +306,9 @@ TEST_F(Placement, TheFrameLineLeavesNoTrail) {
         headless::ScopedCanvas reference({10, 7}, headless::formatForDepth(bits));
         if (displayState.paletteMode) {
             const platform::PaletteSelection selected(reference, displayState.palette);
-            drawPicture(picture, reference, 0, 0);
+            drawPicture(displayState, picture, reference, 0, 0);
         } else {
-            drawPicture(picture, reference, 0, 0);
+            drawPicture(displayState, picture, reference, 0, 0);
         }
         const platform::Rect at({slideshowState.pictureX, slideshowState.pictureY}, {10, 7});
         for (std::int32_t y = 0; y < 36; ++y)
@@ -323,7 +324,7 @@ TEST_F(Placement, TheFrameLineLeavesNoTrail) {
 
 TEST_F(Placement, AFloatingStepRestoresWhatItSelectedAndDrawsThePictureLast) {
     headless::setScreen({40, 30}, 8);
-    setupDisplay();
+    setupDisplay(displayState);
     client(40, 30);
     Picture picture;
     test::makePicture(picture, 8, 6, test::Colour(0xFF0000));

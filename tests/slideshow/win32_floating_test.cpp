@@ -30,10 +30,9 @@ TEST(Win32Floating, TheFrameLineLeavesNoTrail) {
     RECT all{0, 0, W, H};
     FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
 
-    resetDisplayState();
-    classifyDisplay(32);
     RunContext run;
     SlideshowState& slideshowState = run.slideshow;
+    classifyDisplay(run.display, 32);
     seedRandom(99);
     slideshowState.clientWidth = W;
     slideshowState.clientHeight = H;
@@ -64,7 +63,6 @@ TEST(Win32Floating, TheFrameLineLeavesNoTrail) {
     SelectObject(dc, previous);
     DeleteObject(bitmap);
     DeleteDC(dc);
-    resetDisplayState();
 }
 
 } // namespace

@@ -1,6 +1,5 @@
 #include "toolkit/headless_run.h"
 
-#include "display/display.h"
 #include "picture/picture.h"
 #include "platform/headless/headless.h"
 #include "transitions/transition_choice.h"
@@ -41,7 +40,6 @@ void resetRunningShow() {
     soundPlayer().reset();
     currentPicture.clear();
     resetTransitionState();
-    resetDisplayState();
     headless::reset();
 }
 
