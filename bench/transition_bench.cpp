@@ -41,8 +41,6 @@ Screens prepare() {
     headless::reset();
     headless::setLogging(headless::Logging::Off);
     headless::setTickReadQuantum(StandardStepDelay + 1);
-    resetTransitionState();
-    transitionState.stepDelay = StandardStepDelay;
     seedRandom(1);
     Screens s{std::make_unique<headless::ScopedCanvas>(platform::Size{Width, Height}),
               std::make_unique<headless::ScopedCanvas>(platform::Size{Width, Height})};
@@ -55,9 +53,15 @@ Screens prepare() {
 }
 
 void runEffect(const Screens& s, TransitionId id) {
-    static const Picture picture;
-    runTransition(Window, *s.screen, *s.frame, picture, 0, 0, Width, Height, ModeTransition, id,
-                  Preview::No, FirstFrame::No);
+    TransitionState pacing;
+    pacing.stepDelay = StandardStepDelay;
+    TransitionRequest request;
+    request.window = Window;
+    request.screen = *s.screen;
+    request.frame = *s.frame;
+    request.client = {Width, Height};
+    request.id = id;
+    runTransition(pacing, request);
 }
 
 void StepDelay(benchmark::State& state) {

@@ -34,6 +34,8 @@ struct RunContext {
     FloatingState floating;
     // The display's depth class, the show's palette and the dither tables.
     DisplayState display;
+    // The last transition chosen and the pacing clock of the effects.
+    TransitionState transition;
 };
 
 } // namespace showsaver

@@ -121,11 +121,11 @@ void showNextPicture(RunContext& run, platform::WindowHandle window,
         drawPicture(run.display, currentPicture, frameCanvas, s.pictureX, s.pictureY);
     }
 
-    chooseTransition(settings);
+    chooseTransition(run.transition, settings);
     ShowEvent shown{ShowEventKind::Frame};
     shown.index = s.currentIndex;
     shown.failed = currentPicture.failed != 0;
-    shown.transition = static_cast<std::int32_t>(transitionState.currentTransition);
+    shown.transition = static_cast<std::int32_t>(run.transition.currentTransition);
     shown.x = s.pictureX;
     shown.y = s.pictureY;
     shown.width = currentPicture.failed ? 0 : currentPicture.width;
@@ -142,10 +142,17 @@ void showNextPicture(RunContext& run, platform::WindowHandle window,
         }
     }
 
-    const TransitionOutcome outcome = runTransition(
-        window, screen, frameCanvas, currentPicture, s.pictureX, s.pictureY, s.clientWidth,
-        s.clientHeight, settings.mode, transitionState.currentTransition, run.preview,
-        s.firstFrame ? FirstFrame::Yes : FirstFrame::No);
+    TransitionRequest request;
+    request.window = window;
+    request.screen = screen;
+    request.frame = frameCanvas;
+    request.client = {s.clientWidth, s.clientHeight};
+    request.picture = {s.pictureX, s.pictureY, currentPicture.width, currentPicture.height};
+    request.mode = settings.mode;
+    request.id = run.transition.currentTransition;
+    request.preview = run.preview;
+    request.firstFrame = s.firstFrame ? FirstFrame::Yes : FirstFrame::No;
+    const TransitionOutcome outcome = runTransition(run.transition, request);
     ShowEvent ended{ShowEventKind::TransitionEnd};
     ended.stoppedByMouse = outcome == TransitionOutcome::StoppedByMouse;
     reportShowEvent(ended);
@@ -203,7 +210,7 @@ void startSlideshow(RunContext& run, platform::WindowHandle window, Preview prev
     loadSettings(run.settings, run.archive);
     run.archive.readTables();
     chooseFirstPicture(run.slideshow, run.archive.pictureCount(), run.settings.live);
-    transitionState.stepDelay = StandardStepDelay;
+    run.transition.stepDelay = StandardStepDelay;
     run.slideshow.firstFrame = true;
     platform::setTimer(window, ShowTimerId, ShowTimerPeriodMs);
     onShowTimer(run, window, ShowTimerId);

@@ -371,12 +371,12 @@ TEST_F(EngineTest, WipeStartsAtOrBeforeTheLeftEdgeAndEndsBeyondTheRight) {
 
 // A picture that did not load leaves no frame: the effect copies the screen onto itself.
 TEST_F(EngineTest, ScreenAsItsOwnFrameKeepsOrMovesItsPicture) {
-    runTransition(test::SaverWindow, screen(), screen(), picture_, 0, 0, 203, 117, ModeTransition,
-                  TransitionId::None, Preview::No, FirstFrame::No);
+    runTransition(pacing,
+                  request(TransitionId::None, FirstFrame::No, ModeTransition, Preview::No, screen()));
     EXPECT_EQ(screenPixels(), oldScreen());
 
-    runTransition(test::SaverWindow, screen(), screen(), picture_, 0, 0, 203, 117, ModeTransition,
-                  TransitionId::SlideFromBottom, Preview::No, FirstFrame::Yes);
+    runTransition(pacing, request(TransitionId::SlideFromBottom, FirstFrame::Yes, ModeTransition,
+                                  Preview::No, screen()));
     // Each step moves the screen down by sy·k (2·k); row 0 stays until the last, in-place step.
     for (std::int32_t x = 0; x < 203; ++x)
         ASSERT_EQ(headless::pixel(screen(), {x, 0}), test::oldPixel(x, 0));

@@ -2,7 +2,6 @@
 
 #include "picture/picture.h"
 #include "platform/headless/headless.h"
-#include "transitions/transition_choice.h"
 
 #include "platform/headless/headless_sound.h"
 #include "platform/headless/headless_window.h"
@@ -39,7 +38,6 @@ void catchUp(std::uint32_t from, std::uint32_t to) {
 void resetRunningShow() {
     soundPlayer().reset();
     currentPicture.clear();
-    resetTransitionState();
     headless::reset();
 }
 

@@ -3,8 +3,7 @@
 
 namespace showsaver {
 
-// Puts every program-wide record of a running show (sound player, current picture and
-// transition state) and the simulated system back to their start, so that
+// Puts every program-wide record of a running show (sound player and current picture) and the simulated system back to their start, so that
 // one run in a process is like the next.
 void resetRunningShow();
 
