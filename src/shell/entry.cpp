@@ -1,6 +1,5 @@
 #include "shell/entry.h"
 
-#include "picture/picture.h"
 #include "settings/setup_dialog.h"
 #include "shell/command_line.h"
 #include "shell/run_context.h"
@@ -8,9 +7,6 @@
 #include "shell/system_saver.h"
 
 namespace showsaver {
-
-// Constructed before the entry runs and destroyed at exit, which releases whatever it still holds.
-Picture currentPicture;
 
 int runShowsaver() {
     RunContext run;

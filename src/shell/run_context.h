@@ -7,6 +7,7 @@
 
 #include "archive/show_archive.h"
 #include "display/display.h"
+#include "picture/picture.h"
 #include "settings/settings_store.h"
 #include "shell/command_line.h"
 #include "shell/saver_session.h"
@@ -28,6 +29,9 @@ struct RunContext {
     ShowArchive archive;
     // The live settings and the registry key they come from.
     SettingsStore settings;
+    // The run's one picture: the picture cycle decodes into it, the floating mode redraws it and
+    // the show's stop clears it; whatever it still holds goes with the context.
+    Picture picture;
     // The order of the pictures, the picture cycle's counters and sizes.
     SlideshowState slideshow;
     // The motion of the floating picture.

@@ -45,13 +45,13 @@ void playSound(RunContext& run, platform::WindowHandle window, const SoundRef& s
 // halved, as Fit would halve it: it is fitted next in any case.
 void loadPicture(RunContext& run, std::int32_t index, FitTarget fit) {
     if (run.archive.pictureCount() == 0) {
-        currentPicture.clear();
-        currentPicture.loaded = 1;
-        currentPicture.failed = 1;
+        run.picture.clear();
+        run.picture.loaded = 1;
+        run.picture.failed = 1;
         return;
     }
     const PictureKind kind = run.archive.seekPicture(index);
-    currentPicture.load(kind, run.archive.stream(), fit);
+    run.picture.load(kind, run.archive.stream(), fit);
 }
 
 } // namespace
@@ -95,7 +95,7 @@ void showNextPicture(RunContext& run, platform::WindowHandle window,
     s.blockHeight = s.clientHeight / 50;
 
     loadPicture(run, s.currentIndex, FitTarget{s.targetWidth, s.targetHeight});
-    const bool composed = !currentPicture.failed;
+    const bool composed = !run.picture.failed;
 
     // The frame is composed completely off-screen before any of it reaches the screen.
     std::optional<platform::OffscreenFrame> frame;
@@ -104,10 +104,10 @@ void showNextPicture(RunContext& run, platform::WindowHandle window,
     if (composed) {
         // Whether to fit goes by the decoded full size, which the source size records even when
         // the picture arrived halved.
-        if (s.targetWidth < currentPicture.sourceWidth ||
-            s.targetHeight < currentPicture.sourceHeight || !trailer.noEnlarge())
-            currentPicture.resample(s.targetWidth, s.targetHeight);
-        currentPicture.buildHeader();
+        if (s.targetWidth < run.picture.sourceWidth ||
+            s.targetHeight < run.picture.sourceHeight || !trailer.noEnlarge())
+            run.picture.resample(s.targetWidth, s.targetHeight);
+        run.picture.buildHeader();
         frame.emplace(screen, platform::Size{s.clientWidth, s.clientHeight});
         frameCanvas = frame->canvas();
         if (run.display.paletteMode) {
@@ -116,20 +116,20 @@ void showNextPicture(RunContext& run, platform::WindowHandle window,
             platform::realizePalette(frameCanvas);
             platform::realizePalette(screen);
         }
-        fillBackground(window, frameCanvas, currentPicture, settings.mode, settings.background, 0);
-        placePicture(run, currentPicture, settings);
-        drawPicture(run.display, currentPicture, frameCanvas, s.pictureX, s.pictureY);
+        fillBackground(window, frameCanvas, run.picture, settings.mode, settings.background, 0);
+        placePicture(run, run.picture, settings);
+        drawPicture(run.display, run.picture, frameCanvas, s.pictureX, s.pictureY);
     }
 
     chooseTransition(run.transition, settings);
     ShowEvent shown{ShowEventKind::Frame};
     shown.index = s.currentIndex;
-    shown.failed = currentPicture.failed != 0;
+    shown.failed = run.picture.failed != 0;
     shown.transition = static_cast<std::int32_t>(run.transition.currentTransition);
     shown.x = s.pictureX;
     shown.y = s.pictureY;
-    shown.width = currentPicture.failed ? 0 : currentPicture.width;
-    shown.height = currentPicture.failed ? 0 : currentPicture.height;
+    shown.width = run.picture.failed ? 0 : run.picture.width;
+    shown.height = run.picture.failed ? 0 : run.picture.height;
     reportShowEvent(shown);
 
     if (settings.mute == 0 && (s.firstFrame || trailer.singleSoundFlag == 0)) {
@@ -147,7 +147,7 @@ void showNextPicture(RunContext& run, platform::WindowHandle window,
     request.screen = screen;
     request.frame = frameCanvas;
     request.client = {s.clientWidth, s.clientHeight};
-    request.picture = {s.pictureX, s.pictureY, currentPicture.width, currentPicture.height};
+    request.picture = {s.pictureX, s.pictureY, run.picture.width, run.picture.height};
     request.mode = settings.mode;
     request.id = run.transition.currentTransition;
     request.preview = run.preview;
@@ -196,7 +196,7 @@ bool onIdle(RunContext& run, platform::WindowHandle window) {
     }
     if (run.settings.live.mode == ModeFloating && run.preview == Preview::No) {
         const platform::WindowCanvas screen(window);
-        floatStep(run, window, screen.get(), currentPicture, s.clientWidth, s.clientHeight);
+        floatStep(run, window, screen.get(), run.picture, s.clientWidth, s.clientHeight);
         return true;
     }
     return false;
@@ -219,7 +219,7 @@ void startSlideshow(RunContext& run, platform::WindowHandle window, Preview prev
 void stopSlideshow(RunContext& run, platform::WindowHandle window) {
     platform::killTimer(window, ShowTimerId);
     stopSound();
-    currentPicture.clear();
+    run.picture.clear();
     releaseSparePixelBlocks();
     run.archive.close();
     // The palette is made in every depth class, so it is deleted in every one; deleting it in

@@ -1,6 +1,5 @@
 #include "toolkit/headless_run.h"
 
-#include "picture/picture.h"
 #include "platform/headless/headless.h"
 
 #include "platform/headless/headless_sound.h"
@@ -37,7 +36,6 @@ void catchUp(std::uint32_t from, std::uint32_t to) {
 
 void resetRunningShow() {
     soundPlayer().reset();
-    currentPicture.clear();
     headless::reset();
 }
 

@@ -3,8 +3,8 @@
 
 namespace showsaver {
 
-// Puts every program-wide record of a running show (sound player and current picture) and the simulated system back to their start, so that
-// one run in a process is like the next.
+// Puts the sound player and the simulated system back to their start, so that one run in a
+// process is like the next.
 void resetRunningShow();
 
 // Lets the headless sound devices follow the virtual clock of a running show: the wave device is
