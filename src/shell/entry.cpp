@@ -10,6 +10,10 @@ namespace showsaver {
 
 int runShowsaver() {
     RunContext run;
+    return runShowsaver(run);
+}
+
+int runShowsaver(RunContext& run) {
     run.commandLine = parseCommandLine();
     readSystemSaverOptions(run.session);
     const platform::WindowHandle parent = run.commandLine.parent;

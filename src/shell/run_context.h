@@ -11,6 +11,7 @@
 #include "settings/settings_store.h"
 #include "shell/command_line.h"
 #include "shell/saver_session.h"
+#include "sound/sound_player.h"
 #include "slideshow/placement.h"
 #include "slideshow/sequencing.h"
 #include "transitions/transition_engine.h"
@@ -40,6 +41,8 @@ struct RunContext {
     DisplayState display;
     // The last transition chosen and the pacing clock of the effects.
     TransitionState transition;
+    // The sound player of the show; its wave device returns buffers on a thread of its own.
+    SoundPlayer sound;
 };
 
 } // namespace showsaver

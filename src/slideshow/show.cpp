@@ -24,15 +24,15 @@ namespace showsaver {
 namespace {
 
 // Stops the sound that plays, and says so to whoever watches.
-void stopSound() {
-    const bool wasPlaying = soundPlayer().isPlaying();
-    soundPlayer().stop();
+void stopSound(RunContext& run) {
+    const bool wasPlaying = run.sound.isPlaying();
+    run.sound.stop();
     if (wasPlaying)
         reportShowEvent({ShowEventKind::SoundStop});
 }
 
 void playSound(RunContext& run, platform::WindowHandle window, const SoundRef& sound) {
-    soundPlayer().play(window, run.archive.modulePath(), sound);
+    run.sound.play(window, run.archive.modulePath(), sound);
     ShowEvent e{ShowEventKind::Sound};
     e.offset = sound.offset;
     e.length = sound.length;
@@ -137,7 +137,7 @@ void showNextPicture(RunContext& run, platform::WindowHandle window,
         s.currentSound =
             run.archive.pictureCount() > 0 ? run.archive.locateSound(entry) : SoundRef{};
         if (s.currentSound.present()) {
-            stopSound();
+            stopSound(run);
             playSound(run, window, s.currentSound);
         }
     }
@@ -167,7 +167,7 @@ void showNextPicture(RunContext& run, platform::WindowHandle window,
 void onShowTimer(RunContext& run, platform::WindowHandle window, std::uintptr_t timerId) {
     SlideshowState& s = run.slideshow;
     const ShowTrailer& trailer = run.archive.trailer();
-    if (trailer.singleSoundFlag != 0 && s.currentSound.present() && !soundPlayer().isPlaying())
+    if (trailer.singleSoundFlag != 0 && s.currentSound.present() && !run.sound.isPlaying())
         playSound(run, window, s.currentSound);
     if (timerId != ShowTimerId)
         return;
@@ -179,7 +179,7 @@ void onShowTimer(RunContext& run, platform::WindowHandle window, std::uintptr_t 
     } else {
         s.secondsShown = 1;
     }
-    if (trailer.waitForSoundFlag != 0 && soundPlayer().isPlaying()) {
+    if (trailer.waitForSoundFlag != 0 && run.sound.isPlaying()) {
         s.waitingForSound = true;
         return;
     }
@@ -218,7 +218,7 @@ void startSlideshow(RunContext& run, platform::WindowHandle window, Preview prev
 
 void stopSlideshow(RunContext& run, platform::WindowHandle window) {
     platform::killTimer(window, ShowTimerId);
-    stopSound();
+    stopSound(run);
     run.picture.clear();
     releaseSparePixelBlocks();
     run.archive.close();
