@@ -34,6 +34,7 @@ constexpr platform::WindowHandle Window = 1;
 
 struct Screens {
     std::unique_ptr<headless::ScopedCanvas> screen, frame;
+    std::unique_ptr<RandomGenerator> random = std::make_unique<RandomGenerator>();
 };
 
 // A fresh backend with both canvases painted, logging off and the pacing taken out.
@@ -41,9 +42,9 @@ Screens prepare() {
     headless::reset();
     headless::setLogging(headless::Logging::Off);
     headless::setTickReadQuantum(StandardStepDelay + 1);
-    seedRandom(1);
     Screens s{std::make_unique<headless::ScopedCanvas>(platform::Size{Width, Height}),
               std::make_unique<headless::ScopedCanvas>(platform::Size{Width, Height})};
+    s.random->seed(1);
     for (std::int32_t y = 0; y < Height; ++y)
         for (std::int32_t x = 0; x < Width; ++x) {
             headless::setPixel(*s.screen, {x, y}, 0x800000u | std::uint32_t(x) << 11 | y);
@@ -61,7 +62,7 @@ void runEffect(const Screens& s, TransitionId id) {
     request.frame = *s.frame;
     request.client = {Width, Height};
     request.id = id;
-    runTransition(pacing, request);
+    runTransition(pacing, *s.random, request);
 }
 
 void StepDelay(benchmark::State& state) {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "archive/show_archive.h"
+#include "common/random.h"
 #include "display/display.h"
 #include "picture/picture.h"
 #include "settings/settings_store.h"
@@ -41,6 +42,8 @@ struct RunContext {
     DisplayState display;
     // The last transition chosen and the pacing clock of the effects.
     TransitionState transition;
+    // The show's random generator, seeded when the show starts.
+    RandomGenerator random;
     // The sound player of the show; its wave device returns buffers on a thread of its own.
     SoundPlayer sound;
 };

@@ -116,12 +116,13 @@ void showNextPicture(RunContext& run, platform::WindowHandle window,
             platform::realizePalette(frameCanvas);
             platform::realizePalette(screen);
         }
-        fillBackground(window, frameCanvas, run.picture, settings.mode, settings.background, 0);
+        fillBackground(window, frameCanvas, run.picture, run.random, settings.mode,
+                       settings.background, 0);
         placePicture(run, run.picture, settings);
         drawPicture(run.display, run.picture, frameCanvas, s.pictureX, s.pictureY);
     }
 
-    chooseTransition(run.transition, settings);
+    chooseTransition(run.transition, run.random, settings);
     ShowEvent shown{ShowEventKind::Frame};
     shown.index = s.currentIndex;
     shown.failed = run.picture.failed != 0;
@@ -152,7 +153,7 @@ void showNextPicture(RunContext& run, platform::WindowHandle window,
     request.id = run.transition.currentTransition;
     request.preview = run.preview;
     request.firstFrame = s.firstFrame ? FirstFrame::Yes : FirstFrame::No;
-    const TransitionOutcome outcome = runTransition(run.transition, request);
+    const TransitionOutcome outcome = runTransition(run.transition, run.random, request);
     ShowEvent ended{ShowEventKind::TransitionEnd};
     ended.stoppedByMouse = outcome == TransitionOutcome::StoppedByMouse;
     reportShowEvent(ended);
@@ -204,12 +205,12 @@ bool onIdle(RunContext& run, platform::WindowHandle window) {
 
 void startSlideshow(RunContext& run, platform::WindowHandle window, Preview preview) {
     run.preview = preview;
-    seedRandom(platform::timeOfDayMilliseconds());
+    run.random.seed(platform::timeOfDayMilliseconds());
     setupDisplay(run.display);
     run.archive.open();
     loadSettings(run.settings, run.archive);
     run.archive.readTables();
-    chooseFirstPicture(run.slideshow, run.archive.pictureCount(), run.settings.live);
+    chooseFirstPicture(run.slideshow, run.random, run.archive.pictureCount(), run.settings.live);
     run.transition.stepDelay = StandardStepDelay;
     run.slideshow.firstFrame = true;
     platform::setTimer(window, ShowTimerId, ShowTimerPeriodMs);

@@ -27,6 +27,7 @@ struct EffectRun {
     std::int32_t sy = 0;
     FirstFrame firstFrame = FirstFrame::No;
     TransitionState* pacing = nullptr; // the pacing clock of the run
+    RandomGenerator* random = nullptr; // the show's generator, for the order of the cells
 
     // Frame pixels from `from` onto the screen rectangle `to`; the device clips.
     void copy(platform::Rect to, platform::Point from) const {

@@ -36,13 +36,13 @@ TransitionId transitionForValue(std::int32_t value) {
     return TransitionId(1 + value * TransitionCount / (RandomMax + 1));
 }
 
-void chooseTransition(TransitionState& state, const ShowSettings& settings) {
+void chooseTransition(TransitionState& state, RandomGenerator& random, const ShowSettings& settings) {
     TransitionId& current = state.currentTransition;
     if (settings.randomize != 0) {
         // Every draw is independent of the last choice and of the others, so a group of four ids
         // comes four times as often as a group of one.
         for (int draw = 0; draw < RandomDraws; ++draw) {
-            const TransitionId id = transitionForValue(nextRandom());
+            const TransitionId id = transitionForValue(random.next());
             if (transitionEnabled(id, settings)) {
                 current = id;
                 return;

@@ -2,6 +2,7 @@
 // and the pacing clock that gives every step of an effect the same minimum length.
 #pragma once
 
+#include "common/random.h"
 #include "settings/show_settings.h"
 
 #include <cstdint>
@@ -52,8 +53,9 @@ struct TransitionState {
 [[nodiscard]] TransitionId transitionForValue(std::int32_t value);
 
 // Chooses the effect of the next picture change into state.currentTransition: in sequence after
-// the last choice, or at random when `randomize` is set; None when no group is switched on.
-void chooseTransition(TransitionState& state, const ShowSettings& settings);
+// the last choice, or at random (from `random`) when `randomize` is set; None when no group is
+// switched on.
+void chooseTransition(TransitionState& state, RandomGenerator& random, const ShowSettings& settings);
 
 // The pacing clock. An effect step starts with markStepStart and ends with waitStepEnd, which
 // returns once more than `delay` ms of tick count have passed since the mark. The wait is a busy

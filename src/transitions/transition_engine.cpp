@@ -49,11 +49,12 @@ TransitionOutcome drawTransition(const EffectRun& run, const TransitionRequest& 
 
 } // namespace
 
-TransitionOutcome runTransition(TransitionState& pacing, const TransitionRequest& request) {
+TransitionOutcome runTransition(TransitionState& pacing, RandomGenerator& random,
+                                const TransitionRequest& request) {
     const std::int32_t width = request.client.width, height = request.client.height;
     const EffectRun run{request.window, request.screen, request.frame, width,
                         height,         width / 50,     height / 50,   request.firstFrame,
-                        &pacing};
+                        &pacing,        &random};
     const TransitionOutcome outcome = drawTransition(run, request);
     // The composed frame as it stands at the end, final copies included.
     platform::present(request.screen);

@@ -42,10 +42,12 @@ struct TransitionRequest {
 //   the whole frame.
 // While the show's first frame is shown no mouse test is made, so the first effect always runs
 // to its end; otherwise a mouse movement stops the effect at its next test, which the outcome
-// tells. The steps are paced by `pacing`, whose step delay the show start sets.
+// tells. The steps are paced by `pacing`, whose step delay the show start sets; the cell effects
+// draw their order from `random`.
 enum class TransitionOutcome { Finished, StoppedByMouse };
 
-TransitionOutcome runTransition(TransitionState& pacing, const TransitionRequest& request);
+TransitionOutcome runTransition(TransitionState& pacing, RandomGenerator& random,
+                                const TransitionRequest& request);
 
 // True when a mouse movement for `window` waits in its queue; the message stays there.
 [[nodiscard]] bool mouseMovePending(platform::WindowHandle window);

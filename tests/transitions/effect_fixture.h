@@ -64,7 +64,7 @@ class EffectFixture {
 
     TransitionOutcome run(TransitionId id, FirstFrame firstFrame,
                           std::int32_t mode = ModeTransition, Preview preview = Preview::No) {
-        return runTransition(pacing, request(id, firstFrame, mode, preview, frame()));
+        return runTransition(pacing, random, request(id, firstFrame, mode, preview, frame()));
     }
 
     // The request the show would make for this fixture's screen, picture and `frame`.
@@ -91,6 +91,7 @@ class EffectFixture {
     std::vector<headless::Rgb> oldScreen() const { return test::picture(size_, oldPixel); }
 
     TransitionState pacing;
+    RandomGenerator random; // the show's generator, as the effects draw from it
     Picture picture_;
     std::int32_t pictureX = 0;
     std::int32_t pictureY = 0;
