@@ -1,6 +1,6 @@
 // The formats a sound may have, and the headless devices refusing what the home platform's
 // mapper and sequencer refuse.
-#include "sound/wave_format.h"
+#include "common/wave_format.h"
 
 #include "platform/headless/headless.h"
 #include "platform/headless/headless_sound.h"
