@@ -197,8 +197,7 @@ void putSettingsIntoControls(WindowHandle dialog, const ShowSettings& settings,
         platform::sendDlgItemSetCheck(dialog, box.id,
                                       static_cast<std::uint32_t>(settings.*box.field));
     if (showHasSound(archive))
-        platform::sendDlgItemSetCheck(dialog, IdMute,
-                                      static_cast<std::uint32_t>(settings.mute));
+        platform::sendDlgItemSetCheck(dialog, IdMute, static_cast<std::uint32_t>(settings.mute));
     platform::setDlgItemInt(dialog, IdDelay, static_cast<std::uint32_t>(settings.delay),
                             platform::IntDisplay::Unsigned);
     for (const RadioGroup& group : radioGroups) {
@@ -231,9 +230,9 @@ void readControlsIntoSettings(WindowHandle dialog, ShowSettings& settings,
     for (const SwitchBox& box : switchBoxes)
         settings.*box.field =
             static_cast<std::int32_t>(platform::isDlgButtonChecked(dialog, box.id));
-    settings.mute =
-        showHasSound(archive) ? static_cast<std::int32_t>(platform::isDlgButtonChecked(dialog, IdMute))
-                       : 1;
+    settings.mute = showHasSound(archive)
+                        ? static_cast<std::int32_t>(platform::isDlgButtonChecked(dialog, IdMute))
+                        : 1;
     settings.size = selectedValue(dialog, sizeButtons);
     settings.background = selectedValue(dialog, backgroundButtons);
     settings.mode = selectedValue(dialog, modeButtons);

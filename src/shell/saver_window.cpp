@@ -96,7 +96,7 @@ std::intptr_t saverWindowProc(void* context, platform::WindowHandle window, std:
         break;
     case msg::SetCursor:
         platform::setCursor(closingRulesOn(run) ? platform::CursorShape::Hidden
-                                             : platform::CursorShape::Arrow);
+                                                : platform::CursorShape::Arrow);
         break;
     case msg::KeyDown:
     case msg::LeftButtonDown:

@@ -104,8 +104,8 @@ void showNextPicture(RunContext& run, platform::WindowHandle window,
     if (composed) {
         // Whether to fit goes by the decoded full size, which the source size records even when
         // the picture arrived halved.
-        if (s.targetWidth < run.picture.sourceWidth ||
-            s.targetHeight < run.picture.sourceHeight || !trailer.noEnlarge())
+        if (s.targetWidth < run.picture.sourceWidth || s.targetHeight < run.picture.sourceHeight ||
+            !trailer.noEnlarge())
             run.picture.resample(s.targetWidth, s.targetHeight);
         run.picture.buildHeader();
         frame.emplace(screen, platform::Size{s.clientWidth, s.clientHeight});

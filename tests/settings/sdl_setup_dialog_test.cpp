@@ -9,9 +9,9 @@
 #include "platform/sdl/settings_files.h"
 #include "settings/settings_store.h"
 #include "settings/setup_dialog.h"
+#include "shell/run_context.h"
 #include "support/fixtures.h"
 #include "support/settings_key.h"
-#include "shell/run_context.h"
 
 #include <gtest/gtest.h>
 

@@ -7,8 +7,8 @@
 #include "platform/headless/headless_dialog.h"
 #include "platform/headless/headless_registry.h"
 #include "settings/settings_store.h"
-#include "support/fixtures.h"
 #include "shell/run_context.h"
+#include "support/fixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -498,7 +498,8 @@ TEST(SetupDialogProcedure, AnswersZeroForWhatItDoesNotHandle) {
     EXPECT_EQ(setupDialogProc(&run, 0, platform::DialogMessage::Command, 9999, 0), 0);
     EXPECT_EQ(setupDialogProc(&run, 0, static_cast<platform::DialogMessage>(0x0200), 0, 0), 0);
     EXPECT_EQ(aboutDialogProc(&run.archive, 0, platform::DialogMessage::Command, IdAbout, 0), 0);
-    EXPECT_EQ(aboutDialogProc(&run.archive, 0, static_cast<platform::DialogMessage>(0x0200), 0, 0), 0);
+    EXPECT_EQ(aboutDialogProc(&run.archive, 0, static_cast<platform::DialogMessage>(0x0200), 0, 0),
+              0);
 }
 
 struct TextCase {

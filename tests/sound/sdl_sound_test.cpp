@@ -231,7 +231,7 @@ TEST_F(SdlSound, AMidiTuneSoundsAndItsEndReachesTheWindow) {
     test::writeFile(path, test::tinyMidi());
 
     player.play(window, path, 0, static_cast<std::uint32_t>(test::tinyMidi().size()),
-                       SoundKind::Midi);
+                SoundKind::Midi);
     ASSERT_TRUE(player.isPlaying());
     ASSERT_TRUE(player.tempFileExists());
     const std::string temporary = player.tempPath();

@@ -53,7 +53,6 @@ PngImage rgbGradient(int width, int height) {
     return image;
 }
 
-
 std::vector<std::uint8_t> tinyWav(std::size_t dataBytes) {
     std::vector<std::uint8_t> v;
     putTag(v, "RIFF");
