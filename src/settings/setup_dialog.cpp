@@ -3,7 +3,6 @@
 #include "archive/show_archive.h"
 #include "settings/setting_values.h"
 #include "settings/settings_store.h"
-#include "shell/run_context.h"
 #include "showsaver_version.h"
 
 #include <array>
@@ -260,7 +259,7 @@ void runAboutBox(const ShowArchive& archive, WindowHandle owner) {
                                    const_cast<ShowArchive*>(&archive));
 }
 
-std::intptr_t initSetupDialog(RunContext& run, WindowHandle dialog) {
+std::intptr_t initSetupDialog(SetupDialogRun& run, WindowHandle dialog) {
     // Only the trailer and the preset block are needed, and both stay after the close.
     run.archive.open();
     run.archive.close();
@@ -280,7 +279,7 @@ std::intptr_t initSetupDialog(RunContext& run, WindowHandle dialog) {
     return 1;
 }
 
-std::intptr_t setupCommand(RunContext& run, WindowHandle dialog, std::int32_t id) {
+std::intptr_t setupCommand(SetupDialogRun& run, WindowHandle dialog, std::int32_t id) {
     switch (id) {
     case IdOk:
         readControlsIntoSettings(dialog, run.settings.live, run.archive);
@@ -342,7 +341,7 @@ std::int32_t dialogTextToInt(std::string_view text) {
 
 std::intptr_t setupDialogProc(void* context, WindowHandle dialog, DialogMessage message,
                               std::uintptr_t wParam, std::intptr_t) {
-    RunContext& run = *static_cast<RunContext*>(context);
+    SetupDialogRun& run = *static_cast<SetupDialogRun*>(context);
     switch (message) {
     case DialogMessage::InitDialog:
         return initSetupDialog(run, dialog);
@@ -378,7 +377,8 @@ std::intptr_t aboutDialogProc(void* context, WindowHandle dialog, DialogMessage 
     }
 }
 
-std::intptr_t runSetupDialog(RunContext& run, WindowHandle owner) {
+std::intptr_t runSetupDialog(SettingsStore& settings, ShowArchive& archive, WindowHandle owner) {
+    SetupDialogRun run{settings, archive};
     return platform::dialogBoxParam(SetupDialogResource, owner, setupDialogProc, &run);
 }
 

@@ -22,7 +22,7 @@ int runShowsaver(RunContext& run) {
         changeSaverPassword(parent);
         break;
     case RunMode::Configure:
-        runSetupDialog(run, parent);
+        runSetupDialog(run.settings, run.archive, parent);
         break;
     case RunMode::Preview:
     case RunMode::Saver:
