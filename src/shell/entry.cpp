@@ -2,9 +2,9 @@
 
 #include "settings/setup_dialog.h"
 #include "shell/command_line.h"
-#include "shell/run_context.h"
 #include "shell/saver_window.h"
 #include "shell/system_saver.h"
+#include "slideshow/run_context.h"
 
 namespace showsaver {
 

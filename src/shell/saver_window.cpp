@@ -4,8 +4,8 @@
 #include "platform/clock.h"
 #include "platform/sound.h"
 #include "shell/command_line.h"
-#include "shell/run_context.h"
 #include "shell/system_saver.h"
+#include "slideshow/run_context.h"
 #include "slideshow/show.h"
 #include "sound/sound_player.h"
 

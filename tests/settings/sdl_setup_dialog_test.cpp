@@ -9,7 +9,7 @@
 #include "platform/sdl/settings_files.h"
 #include "settings/settings_store.h"
 #include "settings/setup_dialog.h"
-#include "shell/run_context.h"
+#include "slideshow/run_context.h"
 #include "support/fixtures.h"
 #include "support/settings_key.h"
 

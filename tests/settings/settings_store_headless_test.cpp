@@ -5,7 +5,7 @@
 #include "archive/show_archive.h"
 #include "platform/headless/headless.h"
 #include "platform/headless/headless_registry.h"
-#include "shell/run_context.h"
+#include "slideshow/run_context.h"
 #include "support/fixtures.h"
 
 #include <gtest/gtest.h>

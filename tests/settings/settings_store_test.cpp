@@ -6,7 +6,7 @@
 #include "archive/show_archive.h"
 #include "common/byte_order.h"
 #include "platform/registry.h"
-#include "shell/run_context.h"
+#include "slideshow/run_context.h"
 #include "support/fixtures.h"
 #include "support/settings_key.h"
 

@@ -7,7 +7,7 @@
 #include "platform/headless/headless_dialog.h"
 #include "platform/headless/headless_registry.h"
 #include "settings/settings_store.h"
-#include "shell/run_context.h"
+#include "slideshow/run_context.h"
 #include "support/fixtures.h"
 
 #include <gtest/gtest.h>

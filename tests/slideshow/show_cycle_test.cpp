@@ -4,7 +4,7 @@
 #include "platform/headless/headless_log.h"
 #include "platform/headless/headless_sound.h"
 #include "settings/settings_store.h"
-#include "shell/run_context.h"
+#include "slideshow/run_context.h"
 #include "slideshow/sequencing.h"
 #include "slideshow/show.h"
 #include "sound/sound_player.h"

@@ -5,7 +5,7 @@
 #include "platform/headless/headless_registry.h"
 #include "platform/headless/headless_sound.h"
 #include "shell/entry.h"
-#include "shell/run_context.h"
+#include "slideshow/run_context.h"
 #include "toolkit/headless_run.h"
 
 #include <gtest/gtest.h>
