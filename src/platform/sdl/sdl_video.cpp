@@ -239,13 +239,9 @@ class PresentingObserver final : public software::CanvasObserver {
         case software::OperationKind::Copy:
         case software::OperationKind::Fill:
         case software::OperationKind::Rows:
+        case software::OperationKind::Line:
             if (software::drawsOnScreen(operation.canvas))
                 v.changed.add(operation.drawn);
-            break;
-        case software::OperationKind::Line:
-            // A line reports its end points, not its pen's reach: the whole screen is taken.
-            if (software::drawsOnScreen(operation.canvas))
-                v.changed.setWhole(wholeScreen());
             break;
         case software::OperationKind::RealizePalette:
             // On an 8-bit screen every pixel may now show another colour.
