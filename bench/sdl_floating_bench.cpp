@@ -15,6 +15,7 @@
 #include "platform/canvas.h"
 #include "platform/sdl/sdl_window.h"
 #include "platform/window.h"
+#include "shell/run_context.h"
 #include "slideshow/placement.h"
 #include "slideshow/sequencing.h"
 
@@ -31,7 +32,7 @@ using namespace showsaver;
 constexpr int Width = 1920, Height = 1080;
 constexpr int Calls = 1000;
 
-std::intptr_t plainProcedure(platform::WindowHandle window, std::uint32_t message,
+std::intptr_t plainProcedure(void*, platform::WindowHandle window, std::uint32_t message,
                              std::uintptr_t wParam, std::intptr_t lParam) {
     return platform::defaultWindowProcedure(window, message, wParam, lParam);
 }
@@ -41,7 +42,7 @@ platform::WindowHandle benchWindow() {
         sdl::setWindowedSize({Width, Height});
         if (!sdl::startVideo())
             return platform::WindowHandle{0};
-        platform::registerSaverClass(&plainProcedure);
+        platform::registerSaverClass(&plainProcedure, nullptr);
         const platform::WindowHandle w = platform::createSaverWindow(
             platform::SaverWindowKind::FullScreen, {0, 0, Width, Height}, 0);
         std::printf("video driver: %s\n", SDL_GetCurrentVideoDriver());
@@ -56,10 +57,9 @@ void Floating(benchmark::State& state, int pictureWidth, int pictureHeight, bool
         state.SkipWithError("no video");
         return;
     }
-    resetDisplayState();
-    setupDisplay();
-    resetSlideshowState();
-    resetFloatingState();
+    RunContext run;
+    setupDisplay(run.display);
+    SlideshowState& slideshowState = run.slideshow;
     seedRandom(1);
     slideshowState.clientWidth = Width;
     slideshowState.clientHeight = Height;
@@ -68,11 +68,11 @@ void Floating(benchmark::State& state, int pictureWidth, int pictureHeight, bool
     settings.mode = ModeFloating;
     Picture picture;
     bench::makePhotoPicture(picture, pictureWidth, pictureHeight);
-    placePicture(picture, settings);
+    placePicture(run, picture, settings);
     slideshowState.firstFrame = false;
     const auto step = [&] {
         const platform::WindowCanvas canvas(window);
-        floatStep(window, canvas.get(), picture, Width, Height);
+        floatStep(run, window, canvas.get(), picture, Width, Height);
     };
     platform::WindowMessage message;
     const auto start = std::chrono::steady_clock::now();
@@ -88,7 +88,7 @@ void Floating(benchmark::State& state, int pictureWidth, int pictureHeight, bool
     }
     const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
     state.counters["steps/s"] = double(state.iterations()) * Calls / elapsed.count();
-    resetDisplayState();
+    releaseDisplayPalette(run.display);
 }
 
 // The CPU share of each case, from the runs the library reports.
