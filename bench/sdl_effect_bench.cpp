@@ -60,9 +60,10 @@ void runEffect(benchmark::State& state, TransitionId id, bool onWindow) {
         state.SkipWithError("no video");
         return;
     }
-    resetTransitionState();
-    transitionState.stepDelay = StandardStepDelay;
-    seedRandom(1);
+    TransitionState pacing;
+    pacing.stepDelay = StandardStepDelay;
+    RandomGenerator random;
+    random.seed(1);
     const platform::WindowCanvas canvas(window);
     const platform::OffscreenFrame target(canvas.get(), {Width, Height});
     const platform::OffscreenFrame frames[2] = {{canvas.get(), {Width, Height}},
@@ -70,16 +71,19 @@ void runEffect(benchmark::State& state, TransitionId id, bool onWindow) {
     paint(frames[0].canvas(), platform::colourRef(0x30, 0x60, 0x90));
     paint(frames[1].canvas(), platform::colourRef(0x90, 0x60, 0x30));
     const platform::CanvasHandle screen = onWindow ? canvas.get() : target.canvas();
-    static const Picture picture;
+    TransitionRequest request;
+    request.window = window;
+    request.screen = screen;
+    request.client = {Width, Height};
+    request.id = id;
     int turn = 0;
     for (auto _ : state) {
         // The window's own arrival (the pointer entering it) is not a movement to stop for.
         platform::WindowMessage message;
         while (platform::messageWaiting() && platform::getMessage(message)) {
         }
-        const TransitionOutcome outcome =
-            runTransition(window, screen, frames[turn].canvas(), picture, 0, 0, Width, Height,
-                          ModeTransition, id, Preview::No, FirstFrame::No);
+        request.frame = frames[turn].canvas();
+        const TransitionOutcome outcome = runTransition(pacing, random, request);
         if (outcome != TransitionOutcome::Finished) {
             state.SkipWithError("stopped by the mouse");
             return;

@@ -60,7 +60,7 @@ void Floating(benchmark::State& state, int pictureWidth, int pictureHeight, bool
     RunContext run;
     setupDisplay(run.display);
     SlideshowState& slideshowState = run.slideshow;
-    seedRandom(1);
+    run.random.seed(1);
     slideshowState.clientWidth = Width;
     slideshowState.clientHeight = Height;
     slideshowState.firstFrame = true;
