@@ -485,9 +485,11 @@ TEST_F(ShowpackImport, AJpegCutShortIsClosedAndShowsAsItDoesAlone) {
     bytes.resize(bytes.size() * 2 / 3);
     test::writeFile(cut, bytes);
     texture(16, 16).pngsave(next.c_str());
-    const ToolRun run = showpack({"create", "-o", show, "--verbose", cut, next});
+    const ToolRun run = showpack({"create", "-o", show, "--verbose", "--keep-damaged", cut, next});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_NE(run.err.find("end marker added"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("cut.jpg: damaged, kept as far as it decodes"), std::string::npos)
+        << run.err;
 
     Picture stored, alone;
     loadStored(show, 0, stored);
@@ -704,7 +706,7 @@ TEST_F(ShowpackImport, ProgressOnATerminalOnlyAndASummary) {
         ASSERT_EQ(run.status, 0) << run.err;
         for (const char* phase : {"reading: 1 of 1", "converting: 1 of 1", "writing: 1 of 1"})
             EXPECT_EQ(run.err.find(phase) != std::string::npos, c.progress) << run.err;
-        EXPECT_EQ(run.out.find("1 pictures (1 converted, 0 rotated, 0 shrunk), 0 sounds") !=
+        EXPECT_EQ(run.out.find(": 1 picture (1 converted, 0 rotated, 0 shrunk), 0 sounds,") !=
                       std::string::npos,
                   c.summary)
             << run.out;

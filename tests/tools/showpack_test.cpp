@@ -90,7 +90,12 @@ class Showpack : public ::testing::Test {
         test::writeFile(jpeg, encodeJpeg(small));
         test::writeFile(wav, test::tinyWav(40));
         test::writeFile(midi, test::tinyMidi());
-        test::writeFile(player, std::vector<std::uint8_t>(1000, 0xCC));
+        // A Windows program's headers, as much of them as tells a player program from any file.
+        std::vector<std::uint8_t> program(1000, 0xCC);
+        program[0] = 'M', program[1] = 'Z';
+        program[0x3C] = 0x80, program[0x3D] = program[0x3E] = program[0x3F] = 0;
+        program[0x80] = 'P', program[0x81] = 'E', program[0x82] = program[0x83] = 0;
+        test::writeFile(player, program);
     }
 
     std::vector<std::string> filesInDir() const {
@@ -129,7 +134,7 @@ TEST_F(Showpack, CreateThenListRoundTripsEveryField) {
                                       "--wait-for-sound",
                                       "--no-enlarge",
                                       "--set",
-                                      "delay=-4",
+                                      "delay=4",
                                       "--set",
                                       "order=2",
                                       png + ":" + wav,
@@ -151,7 +156,7 @@ TEST_F(Showpack, CreateThenListRoundTripsEveryField) {
         << ",\"name\":\"Trip\",\"title\":\"Our "
            "\\\"trip\\\"\",\"about\":[\"caf\xc3\xa9\",\"b\",\"c\"],"
            "\"flags\":{\"noEnlarge\":true,\"preset\":true,\"noSound\":true,\"singleSound\":true,"
-           "\"waitForSound\":true},\"settings\":{\"delay\":-4,\"position\":0,\"mode\":0,\"size\":0,"
+           "\"waitForSound\":true},\"settings\":{\"delay\":4,\"position\":0,\"mode\":0,\"size\":0,"
            "\"order\":2,\"background\":0,\"mute\":0,\"slide\":1,\"fingers\":1,\"tfingers\":1,"
            "\"weave\":1,\"zoom\":1,\"wiper\":1,\"speckle\":1,\"blocks\":1,\"grid\":1,\"shutter\":1,"
            "\"randomize\":1},\"storedPictureCount\":3,\"pictureCount\":3,\"pictures\":["
@@ -536,7 +541,7 @@ TEST_F(Showpack, ExtractEditCreateGivesTheShowBack) {
                         "--single-sound",
                         "--no-enlarge",
                         "--set",
-                        "delay=-4",
+                        "delay=4",
                         png + ":" + wav,
                         jpeg,
                         png + ":" + wav,

@@ -1,5 +1,8 @@
 #include "showpack/picture_import.h"
 
+#include "showpack/decoder_notes.h"
+#include "showpack/folder_import.h"
+
 #include <turbojpeg.h>
 #include <vips/vips8>
 
@@ -21,13 +24,69 @@ constexpr const char* IccField = "icc-profile-data";
 constexpr const char* OrientationField = "orientation";
 constexpr const char* CaptureTimeField = "exif-ifd2-DateTimeOriginal";
 
-std::vector<std::uint8_t> readWholeFile(const std::string& path, bool& ok) {
-    std::ifstream in(path, std::ios::binary);
-    ok = static_cast<bool>(in);
-    std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in),
-                                    std::istreambuf_iterator<char>()};
-    ok = ok && !in.bad();
-    return bytes;
+// The whole file in one read of its size; "" or the problem.
+std::string readWholeFile(const std::string& path, std::vector<std::uint8_t>& bytes) {
+    std::FILE* in = std::fopen(path.c_str(), "rb");
+    if (in == nullptr)
+        return "cannot read the file";
+    const std::unique_ptr<std::FILE, decltype(&std::fclose)> owned(in, std::fclose);
+    std::error_code ec;
+    const std::uintmax_t size = std::filesystem::file_size(path, ec);
+    if (ec)
+        return "cannot read the file";
+    if (size > MaxInputBytes)
+        return "larger than a show holds (256 MiB)";
+    bytes.resize(std::size_t(size));
+    if (std::fread(bytes.data(), 1, bytes.size(), in) != bytes.size() || std::ferror(in))
+        return "cannot read the file";
+    return "";
+}
+
+// Readers of other things than pictures (documents, tables of numbers, raw data): a file only
+// they take is not a picture for a show.
+bool pictureLoader(const char* loader) {
+    if (loader == nullptr)
+        return false;
+    // Nicknames: "jpegload", "pdfload_buffer", ...
+    const std::string name = loader;
+    for (const char* other : {"pdf", "matrix", "csv", "mat", "fits", "analyze", "openslide", "raw",
+                              "vips"})
+        if (name.rfind(std::string(other) + "load", 0) == 0)
+            return false;
+    return true;
+}
+
+std::string firstLine(std::string message) {
+    if (const std::size_t nl = message.find('\n'); nl != std::string::npos)
+        message.resize(nl);
+    while (!message.empty() && (message.back() == ' ' || message.back() == '\n'))
+        message.pop_back();
+    return message;
+}
+
+// The name people know a picture's format by, from its reader and its first bytes.
+std::string formatNameOf(const std::string& loader, const std::vector<std::uint8_t>& bytes) {
+    if (loader == "magick") {
+        if (bytes.size() >= 2 && bytes[0] == 'B' && bytes[1] == 'M')
+            return "BMP";
+        return "a format ImageMagick reads";
+    }
+    std::string name = loader == "jp2k" ? "JPEG 2000" : loader == "jxl" ? "JPEG XL" : loader;
+    for (char& c : name)
+        c = char(std::toupper(static_cast<unsigned char>(c)));
+    return name;
+}
+
+// Whether any pixel is less than opaque.
+bool hasTransparentPixels(const VImage& image) {
+    if (!image.has_alpha())
+        return false;
+    const double opaque = image.format() == VIPS_FORMAT_USHORT ? 65535
+                          : image.format() == VIPS_FORMAT_FLOAT ||
+                                  image.format() == VIPS_FORMAT_DOUBLE
+                              ? 1.0
+                              : 255;
+    return image.extract_band(image.bands() - 1).min() < opaque;
 }
 
 std::uint32_t be32(const std::uint8_t* p) {
@@ -90,7 +149,8 @@ bool needsColourConversion(const VImage& image) {
 // Colours to sRGB through the embedded profile (or the standard CMYK one), 8 bits a sample,
 // transparency flattened onto black: the player ignores alpha and would show whatever colour
 // the transparent pixels happen to hold.
-VImage toPlayerPixels(VImage image, bool convertColour, PictureReport& report) {
+VImage toPlayerPixels(VImage image, bool convertColour, const PictureOptions& options,
+                      PictureReport& report) {
     if (convertColour) {
         if (hasField(image, IccField) || image.interpretation() == VIPS_INTERPRETATION_CMYK) {
             auto* options = VImage::option()
@@ -109,8 +169,14 @@ VImage toPlayerPixels(VImage image, bool convertColour, PictureReport& report) {
     else if (image.interpretation() == VIPS_INTERPRETATION_GREY16)
         image = image.colourspace(VIPS_INTERPRETATION_B_W);
     if (image.has_alpha()) {
-        image = image.flatten(VImage::option()->set("background", std::vector<double>{0}));
-        report.flattened = true;
+        report.flattened = hasTransparentPixels(image);
+        const std::vector<double> matte = {double(options.matte[0]), double(options.matte[1]),
+                                           double(options.matte[2])};
+        const bool greyMatte = matte[0] == matte[1] && matte[1] == matte[2];
+        if (image.bands() <= 2 && !greyMatte)
+            image = image.colourspace(VIPS_INTERPRETATION_sRGB);
+        image = image.flatten(VImage::option()->set(
+            "background", image.bands() <= 2 ? std::vector<double>{matte[0]} : matte));
     }
     if (image.format() != VIPS_FORMAT_UCHAR)
         image = image.cast(VIPS_FORMAT_UCHAR);
@@ -171,11 +237,9 @@ void startImaging(const char* programName) {
             return false;
         // Each picture is read once; a cache would only hold memory.
         vips_cache_set_max(0);
-        // The library's warnings (a damaged file it reads all the same, say) are not the
-        // author's errors: what fails is reported once, by showpack, in its own line.
-        g_log_set_handler(
-            "VIPS", G_LOG_LEVEL_WARNING,
-            [](const gchar*, GLogLevelFlags, const gchar*, gpointer) {}, nullptr);
+        // The library's warnings (a damaged file it reads all the same, say) become showpack's
+        // own lines, naming the file.
+        captureDecoderWarnings();
         return true;
     }();
     (void)started;
@@ -192,7 +256,7 @@ bool closeJpeg(std::vector<std::uint8_t>& bytes) {
 
 PictureProbe probePicture(const std::string& path) {
     PictureProbe probe;
-    if (vips_foreign_find_load(path.c_str()) == nullptr) {
+    if (!pictureLoader(vips_foreign_find_load(path.c_str()))) {
         vips_error_clear();
         return probe;
     }
@@ -213,20 +277,55 @@ PictureProbe probePicture(const std::string& path) {
 }
 
 std::optional<PreparedPicture> preparePicture(const std::string& path,
-                                              const PictureOptions& options, std::string& error) {
-    const char* loader = vips_foreign_find_load(path.c_str());
-    if (loader == nullptr) {
+                                              const PictureOptions& options, std::string& error,
+                                              bool& damaged) {
+    damaged = false;
+    std::vector<std::uint8_t> bytes;
+    if (std::string problem = readWholeFile(path, bytes); !problem.empty()) {
+        error = problem;
+        return std::nullopt;
+    }
+    const char* loader = vips_foreign_find_load_buffer(bytes.data(), bytes.size());
+    if (!pictureLoader(loader)) {
         vips_error_clear();
         error = "not a picture any reader takes";
         return std::nullopt;
     }
+    // The file's bytes stay where they are for every reading below: the file is read once.
+    VipsBlob* blob = vips_blob_new(nullptr, bytes.data(), bytes.size());
+    const std::unique_ptr<VipsBlob, void (*)(VipsBlob*)> ownedBlob(
+        blob, [](VipsBlob* b) { vips_area_unref(VIPS_AREA(b)); });
     try {
         PreparedPicture prepared;
         PictureReport& report = prepared.report;
-        VImage image = VImage::new_from_file(path.c_str());
+        report.sourceBytes = bytes.size();
+        // Decoded whole once with every warning an error: a stream cut short, corrupt data or a
+        // bad checksum, which a reader would otherwise pass over with a warning of its own.
+        try {
+            VImage::new_from_buffer(bytes.data(), bytes.size(), "",
+                                    VImage::option()
+                                        ->set("fail_on", VIPS_FAIL_ON_WARNING)
+                                        ->set("access", VIPS_ACCESS_SEQUENTIAL))
+                .avg();
+        } catch (const VError& e) {
+            report.damage = firstLine(e.what());
+            vips_error_clear();
+            if (report.damage.empty())
+                report.damage = "damaged data";
+            if (!options.keepDamaged) {
+                damaged = true;
+                error = "damaged picture (" + report.damage + "; --keep-damaged stores it)";
+                return std::nullopt;
+            }
+        }
+        takeDecoderWarnings(); // said above as the damage, if it mattered
+        VImage image = VImage::new_from_buffer(bytes.data(), bytes.size(), "");
         report.format = image.get_string("vips-loader");
         if (report.format.size() > 4 && report.format.ends_with("load"))
             report.format.resize(report.format.size() - 4);
+        if (report.format.ends_with("load_buffer"))
+            report.format.resize(report.format.size() - 11);
+        report.formatName = formatNameOf(report.format, bytes);
         const bool jpeg = report.format == "jpeg", png = report.format == "png";
         prepared.kind = png ? PictureKind::Png : PictureKind::Jpeg;
         report.sourceWidth = image.width();
@@ -242,13 +341,6 @@ std::optional<PreparedPicture> preparePicture(const std::string& path,
         report.rotated = orientation != 1;
 
         if ((jpeg || png) && !shrink && !convertColour && (jpeg || !image.has_alpha())) {
-            bool ok = false;
-            std::vector<std::uint8_t> bytes = readWholeFile(path, ok);
-            if (!ok) {
-                error = "cannot read the file";
-                return std::nullopt;
-            }
-            report.sourceBytes = bytes.size();
             if (orientation == 1) {
                 if (jpeg)
                     report.endMarkerAdded = closeJpeg(bytes);
@@ -268,9 +360,6 @@ std::optional<PreparedPicture> preparePicture(const std::string& path,
                     return prepared;
                 }
             }
-        } else {
-            std::error_code ec;
-            report.sourceBytes = std::filesystem::file_size(path, ec);
         }
 
         // Everything else goes through the pixels.
@@ -285,17 +374,16 @@ std::optional<PreparedPicture> preparePicture(const std::string& path,
                 hasField(image, IccField))
                 thumbnailOptions->set("export_profile", "srgb")
                     ->set("intent", VIPS_INTENT_RELATIVE);
-            image = VImage::thumbnail(path.c_str(),
-                                      options.maxWidth > 0 ? options.maxWidth : uprightWidth,
-                                      thumbnailOptions);
+            image = VImage::thumbnail_buffer(
+                blob, options.maxWidth > 0 ? options.maxWidth : uprightWidth, thumbnailOptions);
             report.shrunk = true;
             // The thumbnail has already been converted when a profile was there.
             const bool stillToConvert = needsColourConversion(image);
             report.colourConverted = convertColour && !stillToConvert;
-            image = toPlayerPixels(image, stillToConvert, report);
+            image = toPlayerPixels(image, stillToConvert, options, report);
         } else {
             image = image.autorot();
-            image = toPlayerPixels(image, convertColour, report);
+            image = toPlayerPixels(image, convertColour, options, report);
         }
         report.width = image.width();
         report.height = image.height();
@@ -303,12 +391,8 @@ std::optional<PreparedPicture> preparePicture(const std::string& path,
         report.encoded = true;
         return prepared;
     } catch (const VError& e) {
-        std::string message = e.what();
+        const std::string message = firstLine(e.what());
         vips_error_clear();
-        while (!message.empty() && (message.back() == '\n' || message.back() == ' '))
-            message.pop_back();
-        if (const std::size_t nl = message.find('\n'); nl != std::string::npos)
-            message.resize(nl);
         error = "cannot read the picture (" + message + ")";
         return std::nullopt;
     }

@@ -43,6 +43,14 @@ void Console::detail(const std::string& line) {
     err_ << line << '\n';
 }
 
+void Console::warn(const std::string& line) {
+    if (quiet_)
+        return;
+    if (inPhase_)
+        err_ << "\r\x1b[K";
+    err_ << line << '\n';
+}
+
 void Console::summary(const std::string& line) {
     if ((terminal_ || verbose_) && !quiet_)
         out_ << line << '\n';
