@@ -47,11 +47,16 @@ std::string readWholeFile(const std::string& path, std::vector<std::uint8_t>& by
 bool pictureLoader(const char* loader) {
     if (loader == nullptr)
         return false;
-    // Nicknames: "jpegload", "pdfload_buffer", ...
-    const std::string name = loader;
+    // Class names: "VipsForeignLoadJpegFile", "VipsForeignLoadPdfBuffer", ...
+    std::string name = loader;
+    for (char& c : name)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+    const std::string prefix = "vipsforeignload";
+    if (name.rfind(prefix, 0) == 0)
+        name.erase(0, prefix.size());
     for (const char* other : {"pdf", "matrix", "csv", "mat", "fits", "analyze", "openslide", "raw",
                               "vips"})
-        if (name.rfind(std::string(other) + "load", 0) == 0)
+        if (name.rfind(other, 0) == 0)
             return false;
     return true;
 }
@@ -291,6 +296,9 @@ std::optional<PreparedPicture> preparePicture(const std::string& path,
         error = "not a picture any reader takes";
         return std::nullopt;
     }
+    // Readers of memory are known to libvips' operation cache by the memory's address, which a
+    // later file's bytes may reuse: what it holds of the files before must not answer for this.
+    vips_cache_drop_all();
     // The file's bytes stay where they are for every reading below: the file is read once.
     VipsBlob* blob = vips_blob_new(nullptr, bytes.data(), bytes.size());
     const std::unique_ptr<VipsBlob, void (*)(VipsBlob*)> ownedBlob(
@@ -310,6 +318,7 @@ std::optional<PreparedPicture> preparePicture(const std::string& path,
         } catch (const VError& e) {
             report.damage = firstLine(e.what());
             vips_error_clear();
+            takeDecoderWarnings(); // the damage itself, said once below
             if (report.damage.empty())
                 report.damage = "damaged data";
             if (!options.keepDamaged) {
@@ -340,7 +349,11 @@ std::optional<PreparedPicture> preparePicture(const std::string& path,
         const bool convertColour = needsColourConversion(image);
         report.rotated = orientation != 1;
 
-        if ((jpeg || png) && !shrink && !convertColour && (jpeg || !image.has_alpha())) {
+        // A damaged PNG kept is written anew from what decodes of it: as it is, the player's
+        // reader would refuse its checksum.
+        const bool damagedPng = png && !report.damage.empty();
+        if ((jpeg || png) && !shrink && !convertColour && (jpeg || !image.has_alpha()) &&
+            !damagedPng) {
             if (orientation == 1) {
                 if (jpeg)
                     report.endMarkerAdded = closeJpeg(bytes);
