@@ -297,8 +297,9 @@ std::optional<PreparedPicture> preparePicture(const std::string& path,
         return std::nullopt;
     }
     // Readers of memory are known to libvips' operation cache by the memory's address, which a
-    // later file's bytes may reuse: what it holds of the files before must not answer for this.
-    vips_cache_drop_all();
+    // later file's bytes may reuse: what the cache holds of the files before must never answer
+    // for this one, so it is emptied first (setting the limit trims the cache to it).
+    vips_cache_set_max(0);
     // The file's bytes stay where they are for every reading below: the file is read once.
     VipsBlob* blob = vips_blob_new(nullptr, bytes.data(), bytes.size());
     const std::unique_ptr<VipsBlob, void (*)(VipsBlob*)> ownedBlob(
@@ -309,13 +310,18 @@ std::optional<PreparedPicture> preparePicture(const std::string& path,
         report.sourceBytes = bytes.size();
         // Decoded whole once with every warning an error: a stream cut short, corrupt data or a
         // bad checksum, which a reader would otherwise pass over with a warning of its own.
+        // One worker: a failure met by one of several may be lost when the others finish.
+        const int workers = vips_concurrency_get();
+        vips_concurrency_set(1);
         try {
             VImage::new_from_buffer(bytes.data(), bytes.size(), "",
                                     VImage::option()
                                         ->set("fail_on", VIPS_FAIL_ON_WARNING)
                                         ->set("access", VIPS_ACCESS_SEQUENTIAL))
                 .avg();
+            vips_concurrency_set(workers);
         } catch (const VError& e) {
+            vips_concurrency_set(workers);
             report.damage = firstLine(e.what());
             vips_error_clear();
             takeDecoderWarnings(); // the damage itself, said once below

@@ -400,7 +400,10 @@ std::optional<PreparedSound> prepareSound(const std::string& path, const std::st
     };
 
     constexpr sf_count_t Frames = 4096;
-    if (bySndfile && rate == in.samplerate && channels == in.channels) {
+    // Floating-point samples are never read as 16-bit ones, which libsndfile casts unscaled.
+    const int sub = in.format & SF_FORMAT_SUBMASK;
+    const bool floatSamples = sub == SF_FORMAT_FLOAT || sub == SF_FORMAT_DOUBLE;
+    if (bySndfile && !floatSamples && rate == in.samplerate && channels == in.channels) {
         // Nothing to mix or resample: the decoder's own 16-bit samples, unchanged.
         std::vector<short> buffer(std::size_t(Frames) * std::size_t(channels));
         for (;;) {
