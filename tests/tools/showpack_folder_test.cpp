@@ -342,14 +342,19 @@ TEST(FolderImport, TheScanIsALibraryCallWithPicturesSoundsAndReasons) {
     photo(dir.path() / "one.jpg");
     tone(dir.path() / "one.ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS);
     test::writeFile(dir.file("list.txt"), {'1', '\n'});
+    // Beside a picture's own sound, a stray one is no soundtrack.
+    tone(dir.path() / "music.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16);
     std::string error;
     const std::optional<pack::FolderContents> contents =
         pack::scanFolder(dir.path().string(), {}, error);
     ASSERT_TRUE(contents) << error;
     ASSERT_EQ(contents->pictures.size(), 1u);
     EXPECT_EQ(contents->pictures[0].sound, dir.file("one.ogg"));
-    ASSERT_EQ(contents->skipped.size(), 1u);
+    ASSERT_EQ(contents->skipped.size(), 2u);
     EXPECT_EQ(contents->skipped[0].path, dir.file("list.txt"));
+    EXPECT_EQ(contents->skipped[0].reason, "not a picture or a sound");
+    EXPECT_EQ(contents->skipped[1].path, dir.file("music.flac"));
+    EXPECT_EQ(contents->skipped[1].reason, "a sound that matches no picture's name");
     EXPECT_FALSE(contents->soundtrack);
     EXPECT_FALSE(pack::scanFolder(dir.file("missing"), {}, error));
     EXPECT_NE(error.find("missing: cannot read the folder"), std::string::npos) << error;
