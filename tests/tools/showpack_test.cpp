@@ -176,6 +176,37 @@ TEST_F(Showpack, CreateThenListRoundTripsEveryField) {
         << text.out;
 }
 
+TEST_F(Showpack, EverySettingTakesItsWordsAndItsNumbers) {
+    ASSERT_EQ(showpack({"create", "-o", show, "--set", "mode=slideshow", "--set", "size=large",
+                        "--set", "position=scattered", "--set", "order=random", "--set",
+                        "background=match", "--set", "mute=on", "--set", "zoom=off", "--set",
+                        "randomize=sequence", "--set", "delay=3600", "--set", "blocks=0", png})
+                  .status,
+              0);
+    const ToolRun listed = showpack({"list", show, "--json"});
+    EXPECT_NE(listed.out.find("\"settings\":{\"delay\":3600,\"position\":1,\"mode\":2,\"size\":1,"
+                              "\"order\":2,\"background\":3,\"mute\":1,\"slide\":1,\"fingers\":1,"
+                              "\"tfingers\":1,\"weave\":1,\"zoom\":0,\"wiper\":1,\"speckle\":1,"
+                              "\"blocks\":0,\"grid\":1,\"shutter\":1,\"randomize\":0}"),
+              std::string::npos)
+        << listed.out;
+    // The manifest takes the same words.
+    const std::string manifest = dir.file("words.json");
+    const std::string text =
+        "{\"settings\": {\"mode\": \"floating\", \"size\": \"small\", \"order\": 1}, "
+        "\"pictures\": [{\"file\": \"one.png\"}]}";
+    test::writeFile(manifest, {text.begin(), text.end()});
+    ASSERT_EQ(showpack({"create", "-o", show, "--manifest", manifest}).status, 0);
+    EXPECT_NE(showpack({"list", show, "--json"}).out.find("\"mode\":3,\"size\":3,\"order\":1,"),
+              std::string::npos);
+    // The help names every field with its words.
+    const ToolRun help = showpack({"--help"});
+    for (const char* line : {"mode          transition (0), collage (1), slideshow (2) or floating (3)",
+                             "delay         a whole number from 1 to 86400",
+                             "randomize     sequence (0) or random (1)"})
+        EXPECT_NE(help.out.find(line), std::string::npos) << line << "\n" << help.out;
+}
+
 TEST_F(Showpack, NewShowsGetTheSettingsANewUserWants) {
     ASSERT_EQ(showpack({"create", "-o", show, png}).status, 0);
     const ToolRun listed = showpack({"list", show, "--json"});
@@ -207,6 +238,11 @@ TEST_F(Showpack, BadInputNamesTheFileAndLeavesNothingBehind) {
         {"text outside the character set", {"--name", "\xe2\x82\xac", png}, "--name"},
         {"unknown setting", {"--set", "speed=3", png}, "speed"},
         {"value not an integer", {"--set", "delay=ten", png}, "delay=ten"},
+        {"mode out of range", {"--set", "mode=9", png}, "--set mode=9: mode takes transition (0), collage (1), slideshow (2) or floating (3)"},
+        {"size out of range", {"--set", "size=7", png}, "--set size=7: size takes full (0)"},
+        {"background out of range", {"--set", "background=9", png}, "background takes black (0)"},
+        {"a switch past on", {"--set", "zoom=2", png}, "zoom takes off (0) or on (1)"},
+        {"no delay", {"--set", "delay=0", png}, "delay takes a whole number from 1 to 86400"},
         {"value too large", {"--set", "delay=4294967296", png}, "delay"},
         {"missing player", {"--player", dir.file("noplayer"), png}, "noplayer"},
     };
@@ -594,6 +630,17 @@ TEST_F(Showpack, BadManifestsAreNamedAndLeaveNothingBehind) {
              Case{"{\"title\": \"" + std::string(100, 't') + "\"}", "longer than 99"},
              Case{"{\"pictures\": [{\"sound\": null}]}", "pictures[0].file"},
              Case{"{\"pictures\": [{\"file\": \"gone.png\"}]}", "gone.png: cannot read"},
+             // Past 32 bits: once read as -1.
+             Case{"{\"settings\": {\"delay\": 18446744073709551615}}", "settings.delay"},
+             Case{"{\"settings\": {\"order\": -9223372036854775808}}", "settings.order"},
+             Case{"{\"settings\": {\"mode\": 9}}", "settings.mode: mode takes transition (0)"},
+             Case{"{\"settings\": {\"size\": \"huge\"}}", "settings.size: size takes full (0)"},
+             Case{"{\"title\": \"a\\u0000b\"}", "title: text holds a NUL"},
+             Case{"{\"name\": \"a\", \"name\": \"b\"}", "\"name\": the key is given twice"},
+             Case{"{\"settings\": {\"delay\": 5, \"delay\": 6}}", "\"delay\": the key is given twice"},
+             // Any readable file as the player: a system file, the packer's own environment.
+             Case{"{\"player\": \"/etc/passwd\", \"pictures\": [" + pic + "]}", "/etc/passwd: the manifest's player is not a player program"},
+             Case{"{\"player\": \"/proc/self/environ\", \"pictures\": [" + pic + "]}", "the manifest's player is not a player program"},
              Case{"{\"pictures\": [" + pic +
                       ", {\"file\": \"one.png\", \"sound\": "
                       "{\"file\": \"one.png\"}}]}",

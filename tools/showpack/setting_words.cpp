@@ -119,13 +119,30 @@ std::optional<std::int32_t> settingValue(std::size_t index, std::string_view tex
     return std::nullopt;
 }
 
+ShowSettings newShowSettings() {
+    ShowSettings s;
+    s.delay = 10;
+    for (std::size_t i = settingIndex("slide").value(); i <= settingIndex("randomize").value(); ++i)
+        s.field(i) = 1;
+    return s;
+}
+
 std::string settingsTable() {
+    const ShowSettings defaults = newShowSettings();
     std::string table;
-    for (const Field& f : fields()) {
+    for (std::size_t i = 0; i < fields().size(); ++i) {
+        const Field& f = fields()[i];
         std::string line = "  " + std::string(f.name);
-        line.resize(14, ' ');
+        line.resize(16, ' ');
         line += accepted(f);
-        table += line + "\n" + std::string(14, ' ') + f.meaning + "\n";
+        std::string defaultText = std::to_string(defaults.field(i));
+        for (const Word& w : f.words)
+            if (w.value == defaults.field(i)) {
+                defaultText = w.word;
+                break;
+            }
+        table += line + "\n" + std::string(16, ' ') + f.meaning + "; default " + defaultText +
+                 "\n";
     }
     return table;
 }

@@ -2,6 +2,8 @@
 // size=large, ...) or by its number, within the values the player gives a meaning to.
 #pragma once
 
+#include "settings/show_settings.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -15,7 +17,12 @@ namespace showsaver::pack {
 std::optional<std::int32_t> settingValue(std::size_t index, std::string_view text,
                                          std::string& error);
 
-// One line per field: its name, words, numbers and the default of a new show, for --help.
+// What a new user would want: ten seconds a picture, transitions full screen and centred, in
+// order, on black, with sound, every effect group on, chosen at random.
+ShowSettings newShowSettings();
+
+// Every field: its name, words and numbers, the default of a new show and what it means, for
+// --help (and so the man page).
 std::string settingsTable();
 
 } // namespace showsaver::pack

@@ -19,6 +19,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -32,16 +33,6 @@ namespace showsaver::pack {
 namespace {
 
 namespace fs = std::filesystem;
-
-// What a new user would want: ten seconds per picture, transitions full screen and centred,
-// in order, on black, with sound, every effect group on, chosen at random.
-ShowSettings defaultSettings() {
-    ShowSettings s;
-    s.delay = 10;
-    for (std::size_t i = settingIndex("slide").value(); i <= settingIndex("randomize").value(); ++i)
-        s.field(i) = 1;
-    return s;
-}
 
 std::optional<Failure> setText(TextField& field, const std::string& option,
                                const std::string& utf8) {
@@ -90,6 +81,25 @@ std::string defaultPlayer(const std::string& toolPath) {
             return candidate.lexically_normal().string();
     }
     return "";
+}
+
+// Whether the file is a program a show can be appended to: a Windows program (an MZ header that
+// leads to a PE signature) or a Linux one (ELF). A manifest names its player by path, and any
+// readable file would otherwise become the first bytes of the show.
+bool isPlayerProgram(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::uint8_t head[64] = {};
+    if (!in.read(reinterpret_cast<char*>(head), sizeof head))
+        return false;
+    if (head[0] == 0x7F && head[1] == 'E' && head[2] == 'L' && head[3] == 'F')
+        return true;
+    if (head[0] != 'M' || head[1] != 'Z')
+        return false;
+    const std::uint32_t peAt = std::uint32_t(head[0x3C]) | std::uint32_t(head[0x3D]) << 8 |
+                               std::uint32_t(head[0x3E]) << 16 | std::uint32_t(head[0x3F]) << 24;
+    char signature[4] = {};
+    in.seekg(std::streamoff(peAt));
+    return in.read(signature, sizeof signature) && std::memcmp(signature, "PE\0\0", 4) == 0;
 }
 
 struct Input {
@@ -270,7 +280,7 @@ std::optional<Failure> loadManifest(const std::string& path, Request& request) {
 
 std::optional<Failure> parseRequest(const std::vector<std::string>& args, Request& request,
                                     Console& console) {
-    request.show.preset = defaultSettings();
+    request.show.preset = newShowSettings();
     // The manifest first, so that options given beside it take precedence.
     for (std::size_t i = 0; i + 1 < args.size(); ++i)
         if (args[i] == "--manifest")
@@ -487,6 +497,10 @@ std::optional<Failure> create(const std::vector<std::string>& args, const std::s
         std::error_code ec;
         if (!fs::is_regular_file(show.playerPath, ec))
             return Failure{show.playerPath + ": cannot read the player"};
+        if (request.playerFromManifest && !isPlayerProgram(show.playerPath))
+            return Failure{show.playerPath +
+                           ": the manifest's player is not a player program (neither a Windows "
+                           "nor a Linux program)"};
     }
     if (auto failure = checkInputs(request, console))
         return failure;

@@ -3,6 +3,7 @@
 #include "archive/show_archive.h"
 #include "picture/picture.h"
 #include "showpack/commands.h"
+#include "showpack/setting_words.h"
 #include "showpack/show_listing.h"
 #include "showsaver_version.h"
 #include "toolkit/atomic_file.h"
@@ -100,8 +101,9 @@ const char* const usage =
     "usage: showpack create -o OUT [--player FILE] [--manifest FILE.json] [--name TEXT]\n"
     "                       [--title TEXT] [--about1 TEXT] [--about2 TEXT] [--about3 TEXT]\n"
     "                       [--preset] [--no-sound] [--single-sound] [--wait-for-sound]\n"
-    "                       [--no-enlarge] [--set FIELD=VALUE]... [--max-size WxH]\n"
-    "                       [--quality N] [--sound-rate HZ] [--quiet] [--verbose]\n"
+    "                       [--no-enlarge] [--set FIELD=VALUE]... [--max-size WxH|none]\n"
+    "                       [--quality N] [--sound-rate HZ] [--matte COLOUR]\n"
+    "                       [--no-recurse] [--strict] [--keep-damaged] [--quiet] [--verbose]\n"
     "                       [PICTURE[:SOUND] | FOLDER]...\n"
     "       showpack list FILE [--json]\n"
     "       showpack extract FILE DIR [--force]\n"
@@ -209,9 +211,15 @@ std::optional<Failure> decode(const std::vector<std::string>& args) {
 
 int runShowpack(const std::vector<std::string>& args, const std::string& toolPath,
                 std::ostream& out, std::ostream& err, bool terminal) {
-    if (args.empty() || args[0] == "--help" || args[0] == "-h") {
-        (args.empty() ? err : out) << usage;
-        return args.empty() ? ShowpackBadInput : ShowpackOk;
+    if (args.empty()) {
+        err << usage;
+        return ShowpackBadInput;
+    }
+    if (args[0] == "--help" || args[0] == "-h") {
+        out << usage << "\nSettings (--set FIELD=VALUE, or \"settings\" in a manifest): a word or "
+                        "its number\n"
+            << pack::settingsTable();
+        return ShowpackOk;
     }
     if (args[0] == "--version") {
         out << "showpack " << SHOWSAVER_VERSION << '\n';
