@@ -468,6 +468,15 @@ TEST_F(ShowpackImport, EveryFormatBecomesAPictureThePlayerShows) {
     }
 }
 
+TEST_F(ShowpackImport, WhatWasDoneNamesTheFormatAsPeopleKnowIt) {
+    const std::string bmp = dir.file("scan.bmp");
+    quadrants(16, 8).magicksave(bmp.c_str(), VImage::option()->set("format", "bmp"));
+    const ToolRun run = showpack({"create", "-o", show, "--verbose", bmp});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.err.find("scan.bmp: 16x8 jpeg, converted from BMP"), std::string::npos)
+        << run.err;
+}
+
 TEST_F(ShowpackImport, CmykPicturesBecomeRgb) {
     const VImage cmyk = makeImage(16, 16, 4, [](int x, int, std::uint8_t* p) {
         p[0] = x < 8 ? 255 : 0, p[1] = 0, p[2] = 0, p[3] = 0; // cyan | white

@@ -415,6 +415,45 @@ TEST_F(Showpack, DecodeReadsJpegEntriesAndFitsLikeThePlayer) {
     }
 }
 
+TEST_F(Showpack, DecodeWritesTheFormatItsNameSays) {
+    ASSERT_EQ(showpack({"create", "-o", show, png}).status, 0);
+    for (const char* name : {"out.jpg", "OUT.JPEG", "out.png"}) {
+        SCOPED_TRACE(name);
+        const std::string out = dir.file(name);
+        ASSERT_EQ(showpack({"decode", show, "0", "-o", out}).status, 0);
+        const std::vector<std::uint8_t> bytes = test::readFile(out);
+        ASSERT_GE(bytes.size(), 4u);
+        EXPECT_EQ(detectFileKind(bytes),
+                  std::string(name).ends_with("png") ? FileKind::Png : FileKind::Jpeg);
+    }
+    const ToolRun other = showpack({"decode", show, "0", "-o", dir.file("out.gif")});
+    EXPECT_EQ(other.status, ShowpackBadInput);
+    EXPECT_NE(other.err.find("out.gif: expected a name ending in .png, .jpg or .jpeg"),
+              std::string::npos)
+        << other.err;
+    EXPECT_FALSE(fs::exists(dir.file("out.gif")));
+}
+
+TEST_F(Showpack, AFileOver4GiBIsRefusedWithItsRealSize) {
+    // Sparse, with a show's end copied to where a reader of 32-bit sizes would look.
+    ASSERT_EQ(showpack({"create", "-o", show, png}).status, 0);
+    const std::vector<std::uint8_t> small = test::readFile(show);
+    const std::string huge = dir.file("huge.scr");
+    test::writeFile(huge, {});
+    fs::resize_file(huge, (1ull << 32) + small.size());
+    for (const std::vector<std::string>& command :
+         {std::vector<std::string>{"list", huge}, {"extract", huge, dir.file("out")},
+          {"decode", huge, "0", "-o", dir.file("x.png")}}) {
+        SCOPED_TRACE(command[0]);
+        const ToolRun run = showpack(command);
+        EXPECT_EQ(run.status, ShowpackBadInput);
+        EXPECT_NE(run.err.find("huge.scr: " + std::to_string((1ull << 32) + small.size()) +
+                               " bytes, more than a show can be"),
+                  std::string::npos)
+            << run.err;
+    }
+}
+
 TEST_F(Showpack, DecodeRefusesFitsThatLeaveNothingToWrite) {
     ASSERT_EQ(showpack({"create", "-o", show, png}).status, 0);
     const std::string out = dir.file("fitted.png");

@@ -109,6 +109,9 @@ std::optional<Failure> extract(const std::vector<std::string>& args) {
     std::error_code ec;
     if (!fs::is_regular_file(path, ec))
         return Failure{path + ": cannot read the file"};
+    if (const std::uintmax_t size = fs::file_size(path, ec); !ec && size > 0xFFFFFFFFull)
+        return Failure{path + ": " + std::to_string(size) +
+                       " bytes, more than a show can be (at most 4 GiB)"};
     ShowArchive archive;
     archive.open(path);
     if (archive.stream() == nullptr)

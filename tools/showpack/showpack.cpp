@@ -7,8 +7,10 @@
 #include "showpack/show_listing.h"
 #include "showsaver_version.h"
 #include "toolkit/atomic_file.h"
+#include "toolkit/jpeg_write.h"
 #include "toolkit/png_write.h"
 
+#include <cctype>
 #include <charconv>
 #include <cstdio>
 #include <exception>
@@ -115,6 +117,11 @@ std::optional<Failure> openShow(const std::string& path, ShowArchive& archive) {
     std::error_code ec;
     if (!fs::is_regular_file(path, ec))
         return Failure{path + ": cannot read the file"};
+    // The reader's sizes are 32-bit, as the format's are: a larger file would be read as if it
+    // were its size modulo 4 GiB.
+    if (const std::uintmax_t size = fs::file_size(path, ec); !ec && size > 0xFFFFFFFFull)
+        return Failure{path + ": " + std::to_string(size) +
+                       " bytes, more than a show can be (at most 4 GiB)"};
     archive.open(path);
     if (archive.stream() == nullptr)
         return Failure{path + ": cannot read the file"};
@@ -167,6 +174,13 @@ std::optional<Failure> decode(const std::vector<std::string>& args) {
     ShowArchive archive;
     if (auto failure = openShow(positional[0], archive))
         return failure;
+    // The name says the format, as every program that opens the file will take it.
+    std::string extension = fs::path(outPath).extension().string();
+    for (char& c : extension)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+    const bool asJpeg = extension == ".jpg" || extension == ".jpeg";
+    if (!asJpeg && extension != ".png")
+        return Failure{outPath + ": expected a name ending in .png, .jpg or .jpeg"};
     const std::optional<std::int32_t> index = parseInt32(positional[1]);
     if (!index || *index < 0 || *index >= archive.pictureCount())
         return Failure{positional[0] + ": no picture " + positional[1] + " (the show has " +
@@ -196,10 +210,21 @@ std::optional<Failure> decode(const std::vector<std::string>& args) {
                                    ", with no pixels to write",
                                ShowpackDecodeFailed};
         }
-        const std::vector<std::uint8_t> png = encodePng(pngFromPicture(picture));
-        if (png.empty())
+        const PngImage rows = pngFromPicture(picture);
+        std::vector<std::uint8_t> encoded;
+        if (asJpeg) {
+            JpegImage jpeg;
+            jpeg.width = rows.width;
+            jpeg.height = rows.height;
+            jpeg.layout = rows.colorType == 0 ? JpegImage::Layout::Grey : JpegImage::Layout::YCbCr;
+            jpeg.data = rows.data;
+            encoded = encodeJpeg(jpeg);
+        } else {
+            encoded = encodePng(rows);
+        }
+        if (encoded.empty())
             return Failure{outPath + ": cannot encode the picture", ShowpackDecodeFailed};
-        if (std::string e = writeAtomically(outPath, png); !e.empty())
+        if (std::string e = writeAtomically(outPath, encoded); !e.empty())
             return Failure{e};
     } catch (const std::bad_alloc&) {
         return Failure{what + ": not enough memory for the decoded picture", ShowpackDecodeFailed};
