@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <atomic>
 #include <csignal>
@@ -502,6 +505,49 @@ std::vector<std::uint8_t> rawShow(std::vector<std::uint8_t> body,
     const auto stored = trailer.toStored();
     body.insert(body.end(), stored.begin(), stored.end());
     return body;
+}
+
+TEST_F(Showpack, ExtractOfOverlappingEntriesIsBoundedAndAFailedRunLeavesNothing) {
+    // 20 KB whose two hundred sound records overlap: record i starts 4 i bytes in and runs to
+    // near the end, so the entries add up to some 2 MB.
+    constexpr std::uint32_t bodySize = 20000, count = 200;
+    std::vector<std::uint8_t> body(bodySize, 0);
+    std::vector<std::uint32_t> sounds, pictures(count, 0);
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const std::uint32_t length = bodySize - 4 * i - 8;
+        for (int b = 0; b < 4; ++b)
+            body[4 * i + std::size_t(b)] = std::uint8_t(length >> (8 * b));
+        sounds.push_back(4 * i);
+    }
+    sounds[0] = 0; // offset 0 is no sound
+    test::writeFile(show, rawShow(body, pictures, sounds, count, bodySize));
+    const std::string out = dir.file("out");
+    const ToolRun refused = showpack({"extract", show, out});
+    EXPECT_EQ(refused.status, ShowpackBadInput);
+    EXPECT_NE(refused.err.find("more than twice the file's"), std::string::npos) << refused.err;
+    EXPECT_EQ(std::count(refused.err.begin(), refused.err.end(), '\n'), 1) << refused.err;
+    EXPECT_FALSE(fs::exists(out));
+
+    // A disk that fills half way (a file size limit stands in for it): what the run wrote goes.
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    rlimit small = saved;
+    small.rlim_cur = 8192;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const ToolRun full = showpack({"extract", show, out, "--force"});
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, SIG_DFL);
+    EXPECT_EQ(full.status, ShowpackBadInput);
+    EXPECT_NE(full.err.find("write failed: File too large"), std::string::npos) << full.err;
+    EXPECT_FALSE(fs::exists(out));
+
+    // Asked for, it is written whole.
+    ASSERT_EQ(showpack({"extract", show, out, "--force"}).status, 0);
+    std::uintmax_t total = 0;
+    for (const auto& entry : fs::directory_iterator(out))
+        total += entry.file_size();
+    EXPECT_GT(total, 1000000u);
 }
 
 TEST_F(Showpack, ExtractOfAHostileShowIsBoundedByTheFile) {
