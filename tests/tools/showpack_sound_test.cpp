@@ -201,7 +201,7 @@ TEST_F(ShowpackSounds, AnM4aBecomesAPcmWav) {
     writeM4a(memo, 44100);
     std::string err;
     ASSERT_EQ(run({"create", "-o", show, "--verbose", photo + ":" + memo}, &err), 0) << err;
-    EXPECT_NE(err.find("memo.m4a: converted from aac (44100 Hz, 1 channels)"), std::string::npos)
+    EXPECT_NE(err.find("memo.m4a: converted from aac (44100 Hz, 1 channel)"), std::string::npos)
         << err;
     const render::WavSamples played =
         render::readWavAsStereo(show, soundOffset(), render::SoundTrack::Rate);

@@ -617,7 +617,8 @@ std::optional<Failure> create(const std::vector<std::string>& args, const std::s
         console.detail(*source + ": " +
                        (r.converted
                             ? "converted from " + r.format + " (" + std::to_string(r.sourceRate) +
-                                  " Hz, " + std::to_string(r.sourceChannels) + " channels) to " +
+                                  " Hz, " + std::to_string(r.sourceChannels) +
+                                  (r.sourceChannels == 1 ? " channel) to " : " channels) to ") +
                                   std::to_string(r.rate) + " Hz " + std::to_string(r.channels) +
                                   "-channel 16-bit WAV"
                             : "stored as it is"));
