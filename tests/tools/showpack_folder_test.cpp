@@ -336,6 +336,50 @@ TEST_F(ShowpackFolder, AFileLargerThanAShowIsRefusedByItsSize) {
         << found.err;
 }
 
+// A 2 x 1 RGB TIFF written by hand, with a DateTime tag when `taken` is given.
+void tiff(const fs::path& path, const char* taken) {
+    std::vector<std::uint8_t> b = {'I', 'I', 42, 0, 8, 0, 0, 0};
+    const auto put16 = [&](std::uint32_t v) { b.insert(b.end(), {std::uint8_t(v), std::uint8_t(v >> 8)}); };
+    const auto put32 = [&](std::uint32_t v) { put16(v & 0xFFFF), put16(v >> 16); };
+    struct Tag {
+        std::uint16_t tag, type;
+        std::uint32_t count, value;
+    };
+    const std::uint32_t entries = taken != nullptr ? 10 : 9;
+    const std::uint32_t after = 8 + 2 + 12 * entries + 4; // bits, then the date, then the pixels
+    std::vector<Tag> tags = {{256, 3, 1, 2},     {257, 3, 1, 1},          {258, 3, 3, after},
+                             {259, 3, 1, 1},     {262, 3, 1, 2},          {273, 4, 1, after + 6 + 20},
+                             {277, 3, 1, 3},     {278, 3, 1, 1},          {279, 4, 1, 6}};
+    if (taken != nullptr)
+        tags.push_back({306, 2, 20, after + 6});
+    put16(entries);
+    for (const Tag& t : tags) {
+        put16(t.tag), put16(t.type), put32(t.count);
+        if (t.type == 3 && t.count == 1)
+            put16(t.value), put16(0);
+        else
+            put32(t.value);
+    }
+    put32(0);
+    put16(8), put16(8), put16(8);
+    const std::string date = taken != nullptr ? taken : "";
+    b.insert(b.end(), date.begin(), date.end());
+    b.resize(after + 6 + 20, 0);
+    b.insert(b.end(), {200, 10, 10, 10, 200, 10});
+    test::writeFile(path.string(), b);
+}
+
+TEST_F(ShowpackFolder, ATiffsCaptureDateOrdersItToo) {
+    photo(folder / "a.jpg", "2021:07:04 10:00:00");
+    tiff(folder / "b.tif", "2019:08:01 09:00:00");
+    tiff(folder / "0.tif", nullptr);
+    const ToolRun run = showpack({"create", "-o", show, "--verbose", folder.string()});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(storedOrder(show, run.err, {"a.jpg", "b.tif", "0.tif"}),
+              (std::vector<std::string>{"b.tif", "a.jpg", "0.tif"}))
+        << run.err;
+}
+
 TEST(FolderImport, TheScanIsALibraryCallWithPicturesSoundsAndReasons) {
     pack::startImaging("showpack_tests");
     test::TempDir dir;

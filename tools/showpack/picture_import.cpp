@@ -6,6 +6,8 @@
 #include <turbojpeg.h>
 #include <vips/vips8>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -259,6 +261,63 @@ bool closeJpeg(std::vector<std::uint8_t>& bytes) {
     return true;
 }
 
+namespace {
+
+// When a TIFF was taken, from its own tags: the EXIF block's DateTimeOriginal (36867) where it has
+// one, else the file's DateTime (306). libvips reads neither from a TIFF. "" when there is none.
+std::string tiffCaptureTime(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::uint8_t header[8];
+    if (!in.read(reinterpret_cast<char*>(header), sizeof header))
+        return "";
+    const bool little = header[0] == 'I' && header[1] == 'I';
+    if (!little && !(header[0] == 'M' && header[1] == 'M'))
+        return "";
+    const auto u16 = [&](const std::uint8_t* p) {
+        return little ? std::uint32_t(p[0] | p[1] << 8) : std::uint32_t(p[0] << 8 | p[1]);
+    };
+    const auto u32 = [&](const std::uint8_t* p) {
+        return little ? std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 |
+                            std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24
+                      : std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 |
+                            std::uint32_t(p[2]) << 8 | std::uint32_t(p[3]);
+    };
+    // The ASCII value of `tag` in the directory at `at`, or its offset for a directory tag.
+    const auto find = [&](std::uint32_t at, std::uint32_t tag, bool directory) -> std::string {
+        std::uint8_t count[2];
+        in.clear();
+        if (!in.seekg(at) || !in.read(reinterpret_cast<char*>(count), 2))
+            return "";
+        const std::uint32_t entries = std::min<std::uint32_t>(u16(count), 1000);
+        for (std::uint32_t i = 0; i < entries; ++i) {
+            std::uint8_t e[12];
+            if (!in.read(reinterpret_cast<char*>(e), sizeof e))
+                return "";
+            if (u16(e) != tag)
+                continue;
+            if (directory)
+                return std::to_string(u32(e + 8));
+            // ASCII, "YYYY:MM:DD HH:MM:SS" and its NUL: 20 bytes, always at an offset.
+            if (u16(e + 2) != 2 || u32(e + 4) < 19)
+                return "";
+            char text[19];
+            if (!in.seekg(u32(e + 8)) || !in.read(text, sizeof text))
+                return "";
+            const std::string value(text, sizeof text);
+            return value[4] == ':' && value[13] == ':' ? value : "";
+        }
+        return "";
+    };
+    const std::uint32_t first = u32(header + 4);
+    if (const std::string exif = find(first, 34665, true); !exif.empty())
+        if (std::string taken = find(std::uint32_t(std::stoul(exif)), 36867, false);
+            !taken.empty())
+            return taken;
+    return find(first, 306, false);
+}
+
+} // namespace
+
 PictureProbe probePicture(const std::string& path) {
     PictureProbe probe;
     if (!pictureLoader(vips_foreign_find_load(path.c_str()))) {
@@ -274,6 +333,8 @@ PictureProbe probePicture(const std::string& path) {
             if (text.size() >= 19 && text[4] == ':' && text[13] == ':')
                 probe.captureTime = text.substr(0, 19);
         }
+        if (probe.captureTime.empty() && image.get_string("vips-loader") == std::string("tiffload"))
+            probe.captureTime = tiffCaptureTime(path);
     } catch (const VError&) {
         vips_error_clear();
         probe.readable = false;
