@@ -454,12 +454,15 @@ std::optional<Failure> checkInputs(const Request& request, Console& console) {
     };
     for (const Input& input : request.inputs) {
         // A folder's files have been looked at already.
-        if (!input.fromFolder)
+        if (!input.fromFolder) {
             if (auto failure = check(input.picture, true))
                 return failure;
-        if (input.sound && !input.fromFolder)
-            if (auto failure = check(*input.sound, false))
-                return failure;
+            if (input.sound)
+                if (auto failure = check(*input.sound, false))
+                    return failure;
+        } else {
+            bytes += fileSize(input.picture) + (input.sound ? fileSize(*input.sound) : 0);
+        }
         console.progress("reading", ++done, request.inputs.size(), bytes);
     }
     console.endPhase();
