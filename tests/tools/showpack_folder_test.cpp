@@ -266,7 +266,7 @@ TEST_F(ShowpackFolder, ALoneSoundIsTheSoundtrackOfTheWholeShow) {
 }
 
 TEST_F(ShowpackFolder, DamagedPicturesAreNamedAndKeptOnlyWhenAsked) {
-    photo(folder / "whole.jpg", nullptr, 64, 48);
+    photo(folder / "whole.jpg", nullptr, 128, 96); // read at an eighth for the check
     plain(40, 30).pngsave((folder / "whole.png").c_str());
     const struct {
         const char* name;

@@ -19,6 +19,7 @@ namespace showsaver::pack {
 
 using vips::VError;
 using vips::VImage;
+using vips::VOption;
 
 namespace {
 
@@ -375,11 +376,17 @@ std::optional<PreparedPicture> preparePicture(const std::string& path,
         const int workers = vips_concurrency_get();
         vips_concurrency_set(1);
         try {
-            VImage::new_from_buffer(bytes.data(), bytes.size(), "",
-                                    VImage::option()
-                                        ->set("fail_on", VIPS_FAIL_ON_WARNING)
-                                        ->set("access", VIPS_ACCESS_SEQUENTIAL))
-                .avg();
+            // A JPEG is read at an eighth of its size: every coefficient is still decoded, where
+            // damage shows, at a fraction of the work.
+            VOption* check = VImage::option()
+                                 ->set("fail_on", VIPS_FAIL_ON_WARNING)
+                                 ->set("access", VIPS_ACCESS_SEQUENTIAL);
+            if (std::string(loader).find("Jpeg") != std::string::npos) {
+                const VImage header = VImage::new_from_buffer(bytes.data(), bytes.size(), "");
+                if (header.width() >= 64 && header.height() >= 64)
+                    check->set("shrink", 8);
+            }
+            VImage::new_from_buffer(bytes.data(), bytes.size(), "", check).avg();
             vips_concurrency_set(workers);
         } catch (const VError& e) {
             vips_concurrency_set(workers);
