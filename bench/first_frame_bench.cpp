@@ -16,6 +16,7 @@
 #include "platform/headless/headless_window.h"
 #include "settings/show_settings.h"
 #include "shell/entry.h"
+#include "shell/run_context.h"
 #include "toolkit/headless_run.h"
 #include "toolkit/png_write.h"
 
@@ -112,16 +113,16 @@ void countFrames(const showsaver::ShowEvent& e) {
 
 // One run of the player that ends right after the first frame.
 bool firstFrame(const std::string& show) {
-    showsaver::resetRunningShow();
+    showsaver::headless::reset();
     showsaver::headless::setModulePath(show);
     showsaver::headless::setScreen({ScreenWidth, ScreenHeight}, 32);
     showsaver::headless::setCursorPosition({ScreenWidth / 2, ScreenHeight / 2});
     showsaver::headless::setCommandLine("\"" + show + "\" /s");
     showsaver::headless::setRunEnd(100); // the frame comes at 2 ms of virtual time
     framesShown = 0;
-    showsaver::setShowEventSink(countFrames);
-    showsaver::runShowsaver();
-    showsaver::setShowEventSink(nullptr);
+    showsaver::RunContext run;
+    run.events = countFrames;
+    showsaver::runShowsaver(run);
     return framesShown == 1 && fittedWidth == 1620 && fittedHeight == 1080;
 }
 

@@ -2,7 +2,7 @@
 
 #include "platform/window.h"
 #include "sound/midi_length.h"
-#include "sound/wave_format.h"
+#include "common/wave_format.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -34,11 +34,6 @@ void SoundPlayer::Sequencer::close() {
 
 SoundPlayer::~SoundPlayer() {
     stop();
-}
-
-SoundPlayer& soundPlayer() {
-    static SoundPlayer player;
-    return player;
 }
 
 void SoundPlayer::play(platform::WindowHandle window, const std::string& path,
