@@ -10,9 +10,14 @@
 #   effect     a picture that a wipe brings in, presented strip by strip, ends equal to
 #              showrender's shot of it
 #   window     --window WxH: the window, centred on the screen, equals showrender's shot at that
-#              size, pixel for pixel at 24 bits, and a key ends it
+#              size, pixel for pixel at 24 bits, and a key ends it; a size beyond the screen's
+#              gives a window of the screen's size
 #   window-id  -window-id draws into a window the test made, ignores input there, and ends on
-#              SIGTERM with its MIDI sound's temporary file deleted
+#              SIGTERM, SIGINT and SIGHUP with its MIDI sound's temporary file deleted; a tune's
+#              file left by a run that is gone is deleted at the start, one of a live run stays;
+#              the hack ends with 0 when the test destroys its window
+#   signals    SIGTERM, SIGINT or SIGHUP sent while the player starts up end it with 0, and no
+#              temporary file is left
 #   resize     a -window-id window that is resized, as a settings program resizes its preview: the
 #              show starts again at the new size and equals showrender's shot at that size
 #   xscreensaver  under Debian's XScreenSaver daemon, activated with xscreensaver-command, the
@@ -137,6 +142,11 @@ window)
     expect_screen "$WORK/window.png" 24 400 300 $(((width - 400) / 2)) $(((height - 300) / 2))
     "$screencheck" input key
     wait_exit "$saver" 5 || fail "the saver in a window did not end with 0 after a key"
+    # A window larger than the screen would show only a part of the show: it gets the screen.
+    start_saver "$SHOWSAVER" "$WORK/show.scr" --window 4000x3000
+    expect_screen "$WORK/window-capped.png"
+    "$screencheck" input key
+    wait_exit "$saver" 5 || fail "the capped window did not end with 0 after a key"
     ;;
 resize)
     "$screencheck" window >"$WORK/window" &
@@ -176,18 +186,61 @@ window-id)
     "$showpack" create -o "$WORK/sound.scr" --player "$SHOWSAVER" --name "E2E linux sound" \
         --set mode=2 --set delay=60 --set mute=0 "$WORK/files/checker.png:$WORK/files/scale.mid" \
         >/dev/null
-    start_saver "$SHOWSAVER" "$WORK/sound.scr" -window-id "$id"
-    tries=100
-    until ls "$WORK"/qtx*.tmp >/dev/null 2>&1; do
-        tries=$((tries - 1))
-        [ "$tries" -gt 0 ] || fail "no temporary file while the tune plays"
-        sleep 0.1
+    # Tunes' files as a run killed outright leaves them: one of a process that is gone, one of
+    # a live one (this script).
+    sh -c 'echo $$' >"$WORK/gone.pid"
+    stale=$WORK/qtx$(cat "$WORK/gone.pid")-Ab1cD2.tmp live=$WORK/qtx$$-Ab1cD2.tmp
+    : >"$stale"
+    : >"$live"
+    for signal in TERM INT HUP; do
+        start_saver "$SHOWSAVER" "$WORK/sound.scr" -window-id "$id"
+        tries=100
+        until [ "$(ls "$WORK"/qtx*.tmp | wc -l)" -eq 2 ] && ! [ -e "$stale" ]; do
+            tries=$((tries - 1))
+            [ "$tries" -gt 0 ] ||
+                fail "not the live run's file and one of the tune's: $(ls "$WORK"/qtx*.tmp)"
+            sleep 0.1
+        done
+        [ -e "$live" ] || fail "a live run's temporary file was deleted"
+        kill -"$signal" "$saver"
+        wait_exit "$saver" 5 || fail "the hack with a tune did not end with 0 on SIG$signal"
+        [ "$(ls "$WORK"/qtx*.tmp)" = "$live" ] ||
+            fail "SIG$signal: temporary files left behind: $(ls "$WORK"/qtx*.tmp)"
     done
-    kill -TERM "$saver"
-    wait_exit "$saver" 5 || fail "the hack with a tune did not end with 0 on SIGTERM"
-    if ls "$WORK"/qtx*.tmp >/dev/null 2>&1; then
-        fail "temporary files left behind: $(ls "$WORK"/qtx*.tmp)"
-    fi
+
+    # The window's owner destroys it, as a settings program closes its preview.
+    "$screencheck" window >"$WORK/window2" &
+    owner=$!
+    pids="$pids $owner"
+    sleep 0.5
+    start_saver "$SHOWSAVER" "$WORK/show.scr" -window-id "$(cat "$WORK/window2")"
+    kill "$owner"
+    wait_exit "$saver" 5 || fail "the hack did not end with 0 when its window was destroyed"
+    ;;
+signals)
+    # Sent as soon as the player has its handlers (its first step), each signal comes while it
+    # reads its show, its settings and its SoundFont, before it waits for anything.
+    "$showpack" create -o "$WORK/sound.scr" --player "$SHOWSAVER" --name "E2E linux sound" \
+        --set mode=2 --set delay=60 --set mute=0 "$WORK/files/checker.png:$WORK/files/scale.mid" \
+        >/dev/null
+    for signal in TERM INT HUP; do
+        "$SHOWSAVER" "$WORK/sound.scr" >"$WORK/saver.log" 2>&1 &
+        saver=$!
+        pids="$pids $saver"
+        tries=100
+        # SigCgt's last four hex digits: SIGHUP, SIGINT and SIGTERM are 0x4003.
+        until caught=$(sed -n 's/^SigCgt:\t*.*\(....\)$/\1/p' "/proc/$saver/status") &&
+            [ $((0x${caught:-0} & 0x4003)) -eq $((0x4003)) ]; do
+            tries=$((tries - 1))
+            [ "$tries" -gt 0 ] || fail "the player never took its signals"
+            sleep 0.01
+        done
+        kill -"$signal" "$saver"
+        wait_exit "$saver" 5 || fail "SIG$signal at the start did not end the player with 0"
+        if ls "$WORK"/qtx*.tmp >/dev/null 2>&1; then
+            fail "SIG$signal: temporary files left behind: $(ls "$WORK"/qtx*.tmp)"
+        fi
+    done
     ;;
 xscreensaver)
     command -v xscreensaver >/dev/null 2>&1 || { echo "skipped: no xscreensaver"; exit 77; }
@@ -278,6 +331,9 @@ bad-input)
         "$WORK/files/landscape.png"
     check_refusal "showsaver: no show given, and $SHOWSAVER: holds no show (no pictures behind the program)"
     check_refusal "showsaver: unknown option --fullscreen" "$WORK/show.scr" --fullscreen
+    # A window id that names nothing on the display: no Xlib report, no start.
+    check_refusal "showsaver: -window-id 0x7654321: no such X window" "$WORK/show.scr" \
+        -window-id 0x7654321
     ;;
 *)
     fail "unknown case $CASE"

@@ -3,19 +3,24 @@
 #include "archive/show_archive.h"
 #include "platform/dialog.h"
 #include "platform/sdl/gtk_dialog.h"
+#include "platform/sdl/sdl_signals.h"
 #include "platform/sdl/sdl_sound.h"
 #include "platform/sdl/sdl_system.h"
 #include "platform/sdl/sdl_video.h"
 #include "platform/sdl/sdl_window.h"
+#include "platform/sdl/sdl_x11.h"
 #include "platform/sdl/settings_files.h"
 #include "settings/setup_dialog.h"
 #include "shell/entry.h"
 #include "showsaver/player_options.h"
 #include "showsaver_version.h"
+#include "sound/sound_player.h"
 
 #include <SDL.h>
 #include <X11/Xlib.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -71,6 +76,17 @@ int run(const player::PlayerOptions& o) {
         options.hackWindow = rootWindow();
         if (options.hackWindow == 0)
             return fail("-root: no X display");
+    } else if (options.action == player::Action::Hack) {
+        char id[16];
+        std::snprintf(id, sizeof id, "0x%lx", static_cast<unsigned long>(options.hackWindow));
+        switch (sdl::x11WindowExists(static_cast<std::uint32_t>(options.hackWindow))) {
+        case 0:
+            return fail(std::string("-window-id ") + id + ": no such X window");
+        case -1:
+            return fail(std::string("-window-id ") + id + ": no X display");
+        default:
+            break;
+        }
     }
     sdl::setCommandLine(player::shellCommandLine(options));
     sdl::setWindowedSize(options.windowed);
@@ -83,9 +99,18 @@ int run(const player::PlayerOptions& o) {
     if ((options.action == player::Action::Configure || options.action == player::Action::About) &&
         !sdl::startDialogs())
         return 1;
-    if ((options.action == player::Action::Play || options.action == player::Action::Hack) &&
-        !sdl::startVideo())
-        return 1;
+    if (options.action == player::Action::Play || options.action == player::Action::Hack) {
+        if (!sdl::startVideo())
+            return 1;
+        // A run killed outright could not delete its tunes' copies; this one does.
+        sdl::removeStaleTempFiles(MidiTempPrefix);
+        // A window larger than the display could never be seen whole; it gets the display's size.
+        SDL_DisplayMode display{};
+        if (options.windowed.width > 0 && SDL_GetDesktopDisplayMode(0, &display) == 0 &&
+            display.w > 0 && display.h > 0)
+            sdl::setWindowedSize({std::min(options.windowed.width, display.w),
+                                  std::min(options.windowed.height, display.h)});
+    }
 
     int status = 0;
     if (options.action == player::Action::About) {
@@ -107,6 +132,7 @@ int run(const player::PlayerOptions& o) {
 } // namespace
 
 int main(int argc, char** argv) {
+    sdl::watchEndSignals();
     const std::vector<std::string> args(argv + 1, argv + argc);
     const player::ParsedOptions parsed =
         player::parsePlayerOptions(args, std::getenv("XSCREENSAVER_WINDOW"));

@@ -119,6 +119,15 @@ void translate(const SDL_Event& event) {
             platform::destroyWindow(handle);
         return;
     }
+    if (event.type == SDL_SYSWMEVENT) {
+        // The other program destroyed the window the show draws into: the run ends with it.
+        for (const auto& [handle, saver] : s.windows)
+            if (saver.foreign && sdl::foreignWindowDestroyed(event, saver.window)) {
+                platform::destroyWindow(handle);
+                return;
+            }
+        return;
+    }
     Uint32 windowId = 0;
     switch (event.type) {
     case SDL_KEYDOWN:
@@ -311,6 +320,7 @@ bool sdl::startVideo() {
     // left, and without an X display the run ends with the line below, as on no display at all.
     if (sdl::waylandWithoutSeat())
         SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "x11", SDL_HINT_OVERRIDE);
+    sdl::filterXErrors();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         std::fprintf(stderr, "showsaver: no display: %s\n", SDL_GetError());
         return false;
@@ -371,8 +381,11 @@ WindowHandle platform::createSaverWindow(SaverWindowKind kind, Rect area, Window
         saver.window = foreignWindow(parent);
         saver.foreign = true;
         s.foreignWindows.erase(parent); // owned by the saver window from now on
-        if (saver.window != nullptr)
-            sdl::watchForeignSize(saver.window);
+        if (saver.window != nullptr && !sdl::watchForeignWindow(saver.window)) {
+            std::fprintf(stderr, "showsaver: the window to draw into is gone\n");
+            SDL_DestroyWindow(saver.window);
+            return 0;
+        }
     } else if (s.windowedSize.width > 0 && s.windowedSize.height > 0) {
         saver.window = SDL_CreateWindow("showsaver", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                         area.width, area.height, SDL_WINDOW_ALLOW_HIGHDPI);
