@@ -93,6 +93,11 @@ int run(const player::PlayerOptions& o) {
     sdl::setDisplayDepth(options.depth);
     for (const auto& [name, value] : options.settings)
         sdl::overrideSetting(name, value);
+    // The setup dialog's OK stores the settings without a word on failure; here it says so.
+    sdl::setDialogEndNote([](std::int32_t resource, std::intptr_t result) {
+        return resource == SetupDialogResource && result == 1 ? sdl::takeSettingsWriteProblem()
+                                                              : std::string();
+    });
     sdl::addDialogResource(setupDialogTemplate());
     sdl::addDialogResource(aboutDialogTemplate());
 

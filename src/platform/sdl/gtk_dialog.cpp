@@ -49,6 +49,7 @@ struct DialogHost {
     std::int32_t unitHeight = 13;
     std::map<std::int32_t, const platform::DialogTemplate*> resources;
     std::map<std::int32_t, sdl::DialogUser> users;
+    sdl::DialogEndNote endNote;
     std::vector<Dialog*> running; // innermost last
     WindowHandle nextHandle = 0x20000;
     int quiet = 0; // programmatic changes send no BN_CLICKED
@@ -429,6 +430,17 @@ std::intptr_t platform::dialogBoxParam(std::int32_t resourceId, WindowHandle own
         while (!d.ended)
             gtk_main_iteration();
     }
+    // What went wrong with what the dialog did is said while it is still there, over it.
+    if (const std::string note = h.endNote ? h.endNote(resourceId, d.result) : std::string();
+        !note.empty()) {
+        std::fprintf(stderr, "showsaver: %s\n", note.c_str());
+        GtkWidget* message =
+            gtk_message_dialog_new(GTK_WINDOW(d.window), GTK_DIALOG_MODAL, GTK_MESSAGE_WARNING,
+                                   GTK_BUTTONS_OK, "%s", note.c_str());
+        gtk_window_set_title(GTK_WINDOW(message), gtk_window_get_title(GTK_WINDOW(d.window)));
+        gtk_dialog_run(GTK_DIALOG(message));
+        gtk_widget_destroy(message);
+    }
     h.running.erase(std::find(h.running.begin(), h.running.end(), &d));
     g_idle_remove_by_data(&d);
     if (ownerDialog != nullptr)
@@ -437,6 +449,10 @@ std::intptr_t platform::dialogBoxParam(std::int32_t resourceId, WindowHandle own
     while (gtk_events_pending())
         gtk_main_iteration();
     return d.result;
+}
+
+void sdl::setDialogEndNote(DialogEndNote note) {
+    host().endNote = std::move(note);
 }
 
 void platform::endDialog(WindowHandle dialog, std::intptr_t result) {

@@ -27,6 +27,7 @@
 #include "platform/dialog.h"
 
 #include <functional>
+#include <string>
 
 namespace showsaver::sdl {
 
@@ -47,6 +48,12 @@ void addDialogResource(const platform::DialogTemplate& dialogTemplate);
 // runs: the function may click, type and end the dialog through the helpers below.
 using DialogUser = std::function<void(platform::WindowHandle dialog)>;
 void setDialogUser(std::int32_t resourceId, DialogUser user);
+
+// Asked when a dialog of `resourceId` has ended with `result` and is still on the screen: a
+// non-empty answer is shown over it in a message box with an OK button (and printed on stderr)
+// before it goes.
+using DialogEndNote = std::function<std::string(std::int32_t resourceId, std::intptr_t result)>;
+void setDialogEndNote(DialogEndNote note);
 
 // What a user does: a click on a button, check box or radio button (false when the control is
 // missing, hidden or disabled), typing into an edit (its text replaced), the close box.
