@@ -23,8 +23,9 @@
 #   xscreensaver  under Debian's XScreenSaver daemon, activated with xscreensaver-command, the
 #              hack's output is on the screen (run as nobody when the test runs as root, since
 #              XScreenSaver refuses root)
-#   configure  --configure: Escape (Cancel) writes nothing, Return (OK) writes every setting;
-#              --about shows the about box until its OK
+#   configure  --configure: Escape (Cancel) writes nothing, Return (OK) writes every setting, and
+#              says over the dialog when the settings folder cannot be written; --about shows the
+#              about box until its OK
 #   bad-input  a missing file, a folder, a file without a show, no show at all and a wrong option
 #              each give one line on stderr and status 2
 # TOOLS is a Linux build's tools/ folder (showpack, showrender, screencheck, demo).
@@ -303,6 +304,22 @@ configure)
     [ "$(grep -c ' = dword:' "$conf")" -eq 18 ] || fail "not eighteen settings: $(cat "$conf")"
     grep -qx 'delay = dword:60' "$conf" || fail "no delay of 60: $(cat "$conf")"
     grep -qx 'mode = dword:2' "$conf" || fail "no mode 2: $(cat "$conf")"
+    # A settings folder that cannot be written (none can be made in /proc, root or not): OK says
+    # so over the dialog, which waits for the message's own OK.
+    XDG_CONFIG_HOME=/proc/self/no-config "$SHOWSAVER" "$WORK/show.scr" --configure \
+        >"$WORK/configure.log" 2>&1 &
+    dialog=$!
+    pids="$pids $dialog"
+    said="showsaver: The settings could not be saved: /proc/self/no-config/showsaver cannot be written to."
+    tries=10
+    until grep -qxF "$said" "$WORK/configure.log"; do
+        "$screencheck" input key Return
+        wait_exit "$dialog" 1 && fail "the dialog ended without a word: $(cat "$WORK/configure.log")"
+        tries=$((tries - 1))
+        [ "$tries" -gt 0 ] || fail "OK did not say that the settings were not saved"
+    done
+    kill -0 "$dialog" 2>/dev/null || fail "the message did not wait for its OK"
+    press_until_gone Return
     # The about box alone, closed by its OK.
     "$SHOWSAVER" "$WORK/show.scr" --about >"$WORK/about.log" 2>&1 &
     dialog=$!
