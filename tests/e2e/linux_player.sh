@@ -16,12 +16,15 @@
 #              SIGTERM, SIGINT and SIGHUP with its MIDI sound's temporary file deleted; a tune's
 #              file left by a run that is gone is deleted at the start, one of a live run stays;
 #              the hack ends with 0 when the test destroys its window
+#   demo       a hack started without a show whose program holds none plays the installed demo
+#              show, which --help names; without it, and outside a hack, one line and status 2
 #   signals    SIGTERM, SIGINT or SIGHUP sent while the player starts up end it with 0, and no
 #              temporary file is left
 #   resize     a -window-id window that is resized, as a settings program resizes its preview: the
 #              show starts again at the new size and equals showrender's shot at that size
 #   xscreensaver  under Debian's XScreenSaver daemon, activated with xscreensaver-command, the
-#              hack's output is on the screen (run as nobody when the test runs as root, since
+#              hack's output is on the screen (the show named by -show, as the settings program's
+#              show chooser writes it) (run as nobody when the test runs as root, since
 #              XScreenSaver refuses root)
 #   configure  --configure: Escape (Cancel) writes nothing, Return (OK) writes every setting, and
 #              says over the dialog when the settings folder cannot be written; --about shows the
@@ -218,6 +221,31 @@ window-id)
     kill "$owner"
     wait_exit "$saver" 5 || fail "the hack did not end with 0 when its window was destroyed"
     ;;
+demo)
+    # An installed player (PREFIX/bin) that holds no show, started as a hack without one, as a
+    # settings program's preview starts it: it plays PREFIX/share/showsaver/demo.scr.
+    mkdir -p "$WORK/prefix/bin" "$WORK/prefix/share/showsaver"
+    cp "$SHOWSAVER" "$WORK/prefix/bin/showsaver"
+    "$screencheck" window >"$WORK/window" &
+    pids="$pids $!"
+    sleep 0.5
+    id=$(cat "$WORK/window")
+    status=0
+    "$WORK/prefix/bin/showsaver" -window-id "$id" 2>"$WORK/refusal.err" || status=$?
+    [ "$status" -eq 2 ] && grep -q "^showsaver: no show given, and $WORK/prefix/bin/showsaver: holds no show" \
+        "$WORK/refusal.err" || fail "without a demo show: status $status, $(cat "$WORK/refusal.err")"
+    cp "$WORK/show.scr" "$WORK/prefix/share/showsaver/demo.scr"
+    "$WORK/prefix/bin/showsaver" --help | grep -qxF "The demo show: $WORK/prefix/share/showsaver/demo.scr" ||
+        fail "--help does not name the demo show's place"
+    start_saver "$WORK/prefix/bin/showsaver" -window-id "$id"
+    expect_screen "$WORK/demo.png"
+    kill -TERM "$saver"
+    wait_exit "$saver" 5 || fail "the hack with the demo show did not end with 0 on SIGTERM"
+    # A run that is not a hack still needs a show.
+    status=0
+    "$WORK/prefix/bin/showsaver" --window 200x100 2>/dev/null || status=$?
+    [ "$status" -eq 2 ] || fail "a window run without a show gave status $status, not 2"
+    ;;
 signals)
     # Sent as soon as the player has its handlers (its first step), each signal comes while it
     # reads its show, its settings and its SoundFont, before it waits for anything.
@@ -252,7 +280,7 @@ xscreensaver)
     chmod 755 "$WORK"
     printf '%s\n' "mode: one" "selected: 0" "lock: False" "fade: False" "unfade: False" \
         "splash: False" "timeout: 0:30:00" "programs: \\" \
-        "  $SHOWSAVER $WORK/show.scr -root \\n\\" "" >"$home/.xscreensaver"
+        "  $SHOWSAVER -root -show $WORK/show.scr \\n\\" "" >"$home/.xscreensaver"
     [ -n "$as_user" ] && chown -R nobody "$home"
     xs() { $as_user env HOME="$home" DISPLAY="$DISPLAY" SDL_AUDIODRIVER=dummy \
         XDG_CONFIG_HOME="$home/.config" "$@"; }

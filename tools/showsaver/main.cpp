@@ -65,10 +65,29 @@ std::string showProblem(const std::string& path) {
     return {};
 }
 
+// The demo show an installed package ships, beside the program's own folder:
+// PREFIX/bin/showsaver and PREFIX/share/showsaver/demo.scr.
+std::string demoShow() {
+    const std::string self = sdl::executablePath();
+    if (self.empty())
+        return {};
+    return (std::filesystem::path(self).parent_path().parent_path() / "share" / "showsaver" /
+            "demo.scr")
+        .string();
+}
+
 int run(const player::PlayerOptions& o) {
-    const std::string show = o.show.empty() ? sdl::executablePath() : o.show;
-    if (const std::string problem = showProblem(show); !problem.empty())
-        return fail(o.show.empty() ? "no show given, and " + problem : problem);
+    std::string show = o.show.empty() ? sdl::executablePath() : o.show;
+    if (const std::string problem = showProblem(show); !problem.empty()) {
+        if (!o.show.empty())
+            return fail(problem);
+        // A hack started without a show (a settings program's preview before one is chosen)
+        // plays the demo show rather than failing where the user cannot read why.
+        const std::string demo = demoShow();
+        if (o.action != player::Action::Hack || demo.empty() || !showProblem(demo).empty())
+            return fail("no show given, and " + problem);
+        show = demo;
+    }
     sdl::setModulePath(show);
 
     player::PlayerOptions options = o;
@@ -149,6 +168,9 @@ int main(int argc, char** argv) {
     switch (parsed.options->action) {
     case player::Action::Help:
         std::fputs(player::UsageText, stdout);
+        if (const std::string demo = demoShow(); !demo.empty())
+            std::printf("The demo show: %s\n",
+                        std::filesystem::path(demo).lexically_normal().c_str());
         return 0;
     case player::Action::Version:
         std::printf("showsaver %s\n", SHOWSAVER_VERSION);
