@@ -112,6 +112,13 @@ int run(const player::PlayerOptions& o) {
     sdl::setDisplayDepth(options.depth);
     for (const auto& [name, value] : options.settings)
         sdl::overrideSetting(name, value);
+    // A show without a title is named after itself in its dialog's title bar.
+    {
+        ShowArchive probe;
+        probe.open(show);
+        const std::string name = fieldText(probe.trailer().showName);
+        sdl::setDialogFallbackTitle(name.empty() ? std::string("showsaver") : name);
+    }
     // The setup dialog's OK stores the settings without a word on failure; here it says so.
     sdl::setDialogEndNote([](std::int32_t resource, std::intptr_t result) {
         return resource == SetupDialogResource && result == 1 ? sdl::takeSettingsWriteProblem()
