@@ -174,6 +174,9 @@ bool synthReady() {
         fluid_settings_setnum(s.settings, "synth.sample-rate", s.sampleRate);
         fluid_settings_setstr(s.settings, "player.timing-source", "sample");
         fluid_settings_setint(s.settings, "synth.lock-memory", 0);
+        // A General MIDI SoundFont holds over a hundred megabytes of samples, of which a tune
+        // uses its few instruments': only those are read, when a preset is first chosen.
+        fluid_settings_setint(s.settings, "synth.dynamic-sample-loading", 1);
         // FluidSynth's default gain of 0.2 leaves a General MIDI tune far quieter than the
         // system's MIDI playback; 0.6 keeps headroom for a full ensemble.
         fluid_settings_setnum(s.settings, "synth.gain", 0.6);
