@@ -18,6 +18,8 @@
 #              the hack ends with 0 when the test destroys its window
 #   demo       a hack started without a show whose program holds none plays the installed demo
 #              show, which --help names; without it, and outside a hack, one line and status 2
+#   idle       xautolock with the player as its locker, as the README shows it, plays the show when
+#              told the session is idle, and a key ends it
 #   signals    SIGTERM, SIGINT or SIGHUP sent while the player starts up end it with 0, and no
 #              temporary file is left
 #   resize     a -window-id window that is resized, as a settings program resizes its preview: the
@@ -245,6 +247,28 @@ demo)
     status=0
     "$WORK/prefix/bin/showsaver" --window 200x100 2>/dev/null || status=$?
     [ "$status" -eq 2 ] || fail "a window run without a show gave status $status, not 2"
+    ;;
+idle)
+    # The README's way to play a show when the session is idle, without XScreenSaver: xautolock
+    # runs the player as its locker. -locknow stands for ten idle minutes.
+    command -v xautolock >/dev/null 2>&1 || { echo "skipped: no xautolock"; exit 77; }
+    xautolock -time 10 -locker "$SHOWSAVER $WORK/show.scr" >"$WORK/xautolock.log" 2>&1 &
+    locker=$!
+    pids="$pids $locker"
+    tries=50
+    until xautolock -locknow >/dev/null 2>&1; do # answered once xautolock is there
+        tries=$((tries - 1))
+        [ "$tries" -gt 0 ] || fail "xautolock did not start: $(cat "$WORK/xautolock.log")"
+        sleep 0.1
+    done
+    expect_screen "$WORK/idle.png"
+    "$screencheck" input key
+    tries=50
+    while [ -n "$(ps -o pid= --ppid "$locker")" ]; do
+        tries=$((tries - 1))
+        [ "$tries" -gt 0 ] || fail "the show run by xautolock did not end on a key"
+        sleep 0.1
+    done
     ;;
 signals)
     # Sent as soon as the player has its handlers (its first step), each signal comes while it

@@ -176,7 +176,7 @@ int main(int argc, char** argv) {
     switch (parsed.options->action) {
     case player::Action::Help:
         std::fputs(player::UsageText, stdout);
-        if (const std::string demo = demoShow(); !demo.empty())
+        if (const std::string demo = demoShow(); !demo.empty() && showProblem(demo).empty())
             std::printf("The demo show: %s\n",
                         std::filesystem::path(demo).lexically_normal().c_str());
         return 0;
