@@ -16,6 +16,8 @@
 #              SIGTERM, SIGINT and SIGHUP with its MIDI sound's temporary file deleted; a tune's
 #              file left by a run that is gone is deleted at the start, one of a live run stays;
 #              the hack ends with 0 when the test destroys its window
+#   monitors   on one wide X screen of two RandR monitors, the show fills the primary one at its
+#              size and the other is black
 #   demo       a hack started without a show whose program holds none plays the installed demo
 #              show, which --help names; without it, and outside a hack, one line and status 2
 #   idle       xautolock with the player as its locker, as the README shows it, plays the show when
@@ -50,6 +52,8 @@ mkdir -p "$WORK"
 export XDG_CONFIG_HOME="$WORK/config" TMPDIR="$WORK" SDL_AUDIODRIVER=dummy
 width=640 height=480 xdepth=24
 [ "$CASE" = display16 ] && xdepth=16
+# Two monitors side by side on one wide X screen.
+[ "$CASE" = monitors ] && width=1280
 
 . "$(dirname "$0")/e2e_lib.sh"
 
@@ -222,6 +226,24 @@ window-id)
     start_saver "$SHOWSAVER" "$WORK/show.scr" -window-id "$(cat "$WORK/window2")"
     kill "$owner"
     wait_exit "$saver" 5 || fail "the hack did not end with 0 when its window was destroyed"
+    ;;
+monitors)
+    # One X screen over two monitors, as RandR describes them: the show fills the first (the
+    # primary, none being marked) at its size, the other is black, and a key ends it all.
+    for tool in xrandr xsetroot vips; do
+        command -v $tool >/dev/null 2>&1 || { echo "skipped: no $tool"; exit 77; }
+    done
+    # A white desktop: only a window of the saver's makes the other monitor black.
+    xsetroot -solid white
+    xrandr --setmonitor left 640/169x480/127+0+0 screen >/dev/null
+    xrandr --setmonitor right 640/169x480/127+640+0 none >/dev/null
+    [ "$(xrandr --listmonitors | head -n 1)" = "Monitors: 2" ] || fail "no two monitors"
+    vips black "$WORK/black.png" 640 480 --bands 3
+    start_saver "$SHOWSAVER" "$WORK/show.scr"
+    expect_screen "$WORK/primary.png" 24 640 480 0 0
+    grab_area="640 0 640 480" grab_until_equal "$WORK/other.png" "$WORK/black.png"
+    "$screencheck" input key
+    wait_exit "$saver" 5 || fail "the saver over two monitors did not end with 0 after a key"
     ;;
 demo)
     # An installed player (PREFIX/bin) that holds no show, started as a hack without one, as a

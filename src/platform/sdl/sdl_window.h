@@ -4,8 +4,9 @@
 //
 // Implements platform/window.h and platform/mouse_peek.h.
 //
-// - A full-screen saver window covers the desktop at the display's native pixels (high-DPI aware)
-//   and stays on top; with a windowed size set (--window WxH) it is an ordinary window of that
+// - A full-screen saver window covers the primary output at its native pixels (high-DPI aware)
+//   and stays on top, and a black window of the backend's own covers each other output, passing
+//   its keys, clicks and movements on to the saver window; with a windowed size set (--window WxH) it is an ordinary window of that
 //   size instead, and screenSize() answers that size, so the show fills it.
 // - A preview child draws into a window that another program made (an X window id: the
 //   XScreenSaver hack's window, or one a test made), which SDL takes over without owning it.

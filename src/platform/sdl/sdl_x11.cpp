@@ -3,6 +3,8 @@
 #include <SDL.h>
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
+#include <X11/extensions/Xinerama.h>
+#include <X11/extensions/Xrandr.h>
 
 #include <algorithm>
 #include <mutex>
@@ -86,6 +88,45 @@ bool sdl::foreignWindowDestroyed(const SDL_Event& event, SDL_Window* window) {
     SDL_SysWMinfo info;
     return x.type == DestroyNotify && x11Info(window, info) &&
            x.xdestroywindow.window == info.info.x11.window;
+}
+
+sdl::Outputs sdl::x11Outputs() {
+    Outputs found;
+    if (SDL_strcmp(SDL_GetCurrentVideoDriver(), "x11") != 0)
+        return found;
+    // A connection of its own: SDL's is SDL's, and this is asked once a run.
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr)
+        return found;
+    const Window root = DefaultRootWindow(display);
+    int event = 0, error = 0;
+    if (XRRQueryExtension(display, &event, &error)) {
+        int count = 0;
+        if (XRRMonitorInfo* monitors = XRRGetMonitors(display, root, True, &count)) {
+            for (int i = 0; i < count; ++i) {
+                const XRRMonitorInfo& m = monitors[i];
+                if (m.primary && found.primary == 0)
+                    found.primary = found.rects.size();
+                found.rects.push_back({m.x, m.y, m.width, m.height});
+            }
+            XRRFreeMonitors(monitors);
+        }
+    }
+    if (XineramaQueryExtension(display, &event, &error) && XineramaIsActive(display)) {
+        int count = 0;
+        if (XineramaScreenInfo* screens = XineramaQueryScreens(display, &count)) {
+            if (static_cast<std::size_t>(count) > found.rects.size()) {
+                // Xinerama has no primary; its first screen is where a desktop puts its panel.
+                found = {};
+                for (int i = 0; i < count; ++i)
+                    found.rects.push_back(
+                        {screens[i].x_org, screens[i].y_org, screens[i].width, screens[i].height});
+            }
+            XFree(screens);
+        }
+    }
+    XCloseDisplay(display);
+    return found;
 }
 
 int sdl::x11WindowExists(std::uint32_t id) {
