@@ -164,6 +164,34 @@ gboolean runUser(gpointer data) {
     return G_SOURCE_REMOVE;
 }
 
+// GTK's themes give buttons, entries and toggles paddings and minimum heights meant for layouts
+// that grow to fit them; a template's controls have fixed places, and a small button ("Longer",
+// 11 units high) would grow over its neighbour and out of its frame. Without them the controls
+// fit the places they are given.
+GtkStyleProvider* fittingStyle() {
+    static GtkCssProvider* provider = [] {
+        GtkCssProvider* css = gtk_css_provider_new();
+        gtk_css_provider_load_from_data(css,
+                                        "button, entry { padding: 0 2px; min-height: 0; "
+                                        "min-width: 0; }\n"
+                                        "radiobutton, checkbutton { padding: 0; min-height: 0; }\n"
+                                        "radio, check { min-height: 12px; min-width: 12px; "
+                                        "margin: 0 2px 0 0; }\n",
+                                        -1, nullptr);
+        return css;
+    }();
+    return GTK_STYLE_PROVIDER(provider);
+}
+
+// The style reaches the control and what it is made of (a toggle's indicator, a button's label).
+void fitStyle(GtkWidget* widget) {
+    gtk_style_context_add_provider(gtk_widget_get_style_context(widget), fittingStyle(),
+                                   GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    if (GTK_IS_CONTAINER(widget))
+        gtk_container_forall(
+            GTK_CONTAINER(widget), [](GtkWidget* child, gpointer) { fitStyle(child); }, nullptr);
+}
+
 void place(Dialog& d, Control& c) {
     gtk_widget_set_size_request(c.widget, std::max(1, c.rect.width), std::max(1, c.rect.height));
     gtk_fixed_move(GTK_FIXED(d.fixed), c.widget, c.rect.x, c.rect.y);
@@ -231,6 +259,8 @@ void makeControl(Dialog& d, const platform::ControlTemplate& t, GSList*& radioGr
     }
     if (t.has(ControlStyle::Hidden))
         gtk_widget_set_no_show_all(c->widget, TRUE);
+    if (t.kind != ControlKind::GroupBox && t.kind != ControlKind::BlackFrame)
+        fitStyle(c->widget);
     gtk_fixed_put(GTK_FIXED(d.fixed), c->widget, c->rect.x, c->rect.y);
     place(d, *c);
     d.controls.push_back(std::move(c));
@@ -379,6 +409,15 @@ void sdl::pressDialogCloseBox(WindowHandle dialog) {
 bool sdl::dialogControlVisible(WindowHandle dialog, std::int32_t id) {
     const Control* c = findControl(dialog, id);
     return c != nullptr && gtk_widget_get_visible(c->widget);
+}
+
+Rect sdl::dialogControlDrawnAt(WindowHandle dialog, std::int32_t id) {
+    const Control* c = findControl(dialog, id);
+    if (c == nullptr || !gtk_widget_get_visible(c->widget))
+        return {};
+    GtkAllocation a{};
+    gtk_widget_get_allocation(c->widget, &a);
+    return {a.x, a.y, a.width, a.height};
 }
 
 bool sdl::dialogControlEnabled(WindowHandle dialog, std::int32_t id) {

@@ -68,5 +68,8 @@ void pressDialogCloseBox(platform::WindowHandle dialog);
 // Whether a control is shown and can be used now.
 [[nodiscard]] bool dialogControlVisible(platform::WindowHandle dialog, std::int32_t id);
 [[nodiscard]] bool dialogControlEnabled(platform::WindowHandle dialog, std::int32_t id);
+// Where GTK drew a shown control, in the dialog's client area: its place, unless GTK needed more
+// room for it than the template gives.
+[[nodiscard]] platform::Rect dialogControlDrawnAt(platform::WindowHandle dialog, std::int32_t id);
 
 } // namespace showsaver::sdl
