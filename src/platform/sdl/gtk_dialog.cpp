@@ -468,6 +468,15 @@ std::intptr_t platform::dialogBoxParam(std::int32_t resourceId, WindowHandle own
         gtk_widget_show_all(d.window);
         if (defaultButton != nullptr)
             gtk_widget_grab_default(defaultButton);
+        // The focus starts on the first control that takes it, as the system puts it after
+        // WM_INITDIALOG; GTK would pick one itself, a button as likely as the edit, where Enter
+        // presses that button instead of the default one.
+        for (const auto& c : d.controls)
+            if (gtk_widget_get_visible(c->widget) && gtk_widget_get_can_focus(c->widget) &&
+                gtk_widget_get_sensitive(c->widget)) {
+                gtk_widget_grab_focus(c->widget);
+                break;
+            }
         g_idle_add(&runUser, &d);
         while (!d.ended)
             gtk_main_iteration();
