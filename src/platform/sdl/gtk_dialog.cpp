@@ -469,8 +469,8 @@ std::intptr_t platform::dialogBoxParam(std::int32_t resourceId, WindowHandle own
         if (defaultButton != nullptr)
             gtk_widget_grab_default(defaultButton);
         // The focus starts on the first control that takes it, as the system puts it after
-        // WM_INITDIALOG; GTK would pick one itself, a button as likely as the edit, where Enter
-        // presses that button instead of the default one.
+        // WM_INITDIALOG (the edit of the setup dialog, where Enter is the default button's);
+        // left to GTK's own choice, Enter did not reach the default button.
         for (const auto& c : d.controls)
             if (gtk_widget_get_visible(c->widget) && gtk_widget_get_can_focus(c->widget) &&
                 gtk_widget_get_sensitive(c->widget)) {
