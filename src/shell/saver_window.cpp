@@ -179,9 +179,14 @@ void runSaverWindow(RunContext& run) {
     platform::WindowMessage message;
     while (platform::getMessage(message)) {
         platform::dispatchMessage(message);
-        while (!platform::messageWaiting())
+        // Idle work (the floating picture's steps) is paced at one call a millisecond, the rate
+        // the headless player counts, so that the picture moves as it does there and the
+        // processor rests between steps.
+        while (!platform::messageWaiting()) {
             if (!onIdle(run, window))
                 break;
+            platform::waitIdleQuantum();
+        }
     }
     if (saver)
         platform::setScreenSaverRunning(false);
