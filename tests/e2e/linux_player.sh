@@ -33,6 +33,11 @@
 #   configure  --configure: Escape (Cancel) writes nothing, Return (OK) writes every setting, and
 #              says over the dialog when the settings folder cannot be written; --about shows the
 #              about box until its OK
+#   folder     a folder of pictures plays: the screen equals showrender's shot of the show showpack
+#              makes of the folder; the next run plays the cached show without packing (the
+#              packing program is out of its reach); a picture added is in the next run's show;
+#              a folder of more than ten pictures starts with its first ten and is packed whole
+#              for the next run; a hack without a show plays the Pictures folder
 #   bad-input  a missing file, a folder, a file without a show, no show at all and a wrong option
 #              each give one line on stderr and status 2
 # TOOLS is a Linux build's tools/ folder (showpack, showrender, screencheck, demo).
@@ -50,6 +55,10 @@ mkdir -p "$WORK"
 "$TOOLS/demo/make_demo_files" "$WORK/files" >/dev/null
 # Nothing of the user's is touched: settings and temporary files stay in the work folder.
 export XDG_CONFIG_HOME="$WORK/config" TMPDIR="$WORK" SDL_AUDIODRIVER=dummy
+# Nor the user's Pictures folder and cache: a hack without a show would play the one, the
+# folders played fill the other.
+export HOME="$WORK/home" XDG_CACHE_HOME="$WORK/cache"
+mkdir -p "$HOME"
 width=640 height=480 xdepth=24
 [ "$CASE" = display16 ] && xdepth=16
 # Two monitors side by side on one wide X screen.
@@ -402,6 +411,75 @@ configure)
     kill -0 "$dialog" 2>/dev/null || fail "the about box did not wait for its OK: $(cat "$WORK/about.log")"
     press_until_gone Return
     ;;
+folder)
+    # The player takes the show's own settings from its options, so that the first frame
+    # involves no random choice, as in the show file above.
+    fixed="-mode slideshow -position centered -background black -size large -delay 60 -mute"
+    mkdir -p "$WORK/album/sub"
+    cp "$WORK/files/landscape.png" "$WORK/album/a.png"
+    "$showpack" create -o "$WORK/expected.scr" --max-size ${width}x$height --set mode=2 \
+        --set position=0 --set background=0 --set size=1 --set delay=60 --set mute=1 \
+        "$WORK/album" >/dev/null
+    cache_count() { # the pictures in the folder's cached show
+        "$showpack" list "$WORK"/cache/showsaver/album-*.scr | sed -n 's/^pictures: *\([0-9]*\).*/\1/p'
+    }
+    # shellcheck disable=SC2086 # the settings are words
+    start_saver "$SHOWSAVER" "$WORK/album" $fixed
+    show=$WORK/expected.scr expect_screen "$WORK/folder.png"
+    "$screencheck" input key
+    wait_exit "$saver" 5 || fail "the folder's saver did not end with 0 after a key"
+    packed=$(stat -c %i.%Y "$WORK"/cache/showsaver/album-*.scr)
+    [ "$(cache_count)" = 1 ] || fail "the folder's show holds $(cache_count) pictures, not 1"
+
+    # Unchanged, the folder plays from the cache: a player without the packing program plays it.
+    mkdir -p "$WORK/bare"
+    cp "$SHOWSAVER" "$WORK/bare/showsaver"
+    # shellcheck disable=SC2086
+    start_saver "$WORK/bare/showsaver" "$WORK/album" $fixed
+    show=$WORK/expected.scr expect_screen "$WORK/folder-cached.png"
+    "$screencheck" input key
+    wait_exit "$saver" 5 || fail "the cached folder's saver did not end with 0 after a key"
+    [ "$(stat -c %i.%Y "$WORK"/cache/showsaver/album-*.scr)" = "$packed" ] ||
+        fail "the unchanged folder was packed again"
+
+    # A picture added, in a subfolder, is in the next run's show; the first picture is the same.
+    cp "$WORK/files/stripes.png" "$WORK/album/sub/b.png"
+    # shellcheck disable=SC2086
+    start_saver "$SHOWSAVER" "$WORK/album" $fixed
+    show=$WORK/expected.scr expect_screen "$WORK/folder-added.png"
+    "$screencheck" input key
+    wait_exit "$saver" 5 || fail "the grown folder's saver did not end with 0 after a key"
+    [ "$(cache_count)" = 2 ] || fail "after a picture was added the show holds $(cache_count)"
+
+    # Twelve pictures: the first run plays the first ten, and the whole folder is packed while
+    # it plays, for the next run.
+    for n in 03 04 05 06 07 08 09 10 11 12; do
+        cp "$WORK/files/checker.png" "$WORK/album/sub/c$n.png"
+    done
+    # shellcheck disable=SC2086
+    start_saver "$SHOWSAVER" "$WORK/album" $fixed
+    show=$WORK/expected.scr expect_screen "$WORK/folder-first.png"
+    tries=100
+    until grep -q complete "$WORK"/cache/showsaver/album-*.note; do
+        tries=$((tries - 1))
+        [ "$tries" -gt 0 ] || fail "the rest of the folder was not packed"
+        sleep 0.2
+    done
+    [ "$(cache_count)" = 12 ] || fail "the whole folder's show holds $(cache_count) pictures"
+    "$screencheck" input key
+    wait_exit "$saver" 5 || fail "the large folder's saver did not end with 0 after a key"
+
+    # A hack without a show plays the Pictures folder the user's folders name.
+    mkdir -p "$XDG_CONFIG_HOME"
+    # shellcheck disable=SC2016 # the file names $HOME itself
+    echo 'XDG_PICTURES_DIR="$HOME/Photos"' >"$XDG_CONFIG_HOME/user-dirs.dirs"
+    mkdir -p "$HOME/Photos"
+    cp "$WORK/files/landscape.png" "$HOME/Photos/a.png"
+    # shellcheck disable=SC2086
+    start_saver "$SHOWSAVER" -root $fixed
+    show=$WORK/expected.scr expect_screen "$WORK/folder-pictures.png"
+    kill "$saver"
+    ;;
 bad-input)
     # One line naming the file and the problem, and status 2, as the tools answer.
     check_refusal() { # EXPECTED_FIRST_LINE ARG...
@@ -416,7 +494,9 @@ bad-input)
         echo "refused: $*"
     }
     check_refusal "showsaver: $WORK/missing.scr: cannot read the file" "$WORK/missing.scr"
-    check_refusal "showsaver: $WORK/files: cannot read the file" "$WORK/files"
+    # A folder without pictures: the packing program's line, then the player's.
+    mkdir -p "$WORK/empty"
+    check_refusal "showsaver-pack-folder: $WORK/empty: no picture found" "$WORK/empty"
     check_refusal \
         "showsaver: $WORK/files/landscape.png: holds no show (no pictures behind the program)" \
         "$WORK/files/landscape.png"

@@ -12,6 +12,7 @@
 #include "platform/sdl/settings_files.h"
 #include "settings/setup_dialog.h"
 #include "shell/entry.h"
+#include "showsaver/folder_cache.h"
 #include "showsaver/player_options.h"
 #include "showsaver_version.h"
 #include "sound/sound_player.h"
@@ -30,7 +31,11 @@
 #include <system_error>
 #include <vector>
 
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+extern char** environ;
 
 namespace {
 
@@ -81,13 +86,120 @@ std::string demoShow() {
         .string();
 }
 
+// The programs the package keeps in its libexec folder: beside this program in a build tree, or
+// PREFIX/libexec/showsaver once installed. Empty when neither has it.
+std::filesystem::path helperProgram(const char* name, const char* argv0) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::path self = fs::read_symlink("/proc/self/exe", ec);
+    const fs::path here = ec ? fs::path(argv0).parent_path() : self.parent_path();
+    for (const fs::path& program : {here / name, here / ".." / "libexec" / "showsaver" / name})
+        if (access(program.c_str(), X_OK) == 0)
+            return program.lexically_normal();
+    return {};
+}
+
+const char* programName = "showsaver";
+
+// The size pictures are fitted to: the X screen's, else the largest a show is packed for.
+std::pair<int, int> screenSize() {
+    if (Display* display = XOpenDisplay(nullptr)) {
+        const int screen = DefaultScreen(display);
+        const std::pair size{DisplayWidth(display, screen), DisplayHeight(display, screen)};
+        XCloseDisplay(display);
+        if (size.first > 0 && size.second > 0)
+            return size;
+    }
+    return {3840, 2160};
+}
+
+constexpr const char* PackProgram = "showsaver-pack-folder";
+// A first run packs this many pictures before the show starts, the rest while it plays.
+constexpr const char* FirstPart = "10";
+
+// Starts the packing program; its pid, or -1 with `error` set.
+pid_t startPacking(const std::vector<std::string>& args, std::string& error) {
+    const std::filesystem::path program = helperProgram(PackProgram, programName);
+    if (program.empty()) {
+        error = std::string("a folder needs ") + PackProgram + ", which is not installed";
+        return -1;
+    }
+    std::vector<std::string> all = {program.string()};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& a : all)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    if (const int e = posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ); e != 0) {
+        error = program.string() + ": " + std::strerror(e);
+        return -1;
+    }
+    return pid;
+}
+
+// The cached show that plays `folder`, packed first if the cache has none for the folder as it
+// is now; empty with `error` set when the folder cannot be packed. A show that holds only part of
+// the folder plays while the next one is packed beside it for the next run.
+std::string showForFolder(const std::string& folderPath, std::string& error) {
+    const std::string cache = folder::cacheFolder();
+    if (cache.empty()) {
+        error = folderPath + ": no cache folder (neither XDG_CACHE_HOME nor HOME is set)";
+        return {};
+    }
+    const auto [width, height] = screenSize();
+    const folder::CachedShow cached = folder::cachedShowFor(cache, folderPath, width, height);
+    const std::string fingerprint = folder::folderFingerprint(folderPath);
+    std::vector<std::string> args = {folderPath, std::to_string(width) + "x" +
+                                                     std::to_string(height),
+                                     cached.show, cached.note, fingerprint};
+    std::optional<folder::Note> note = folder::readNote(cached.note);
+    std::error_code ec;
+    if (!note || note->fingerprint != fingerprint || !std::filesystem::is_regular_file(cached.show, ec)) {
+        std::vector<std::string> first = args;
+        first.push_back("--first");
+        first.push_back(FirstPart);
+        const pid_t pid = startPacking(first, error);
+        if (pid < 0)
+            return {};
+        int status = 0;
+        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+            error = folderPath + ": the folder could not be packed into a show";
+            return {};
+        }
+        note = folder::readNote(cached.note);
+    }
+    if (note && !note->complete) {
+        std::string ignored;
+        (void)startPacking(args, ignored);
+    }
+    return cached.show;
+}
+
 int run(const player::PlayerOptions& o) {
     std::string show = o.show.empty() ? sdl::executablePath() : o.show;
+    std::error_code ec;
+    if (!o.show.empty() && std::filesystem::is_directory(o.show, ec)) {
+        std::string error;
+        show = showForFolder(o.show, error);
+        if (show.empty())
+            return fail(error);
+    }
+    // A hack started without a show (a settings program's preview before one is chosen) plays
+    // the user's Pictures folder when it holds pictures, else the demo show, rather than failing
+    // where the user cannot read why.
+    if (o.show.empty() && o.action == player::Action::Hack && !showProblem(show).empty()) {
+        const std::string pictures = folder::picturesFolder();
+        std::string error;
+        if (!pictures.empty() && std::filesystem::is_directory(pictures, ec))
+            if (std::string packed = showForFolder(pictures, error); !packed.empty())
+                show = packed;
+    }
     if (const std::string problem = showProblem(show); !problem.empty()) {
         if (!o.show.empty())
             return fail(problem);
-        // A hack started without a show (a settings program's preview before one is chosen)
-        // plays the demo show rather than failing where the user cannot read why.
         const std::string demo = demoShow();
         if (o.action != player::Action::Hack || demo.empty() || !showProblem(demo).empty())
             return fail("no show given, and " + problem);
@@ -192,6 +304,7 @@ int handDialogsOver(char** argv) {
 
 int main(int argc, char** argv) {
     sdl::watchEndSignals();
+    programName = argv[0];
     const std::vector<std::string> args(argv + 1, argv + argc);
     const player::ParsedOptions parsed =
         player::parsePlayerOptions(args, std::getenv("XSCREENSAVER_WINDOW"));
