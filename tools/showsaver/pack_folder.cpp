@@ -31,9 +31,9 @@ namespace {
 using namespace showsaver;
 namespace fs = std::filesystem;
 
-// A show's entries are reached by 32-bit offsets within 256 MiB; a picture fitted to the screen
-// is taken to need at most half a byte a pixel (a JPEG at quality 90 of a photo needs less), so
-// that the selection fits without packing twice.
+// A show's entries are reached by offsets within 256 MiB; a photo fitted to the screen is taken
+// to need a quarter of a byte a pixel as a JPEG at quality 90 (most need less). A selection that
+// still does not fit is packed again with a quarter fewer pictures.
 constexpr std::uint64_t ShowBudget = 240ull << 20;
 
 int fail(const std::string& line) {
@@ -71,7 +71,7 @@ int main(int argc, char** argv) {
 
     // Which pictures: all of them in capture order when they fit, else a random selection that
     // does, kept in capture order.
-    const std::uint64_t perPicture = std::uint64_t(width) * std::uint64_t(height) / 2;
+    const std::uint64_t perPicture = std::uint64_t(width) * std::uint64_t(height) / 4;
     std::uint64_t total = 0;
     for (const pack::FolderPicture& p : contents->pictures) {
         std::error_code ec;
@@ -101,28 +101,34 @@ int main(int argc, char** argv) {
         complete = false;
     }
 
-    std::vector<std::string> create = {"create", "-o", show, "--max-size", args[1], "--quiet",
-                                       "--name", fs::path(folder).filename().string()};
-    if (fs::path(folder).filename().empty())
-        create[7] = fs::path(folder).parent_path().filename().string();
-    if (complete) {
-        // The whole folder, read by create as it reads any folder, its soundtrack included.
-        create.push_back(folder);
-    } else {
-        for (const std::size_t i : chosen) {
-            const pack::FolderPicture& p = contents->pictures[i];
-            create.push_back(p.sound ? p.path + ":" + *p.sound : p.path);
-        }
-    }
-
     std::error_code ec;
     fs::create_directories(fs::path(show).parent_path(), ec);
-    std::ostringstream out, err;
-    // No player is put in front: the cached show is only ever played by the player itself.
-    const int status = runShowpack(create, "", out, err, false);
-    if (status != ShowpackOk) {
-        std::cerr << err.str();
-        return status;
+    for (;;) {
+        std::vector<std::string> create = {"create", "-o", show, "--max-size", args[1], "--quiet",
+                                           "--name", fs::path(folder).filename().string()};
+        if (fs::path(folder).filename().empty())
+            create[7] = fs::path(folder).parent_path().filename().string();
+        if (complete) {
+            // The whole folder, read by create as it reads any folder, its soundtrack included.
+            create.push_back(folder);
+        } else {
+            for (const std::size_t i : chosen) {
+                const pack::FolderPicture& p = contents->pictures[i];
+                create.push_back(p.sound ? p.path + ":" + *p.sound : p.path);
+            }
+        }
+        std::ostringstream out, err;
+        // No player is put in front: the cached show is only ever played by the player itself.
+        const int status = runShowpack(create, "", out, err, false);
+        if (status == ShowpackOk)
+            break;
+        if (err.str().find("the most its offsets reach") == std::string::npos ||
+            chosen.size() < 2) {
+            std::cerr << err.str();
+            return status;
+        }
+        chosen.resize(chosen.size() * 3 / 4);
+        complete = false;
     }
     if (std::string e = writeAtomically(
             note, [&](std::FILE* f) {

@@ -84,8 +84,10 @@ const char* const UsageText =
     "       showsaver --version | --help\n"
     "SHOW is a file with a show appended (a .scr made for Windows, or this program with a show\n"
     "appended by showpack create --player); without it the program plays its own file, and a\n"
-    "hack (-root, -window-id) whose own file holds no show plays the installed demo show,\n"
-    "PREFIX/share/showsaver/demo.scr beside PREFIX/bin/showsaver.\n"
+    "hack (-root, -window-id) whose own file holds no show plays the Pictures folder, else the\n"
+    "installed demo show, PREFIX/share/showsaver/demo.scr beside PREFIX/bin/showsaver.\n"
+    "SHOW may be a folder: its pictures are packed into a show kept in\n"
+    "$XDG_CACHE_HOME/showsaver/ (~/.cache/showsaver/), packed again when the folder changes.\n"
     "MODE is transition, collage, slideshow or floating; SIZE is full, large, medium or small.\n";
 
 ParsedOptions parsePlayerOptions(const std::vector<std::string>& args,
