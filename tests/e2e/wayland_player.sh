@@ -135,7 +135,13 @@ screen)
     done
     ;;
 close)
-    # Places are the X screen's, which are the output's real pixels.
+    # Places are the X screen's, which are the output's real pixels. Weston's X11 backend moves
+    # its pointer by the difference between X's places, from wherever it took the first one, and
+    # stops it at the output's edges; a weston that saw the pointer first before it was its own
+    # keeps it points away from X's, held at an edge. Two opposite corners bring it home, as each
+    # one stops whatever offset points that way.
+    x "$screencheck" input move 0 0
+    x "$screencheck" input move $((width - 1)) $((height - 1))
     for input in key click far focus; do
         x "$screencheck" input move 100 100
         start_saver "$WORK/show.scr"
@@ -147,8 +153,11 @@ close)
             x "$screencheck" input move 140 140
             sleep 1
             kill -0 "$saver" 2>/dev/null || fail "a movement below the threshold closed the saver"
-            # 52 pixels (the pointer's places come in whole points, two pixels at scale 2).
-            x "$screencheck" input move 152 100
+            # Beyond the threshold from both places the pointer has been, as a compositor may
+            # tell the saver of the pointer only once it moves, and then the saver counts from
+            # the second: 92 and 52 pixels across. Counted in points (46 and 26) neither would
+            # close the saver at scale 2. The places come in whole points, two pixels here.
+            x "$screencheck" input move 192 140
             ;;
         focus)
             # Another program's window takes the keyboard: the saver is deactivated.
