@@ -5,6 +5,7 @@
 
 #include "archive/show_archive.h"
 #include "platform/registry.h"
+#include "support/byte_builder.h"
 #include "support/fixtures.h"
 #include "support/settings_key.h"
 
@@ -32,8 +33,9 @@ ShowSettings distinctPreset() {
 }
 
 std::vector<std::uint8_t> le32(std::int32_t value) {
-    const auto v = static_cast<std::uint32_t>(value);
-    return {std::uint8_t(v), std::uint8_t(v >> 8), std::uint8_t(v >> 16), std::uint8_t(v >> 24)};
+    std::vector<std::uint8_t> bytes;
+    test::putLe32(bytes, static_cast<std::uint32_t>(value));
+    return bytes;
 }
 
 struct StoredValue {

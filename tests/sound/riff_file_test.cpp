@@ -1,5 +1,6 @@
 #include "sound/riff_file.h"
 
+#include "support/byte_builder.h"
 #include "support/fixtures.h"
 
 #include <gtest/gtest.h>
@@ -10,23 +11,14 @@
 namespace showsaver {
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
+using test::putLe32;
+using test::putRiffChunk;
+using test::putTag;
 
-void putText(Bytes& v, const char* text) {
-    for (int i = 0; i < 4; ++i)
-        v.push_back(static_cast<std::uint8_t>(text[i]));
-}
-void put32(Bytes& v, std::uint32_t x) {
-    for (int i = 0; i < 4; ++i)
-        v.push_back(static_cast<std::uint8_t>(x >> (8 * i)));
-}
-void putChunk(Bytes& v, const char* id, const Bytes& data) {
-    putText(v, id);
-    put32(v, static_cast<std::uint32_t>(data.size()));
-    v.insert(v.end(), data.begin(), data.end());
-    if (data.size() % 2)
-        v.push_back(0xEE); // pad byte
-}
+// Pad bytes that no reader may take for data.
+constexpr std::uint8_t Pad = 0xEE;
+
+using Bytes = std::vector<std::uint8_t>;
 
 class RiffFileTest : public ::testing::Test {
   protected:
@@ -43,13 +35,13 @@ class RiffFileTest : public ::testing::Test {
 
 TEST_F(RiffFileTest, WalksIntoChunksSkippingOthersAndTheirPadBytes) {
     Bytes body;
-    putText(body, "WAVE");
-    putChunk(body, "LIST", {1, 2, 3, 4, 5}); // odd size: one pad byte follows
-    putChunk(body, "fmt ", {10, 11, 12});
-    putChunk(body, "junk", {});
-    putChunk(body, "data", {20, 21, 22, 23});
+    putTag(body, "WAVE");
+    putRiffChunk(body, "LIST", {1, 2, 3, 4, 5}, Pad); // odd size: one pad byte follows
+    putRiffChunk(body, "fmt ", {10, 11, 12}, Pad);
+    putRiffChunk(body, "junk", {}, Pad);
+    putRiffChunk(body, "data", {20, 21, 22, 23}, Pad);
     Bytes bytes(7, 0x55); // something before the sound, as in a program file
-    putChunk(bytes, "RIFF", body);
+    putRiffChunk(bytes, "RIFF", body, Pad);
 
     openBytes(bytes);
     ASSERT_TRUE(file.seek(7));
@@ -77,12 +69,12 @@ TEST_F(RiffFileTest, WalksIntoChunksSkippingOthersAndTheirPadBytes) {
 TEST_F(RiffFileTest, FindsTheRiffChunkOfTheWantedFormType) {
     Bytes bytes;
     Bytes avi;
-    putText(avi, "AVI ");
-    putChunk(avi, "data", {1, 2});
-    putChunk(bytes, "RIFF", avi);
+    putTag(avi, "AVI ");
+    putRiffChunk(avi, "data", {1, 2}, Pad);
+    putRiffChunk(bytes, "RIFF", avi, Pad);
     Bytes wave;
-    putText(wave, "WAVE");
-    putChunk(bytes, "RIFF", wave);
+    putTag(wave, "WAVE");
+    putRiffChunk(bytes, "RIFF", wave, Pad);
     openBytes(bytes);
     RiffChunk riff;
     ASSERT_TRUE(file.descend(riff, nullptr, ChunkSearch::Riff, fourCC("WAVE")));
@@ -99,16 +91,16 @@ TEST_F(RiffFileTest, SearchesEndAtTheParentOrTheFile) {
     };
     const auto riffOf = [](std::uint32_t declaredSize, const Bytes& after) {
         Bytes v;
-        putText(v, "RIFF");
-        put32(v, declaredSize);
-        putText(v, "WAVE");
+        putTag(v, "RIFF");
+        putLe32(v, declaredSize);
+        putTag(v, "WAVE");
         v.insert(v.end(), after.begin(), after.end());
         return v;
     };
     Bytes dataChunk;
-    putChunk(dataChunk, "data", {1, 2, 3, 4});
+    putRiffChunk(dataChunk, "data", {1, 2, 3, 4}, Pad);
     Bytes junkThenData;
-    putChunk(junkThenData, "junk", {9, 9});
+    putRiffChunk(junkThenData, "junk", {9, 9}, Pad);
     junkThenData.insert(junkThenData.end(), dataChunk.begin(), dataChunk.end());
     const std::vector<Case> cases = {
         {"inside the parent", riffOf(4 + 12, dataChunk), true},
@@ -129,12 +121,12 @@ TEST_F(RiffFileTest, SearchesEndAtTheParentOrTheFile) {
 
 TEST_F(RiffFileTest, AChunkLargerThanTheFileIsFoundAndReadsStopAtTheEnd) {
     Bytes bytes;
-    putText(bytes, "RIFF");
-    put32(bytes, 4);
-    putText(bytes, "WAVE");
+    putTag(bytes, "RIFF");
+    putLe32(bytes, 4);
+    putTag(bytes, "WAVE");
     Bytes inner;
-    putText(inner, "data");
-    put32(inner, 0xFFFFFFF0u);
+    putTag(inner, "data");
+    putLe32(inner, 0xFFFFFFF0u);
     inner.insert(inner.end(), {1, 2, 3});
     // The RIFF chunk claims only its form type; sub-chunks are still looked for from there up to
     // its end, which the header of "data" starts before.

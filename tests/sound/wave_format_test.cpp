@@ -5,6 +5,7 @@
 #include "platform/headless/headless.h"
 #include "platform/headless/headless_sound.h"
 #include "platform/sound.h"
+#include "support/byte_builder.h"
 #include "support/fixtures.h"
 
 #include <gtest/gtest.h>
@@ -16,16 +17,10 @@
 namespace showsaver {
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
+using test::putLe16;
+using test::putLe32;
 
-void put16(Bytes& v, std::uint32_t x) {
-    v.push_back(static_cast<std::uint8_t>(x));
-    v.push_back(static_cast<std::uint8_t>(x >> 8));
-}
-void put32(Bytes& v, std::uint32_t x) {
-    put16(v, x & 0xFFFF);
-    put16(v, x >> 16);
-}
+using Bytes = std::vector<std::uint8_t>;
 
 struct Format {
     std::uint16_t tag = WaveFormatPcm;
@@ -43,21 +38,21 @@ struct Format {
     Bytes bytes() const {
         const std::uint16_t b = block.value_or(static_cast<std::uint16_t>(channels * bits / 8));
         Bytes v;
-        put16(v, tag);
-        put16(v, channels);
-        put32(v, rate);
-        put32(v, byteRate.value_or(rate * b));
-        put16(v, b);
-        put16(v, bits);
+        putLe16(v, tag);
+        putLe16(v, channels);
+        putLe32(v, rate);
+        putLe32(v, byteRate.value_or(rate * b));
+        putLe16(v, b);
+        putLe16(v, bits);
         if (tag == WaveFormatExtensible) {
-            put16(v, extraSize);
-            put16(v, validBits);
-            put32(v, 3); // channel mask
+            putLe16(v, extraSize);
+            putLe16(v, validBits);
+            putLe32(v, 3); // channel mask
             const std::uint8_t guid[16] = {subFormatFirst, 0, 0, 0,    0, 0,    0x10, 0,
                                            0x80,           0, 0, 0xAA, 0, 0x38, 0x9B, 0x71};
             v.insert(v.end(), guid, guid + 16);
         } else {
-            put16(v, 0);
+            putLe16(v, 0);
         }
         if (cutTo != 0)
             v.resize(cutTo);

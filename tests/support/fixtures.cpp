@@ -1,5 +1,7 @@
 #include "support/fixtures.h"
 
+#include "support/byte_builder.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -51,36 +53,21 @@ PngImage rgbGradient(int width, int height) {
     return image;
 }
 
-namespace {
-void put32(std::vector<std::uint8_t>& v, std::uint32_t x) {
-    for (int i = 0; i < 4; ++i)
-        v.push_back(static_cast<std::uint8_t>(x >> (8 * i)));
-}
-void put16(std::vector<std::uint8_t>& v, std::uint16_t x) {
-    v.push_back(static_cast<std::uint8_t>(x));
-    v.push_back(static_cast<std::uint8_t>(x >> 8));
-}
-void putText(std::vector<std::uint8_t>& v, const char* text) {
-    for (int i = 0; i < 4; ++i)
-        v.push_back(static_cast<std::uint8_t>(text[i]));
-}
-} // namespace
-
 std::vector<std::uint8_t> tinyWav(std::size_t dataBytes) {
     std::vector<std::uint8_t> v;
-    putText(v, "RIFF");
-    put32(v, static_cast<std::uint32_t>(4 + 8 + 16 + 8 + dataBytes));
-    putText(v, "WAVE");
-    putText(v, "fmt ");
-    put32(v, 16);
-    put16(v, 1);    // PCM
-    put16(v, 1);    // mono
-    put32(v, 8000); // samples per second
-    put32(v, 8000); // bytes per second
-    put16(v, 1);    // block align
-    put16(v, 8);    // bits per sample
-    putText(v, "data");
-    put32(v, static_cast<std::uint32_t>(dataBytes));
+    putTag(v, "RIFF");
+    putLe32(v, static_cast<std::uint32_t>(4 + 8 + 16 + 8 + dataBytes));
+    putTag(v, "WAVE");
+    putTag(v, "fmt ");
+    putLe32(v, 16);
+    putLe16(v, 1);    // PCM
+    putLe16(v, 1);    // mono
+    putLe32(v, 8000); // samples per second
+    putLe32(v, 8000); // bytes per second
+    putLe16(v, 1);    // block align
+    putLe16(v, 8);    // bits per sample
+    putTag(v, "data");
+    putLe32(v, static_cast<std::uint32_t>(dataBytes));
     for (std::size_t i = 0; i < dataBytes; ++i)
         v.push_back(static_cast<std::uint8_t>(128 + (i % 2 ? 20 : -20)));
     return v;
@@ -94,19 +81,14 @@ std::vector<std::uint8_t> tinyMidi() {
 
 std::vector<std::uint8_t> midiFile(std::uint16_t format, std::uint16_t division,
                                    const std::vector<std::vector<std::uint8_t>>& tracks) {
-    const auto put16 = [](std::vector<std::uint8_t>& v, std::uint32_t x) {
-        v.push_back(static_cast<std::uint8_t>(x >> 8));
-        v.push_back(static_cast<std::uint8_t>(x));
-    };
     std::vector<std::uint8_t> file = {'M', 'T', 'h', 'd', 0, 0, 0, 6};
-    put16(file, format);
-    put16(file, static_cast<std::uint32_t>(tracks.size()));
-    put16(file, division);
+    putBe16(file, format);
+    putBe16(file, static_cast<std::uint32_t>(tracks.size()));
+    putBe16(file, division);
     for (const auto& track : tracks) {
         file.insert(file.end(), {'M', 'T', 'r', 'k'});
         const auto size = static_cast<std::uint32_t>(track.size());
-        put16(file, size >> 16);
-        put16(file, size & 0xFFFF);
+        putBe32(file, size);
         file.insert(file.end(), track.begin(), track.end());
     }
     return file;

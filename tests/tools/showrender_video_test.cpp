@@ -2,6 +2,7 @@
 #include "picture/picture.h"
 #include "showrender/showrender.h"
 #include "showrender/sound_track.h"
+#include "support/byte_builder.h"
 #include "support/fixtures.h"
 #include "support/showrender_run.h"
 
@@ -35,27 +36,19 @@ using test::ToolRun;
 std::vector<std::uint8_t> wavImage(int tag, int rate, int channels, int bits,
                                    const std::vector<std::uint8_t>& data) {
     std::vector<std::uint8_t> v;
-    const auto put = [&](std::uint32_t x, int bytes) {
-        for (int i = 0; i < bytes; ++i)
-            v.push_back(std::uint8_t(x >> (8 * i)));
-    };
-    const auto text = [&](const char* t) {
-        for (int i = 0; i < 4; ++i)
-            v.push_back(std::uint8_t(t[i]));
-    };
-    text("RIFF");
-    put(std::uint32_t(4 + 8 + 16 + 8 + data.size()), 4);
-    text("WAVE");
-    text("fmt ");
-    put(16, 4);
-    put(std::uint32_t(tag), 2);
-    put(std::uint32_t(channels), 2);
-    put(std::uint32_t(rate), 4);
-    put(std::uint32_t(rate * channels * bits / 8), 4);
-    put(std::uint32_t(channels * bits / 8), 2);
-    put(std::uint32_t(bits), 2);
-    text("data");
-    put(std::uint32_t(data.size()), 4);
+    test::putTag(v, "RIFF");
+    test::putLe32(v, std::uint32_t(4 + 8 + 16 + 8 + data.size()));
+    test::putTag(v, "WAVE");
+    test::putTag(v, "fmt ");
+    test::putLe32(v, 16);
+    test::putLe16(v, std::uint32_t(tag));
+    test::putLe16(v, std::uint32_t(channels));
+    test::putLe32(v, std::uint32_t(rate));
+    test::putLe32(v, std::uint32_t(rate * channels * bits / 8));
+    test::putLe16(v, std::uint32_t(channels * bits / 8));
+    test::putLe16(v, std::uint32_t(bits));
+    test::putTag(v, "data");
+    test::putLe32(v, std::uint32_t(data.size()));
     v.insert(v.end(), data.begin(), data.end());
     return v;
 }
