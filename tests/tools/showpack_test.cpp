@@ -585,6 +585,11 @@ TEST_F(Showpack, BadManifestsAreNamedAndLeaveNothingBehind) {
              Case{"{\"colour\": 1}", "unknown field \"colour\""},
              Case{"{\"settings\": {\"speed\": 1}}", "unknown setting name 'speed'"},
              Case{"{\"settings\": {\"delay\": 1.5}}", "settings.delay"},
+             // Past a 32-bit setting either way, as --set refuses them; the largest unsigned
+             // 64-bit number is no -1.
+             Case{"{\"settings\": {\"delay\": 2147483648}}", "settings.delay"},
+             Case{"{\"settings\": {\"mode\": -2147483649}}", "settings.mode"},
+             Case{"{\"settings\": {\"size\": 18446744073709551615}}", "settings.size"},
              Case{"{\"flags\": {\"preset\": 1}}", "flags.preset"},
              Case{"{\"title\": \"" + std::string(100, 't') + "\"}", "longer than 99"},
              Case{"{\"pictures\": [{\"sound\": null}]}", "pictures[0].file"},

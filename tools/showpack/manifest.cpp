@@ -121,9 +121,16 @@ bool parse(const json& root, Manifest& m, std::string& error) {
                 error = "settings: unknown setting name '" + key + "'";
                 return false;
             }
-            if (!value.is_number_integer() ||
-                value.get<std::int64_t>() < std::numeric_limits<std::int32_t>::min() ||
-                value.get<std::int64_t>() > std::numeric_limits<std::int32_t>::max()) {
+            // Numbers from 0 up are held unsigned: one past 2^63 - 1 read as a signed one would
+            // wrap round into range.
+            constexpr auto Low = std::numeric_limits<std::int32_t>::min();
+            constexpr auto High = std::numeric_limits<std::int32_t>::max();
+            const bool inRange = value.is_number_unsigned()
+                                     ? value.get<std::uint64_t>() <= std::uint64_t(High)
+                                     : value.is_number_integer() &&
+                                           value.get<std::int64_t>() >= Low &&
+                                           value.get<std::int64_t>() <= High;
+            if (!inRange) {
                 error = "settings." + key + ": expected a 32-bit integer";
                 return false;
             }
