@@ -218,6 +218,18 @@ TEST_F(Showpack, BadInputNamesTheFileAndLeavesNothingBehind) {
     }
 }
 
+// The most a show holds, one fewer than the count refused above.
+TEST_F(Showpack, AThousandPicturesArePacked) {
+    std::vector<std::string> args = {"create", "-o", show};
+    args.insert(args.end(), 1000, png);
+    const ToolRun run = showpack(args);
+    ASSERT_EQ(run.status, 0) << run.err;
+    const ToolRun listed = showpack({"list", show, "--json"});
+    EXPECT_NE(listed.out.find("\"storedPictureCount\":1000,\"pictureCount\":1000,"),
+              std::string::npos)
+        << listed.out.substr(0, 400);
+}
+
 TEST_F(Showpack, ExtractWritesEveryPictureAndSoundBack) {
     ASSERT_EQ(showpack({"create", "-o", show, "--player", player, png + ":" + wav,
                         jpeg + ":" + midi, png})
