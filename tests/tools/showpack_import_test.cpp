@@ -477,6 +477,39 @@ TEST_F(ShowpackImport, MaxSizeShrinksLargerPicturesOnly) {
     }
 }
 
+// The limit applies to the upright picture whichever turn or mirror its tag asks for. 400 x 300
+// fits 500 x 350 as it is; turned upright by the tags that transpose it (5 to 8) it is 300 x 400,
+// too high, and is shrunk to 350 high.
+TEST_F(ShowpackImport, MaxSizeBoundsTheUprightPictureForEveryOrientation) {
+    const int w = 400, h = 300;
+    for (const OrientationCase& c : orientations) {
+        SCOPED_TRACE("orientation " + std::to_string(c.orientation));
+        const std::string photo = dir.file("photo.jpg");
+        saveJpeg(quadrants(w, h), photo, c.orientation);
+        const ToolRun run = showpack({"create", "-o", show, "--max-size", "500x350", photo}, true);
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.out.find("1 shrunk") != std::string::npos, c.sideways) << run.out;
+        Picture stored;
+        loadStored(show, 0, stored);
+        if (c.sideways) {
+            EXPECT_NEAR(stored.width, 262.5, 0.5);
+            ASSERT_EQ(stored.height, 350);
+        } else {
+            ASSERT_EQ(stored.width, w);
+            ASSERT_EQ(stored.height, h);
+        }
+        // The middle of each quadrant, traced back through the upright picture at full size.
+        const int uprightW = c.sideways ? h : w, uprightH = c.sideways ? w : h;
+        for (int qy : {stored.height / 4, 3 * stored.height / 4})
+            for (int qx : {stored.width / 4, 3 * stored.width / 4}) {
+                const int ux = qx * uprightW / stored.width, uy = qy * uprightH / stored.height;
+                expectNear(pixelAt(stored, qx, qy),
+                           quadrantAt(c.sourceX(ux, uy, w, h), c.sourceY(ux, uy, w, h), w, h), 30,
+                           "at " + std::to_string(qx) + "," + std::to_string(qy));
+            }
+    }
+}
+
 TEST_F(ShowpackImport, AJpegCutShortIsClosedAndShowsAsItDoesAlone) {
     const std::string whole = dir.file("whole.jpg"), cut = dir.file("cut.jpg"),
                       next = dir.file("next.png");
