@@ -679,6 +679,47 @@ TEST_F(ShowpackImport, SoundsAreResampledAndMixedIntoWhatTheDeviceTakes) {
     }
 }
 
+// Mixing a layout past stereo down: each side keeps its own front channel and gets every other
+// channel at -3 dB, the whole scaled by 1 / (1 + 0.7071 × (channels - 2)). Each channel holds a
+// level of its own, so that every source shows where it went.
+TEST_F(ShowpackImport, EachStereoSideIsMixedFromItsOwnSources) {
+    const std::string photo = dir.file("photo.jpg");
+    saveJpeg(quadrants(16, 16), photo, 0);
+    const std::vector<float> levels = {0.5f, -0.3f, 0.1f, 0.04f, 0.2f, -0.1f};
+    for (const int channels : {3, 6}) {
+        SCOPED_TRACE(std::to_string(channels) + " channels");
+        const int rate = 48000, frames = rate / 4;
+        SF_INFO info{};
+        info.samplerate = rate;
+        info.channels = channels;
+        info.format = SF_FORMAT_FLAC | SF_FORMAT_PCM_16;
+        const std::string sound = dir.file("levels.flac");
+        SNDFILE* file = sf_open(sound.c_str(), SFM_WRITE, &info);
+        ASSERT_NE(file, nullptr);
+        std::vector<float> samples;
+        for (int f = 0; f < frames; ++f)
+            samples.insert(samples.end(), levels.begin(), levels.begin() + channels);
+        ASSERT_EQ(sf_writef_float(file, samples.data(), frames), frames);
+        sf_close(file);
+        ASSERT_EQ(showpack({"create", "-o", show, photo + ":" + sound}).status, 0);
+        const std::string out = dir.file("out");
+        ASSERT_EQ(showpack({"extract", show, out, "--force"}).status, 0);
+        const Samples stored = readSamples(out + "/sound-000.wav");
+        ASSERT_EQ(stored.info.channels, 2);
+        ASSERT_GT(stored.info.frames, frames / 2);
+        float rest = 0;
+        for (int c = 2; c < channels; ++c)
+            rest += levels[std::size_t(c)];
+        const float scale = 1 / (1 + 0.70710678f * float(channels - 2));
+        const float left = (levels[0] + 0.70710678f * rest) * scale;
+        const float right = (levels[1] + 0.70710678f * rest) * scale;
+        // The middle frame, away from where the resampler's filter starts and stops.
+        const std::size_t middle = std::size_t(stored.info.frames / 2) * 2;
+        EXPECT_NEAR(stored.data[middle] / 32768.0, left, 0.002);
+        EXPECT_NEAR(stored.data[middle + 1] / 32768.0, right, 0.002);
+    }
+}
+
 TEST_F(ShowpackImport, AFolderGivesItsPicturesInCaptureOrderWithTheirSounds) {
     const fs::path folder = dir.path() / "trip";
     fs::create_directory(folder);
