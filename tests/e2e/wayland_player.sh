@@ -11,8 +11,9 @@
 #            counts real pixels, as on X11
 #   effect   a picture that a wipe brings in, presented strip by strip, ends equal to
 #            showrender's shot of it
-#   window   --window WxH: a client of W x H real pixels, found on weston's shot pixel for pixel
-#            equal to showrender's shot at that size, wherever weston placed it; a key ends it
+#   window   --window WxH, even and odd: a client of W x H real pixels (an odd one a pixel more
+#            at scale 2), showrender's shot at that size found in weston's shot pixel for pixel,
+#            wherever weston placed it; a key ends it
 #   seatless on weston's headless backend, which has no input seat and on which SDL 2.26's
 #            Wayland driver crashes, the player ends with 1 and one line, with no X display
 # Otherwise weston runs on its X11 backend, in a window on a private Xvfb, where the test's input
@@ -186,13 +187,17 @@ effect)
     wait_exit "$saver" 5 || fail "the saver did not end with 0 on SIGTERM"
     ;;
 window)
-    # The pointer in a corner, where weston draws it over no window of ours.
+    # The pointer in a corner, where weston draws it over no window of ours. An odd size on a
+    # scaled output takes whole points, one pixel more than asked for, never one less: the show
+    # is found whole in it.
     x "$screencheck" input move $((width - 1)) $((height - 1))
-    start_saver "$SHOWSAVER" "$WORK/show.scr" --window 400x300
-    expect_screen "$WORK/window.png" 400 300 >/dev/null
-    echo "the window at $(cat "$WORK/window.png.diff")"
-    x "$screencheck" input key
-    wait_exit "$saver" 5 || fail "the saver in a window did not end with 0 after a key"
+    for size in 400x300 401x301; do
+        start_saver "$SHOWSAVER" "$WORK/show.scr" --window $size
+        expect_screen "$WORK/window-$size.png" ${size%x*} ${size#*x} >/dev/null
+        echo "the window of $size at $(cat "$WORK/window-$size.png.diff")"
+        x "$screencheck" input key
+        wait_exit "$saver" 5 || fail "the saver in a $size window did not end with 0 after a key"
+    done
     ;;
 seatless)
     # A compositor without an input seat, where SDL's Wayland driver would crash: the player

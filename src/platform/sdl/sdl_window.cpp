@@ -386,7 +386,9 @@ WindowHandle platform::createSaverWindow(SaverWindowKind kind, Rect area, Window
     if (saver.window == nullptr)
         return 0;
     const WindowHandle handle = s.nextHandle++;
-    if (!sdl::attachScreen(handle, saver.window)) {
+    const bool windowed = kind != SaverWindowKind::PreviewChild && s.windowedSize.width > 0 &&
+                          s.windowedSize.height > 0;
+    if (!sdl::attachScreen(handle, saver.window, windowed ? area.size() : platform::Size{})) {
         std::fprintf(stderr, "showsaver: cannot draw into the window: %s\n", SDL_GetError());
         SDL_DestroyWindow(saver.window);
         return 0;
