@@ -56,8 +56,8 @@ TEST_F(CellEffectsTest, ShuffleSwapsEachCellWithOneDrawnFromTheWholeTable) {
         auto table = cellTable();
         for (std::uint32_t i = 0; i < c.expected.size(); ++i)
             table[i] = i;
-        seedRandom(c.seed);
-        shuffleCells(std::int32_t(c.expected.size()));
+        random.seed(c.seed);
+        shuffleCells(random, std::int32_t(c.expected.size()));
         EXPECT_EQ(std::vector<std::uint32_t>(table.begin(), table.begin() + c.expected.size()),
                   c.expected);
     }
