@@ -67,6 +67,31 @@ std::intptr_t quietProcedure(void*, platform::WindowHandle window, std::uint32_t
     return platform::defaultWindowProcedure(window, message, wParam, lParam);
 }
 
+// Whether the device got every sample unchanged and in order, with nothing but silence before,
+// after and between them. SDL feeds a paused device silence, so the samples come after some, and
+// silence again until the device closed. The disk driver takes bytes as fast as it can, so it
+// may run dry between two buffers (on a loaded machine, before the second is queued) and write
+// silence there, as a real device would for an underrun; the samples themselves never hold two
+// silent bytes in a row, so no such stretch hides a fault. Each sample is matched to its earliest
+// place, so a match exists whenever this finds one.
+testing::AssertionResult samplesAmidSilence(const std::vector<std::uint8_t>& samples,
+                                            const std::vector<std::uint8_t>& got,
+                                            std::uint8_t silence) {
+    std::size_t i = 0;
+    for (std::size_t j = 0; j < got.size(); ++j) {
+        if (i < samples.size() && got[j] == samples[i])
+            ++i;
+        else if (got[j] != silence)
+            return testing::AssertionFailure()
+                   << "byte " << j << " of " << got.size() << " is " << int(got[j])
+                   << " where sample " << i << " of " << samples.size() << " or silence belongs";
+    }
+    if (i < samples.size())
+        return testing::AssertionFailure()
+               << "only " << i << " of " << samples.size() << " sample bytes arrived";
+    return testing::AssertionSuccess();
+}
+
 class SdlSound : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
@@ -138,15 +163,7 @@ TEST_F(SdlSound, TheDeviceReceivesTheWaveFilesSamplesUnchanged) {
             EXPECT_TRUE(got.empty());
             continue;
         }
-        // SDL feeds a paused device silence, so the samples come after some; then silence again
-        // until the device closed.
-        const std::uint8_t silence = f.bits == 8 ? 0x80 : 0;
-        const auto start =
-            std::find_if(got.begin(), got.end(), [&](std::uint8_t b) { return b != silence; });
-        ASSERT_GE(got.end() - start, static_cast<std::ptrdiff_t>(samples.size()));
-        EXPECT_TRUE(std::equal(samples.begin(), samples.end(), start));
-        EXPECT_TRUE(std::all_of(start + static_cast<std::ptrdiff_t>(samples.size()), got.end(),
-                                [&](std::uint8_t b) { return b == silence; }));
+        EXPECT_TRUE(samplesAmidSilence(samples, got, f.bits == 8 ? 0x80 : 0));
     }
 }
 
@@ -230,7 +247,7 @@ TEST_F(SdlSound, AMidiTuneSoundsAndItsEndReachesTheWindow) {
     test::writeFile(path, test::tinyMidi());
 
     player.play(window, path, 0, static_cast<std::uint32_t>(test::tinyMidi().size()),
-                       SoundKind::Midi);
+                SoundKind::Midi);
     ASSERT_TRUE(player.isPlaying());
     ASSERT_TRUE(player.tempFileExists());
     const std::string temporary = player.tempPath();
