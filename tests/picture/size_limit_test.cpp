@@ -1,7 +1,7 @@
 // Pictures that claim more than any camera makes: both loaders refuse them from the header alone,
 // before a pixel block or the library's own whole-image buffers are asked for.
 #include "picture/picture.h"
-#include "support/byte_builder.h"
+#include "support/byte_builders.h"
 #include "support/fixtures.h"
 #include "support/memory_ceiling.h"
 #include "toolkit/jpeg_write.h"

@@ -5,10 +5,10 @@
 
 #include "archive/show_archive.h"
 #include "platform/registry.h"
-#include "support/byte_builder.h"
+#include "shell/run_context.h"
+#include "support/byte_builders.h"
 #include "support/fixtures.h"
 #include "support/settings_key.h"
-#include "shell/run_context.h"
 
 #include <gtest/gtest.h>
 
@@ -35,7 +35,7 @@ ShowSettings distinctPreset() {
 
 std::vector<std::uint8_t> le32(std::int32_t value) {
     std::vector<std::uint8_t> bytes;
-    test::putLe32(bytes, static_cast<std::uint32_t>(value));
+    test::put32(bytes, static_cast<std::uint32_t>(value));
     return bytes;
 }
 

@@ -1,6 +1,6 @@
 #include "sound/riff_file.h"
 
-#include "support/byte_builder.h"
+#include "support/byte_builders.h"
 #include "support/fixtures.h"
 
 #include <gtest/gtest.h>
@@ -11,14 +11,18 @@
 namespace showsaver {
 namespace {
 
-using test::putLe32;
-using test::putRiffChunk;
-using test::putTag;
-
-// Pad bytes that no reader may take for data.
-constexpr std::uint8_t Pad = 0xEE;
-
 using Bytes = std::vector<std::uint8_t>;
+
+using test::put16;
+using test::put32;
+using test::putTag;
+void putChunk(Bytes& v, const char* id, const Bytes& data) {
+    putTag(v, id);
+    put32(v, static_cast<std::uint32_t>(data.size()));
+    v.insert(v.end(), data.begin(), data.end());
+    if (data.size() % 2)
+        v.push_back(0xEE); // pad byte
+}
 
 class RiffFileTest : public ::testing::Test {
   protected:
@@ -36,12 +40,12 @@ class RiffFileTest : public ::testing::Test {
 TEST_F(RiffFileTest, WalksIntoChunksSkippingOthersAndTheirPadBytes) {
     Bytes body;
     putTag(body, "WAVE");
-    putRiffChunk(body, "LIST", {1, 2, 3, 4, 5}, Pad); // odd size: one pad byte follows
-    putRiffChunk(body, "fmt ", {10, 11, 12}, Pad);
-    putRiffChunk(body, "junk", {}, Pad);
-    putRiffChunk(body, "data", {20, 21, 22, 23}, Pad);
+    putChunk(body, "LIST", {1, 2, 3, 4, 5}); // odd size: one pad byte follows
+    putChunk(body, "fmt ", {10, 11, 12});
+    putChunk(body, "junk", {});
+    putChunk(body, "data", {20, 21, 22, 23});
     Bytes bytes(7, 0x55); // something before the sound, as in a program file
-    putRiffChunk(bytes, "RIFF", body, Pad);
+    putChunk(bytes, "RIFF", body);
 
     openBytes(bytes);
     ASSERT_TRUE(file.seek(7));
@@ -70,11 +74,11 @@ TEST_F(RiffFileTest, FindsTheRiffChunkOfTheWantedFormType) {
     Bytes bytes;
     Bytes avi;
     putTag(avi, "AVI ");
-    putRiffChunk(avi, "data", {1, 2}, Pad);
-    putRiffChunk(bytes, "RIFF", avi, Pad);
+    putChunk(avi, "data", {1, 2});
+    putChunk(bytes, "RIFF", avi);
     Bytes wave;
     putTag(wave, "WAVE");
-    putRiffChunk(bytes, "RIFF", wave, Pad);
+    putChunk(bytes, "RIFF", wave);
     openBytes(bytes);
     RiffChunk riff;
     ASSERT_TRUE(file.descend(riff, nullptr, ChunkSearch::Riff, fourCC("WAVE")));
@@ -92,15 +96,15 @@ TEST_F(RiffFileTest, SearchesEndAtTheParentOrTheFile) {
     const auto riffOf = [](std::uint32_t declaredSize, const Bytes& after) {
         Bytes v;
         putTag(v, "RIFF");
-        putLe32(v, declaredSize);
+        put32(v, declaredSize);
         putTag(v, "WAVE");
         v.insert(v.end(), after.begin(), after.end());
         return v;
     };
     Bytes dataChunk;
-    putRiffChunk(dataChunk, "data", {1, 2, 3, 4}, Pad);
+    putChunk(dataChunk, "data", {1, 2, 3, 4});
     Bytes junkThenData;
-    putRiffChunk(junkThenData, "junk", {9, 9}, Pad);
+    putChunk(junkThenData, "junk", {9, 9});
     junkThenData.insert(junkThenData.end(), dataChunk.begin(), dataChunk.end());
     const std::vector<Case> cases = {
         {"inside the parent", riffOf(4 + 12, dataChunk), true},
@@ -122,11 +126,11 @@ TEST_F(RiffFileTest, SearchesEndAtTheParentOrTheFile) {
 TEST_F(RiffFileTest, AChunkLargerThanTheFileIsFoundAndReadsStopAtTheEnd) {
     Bytes bytes;
     putTag(bytes, "RIFF");
-    putLe32(bytes, 4);
+    put32(bytes, 4);
     putTag(bytes, "WAVE");
     Bytes inner;
     putTag(inner, "data");
-    putLe32(inner, 0xFFFFFFF0u);
+    put32(inner, 0xFFFFFFF0u);
     inner.insert(inner.end(), {1, 2, 3});
     // The RIFF chunk claims only its form type; sub-chunks are still looked for from there up to
     // its end, which the header of "data" starts before.

@@ -7,7 +7,7 @@
 #include "platform/sound.h"
 #include "platform/window.h"
 #include "sound/sound_player.h"
-#include "support/byte_builder.h"
+#include "support/byte_builders.h"
 #include "support/fixtures.h"
 
 #include <SDL.h>
@@ -21,10 +21,11 @@
 namespace showsaver {
 namespace {
 
-using test::putLe16;
-using test::putLe32;
-
 namespace msg = platform::message;
+
+using test::put16;
+using test::put32;
+using test::putTag;
 
 struct WaveFormat {
     const char* what;
@@ -46,17 +47,17 @@ std::vector<std::uint8_t> waveFile(const WaveFormat& f, std::size_t frames,
         for (std::size_t i = 3; i < samples.size(); i += 4)
             samples[i] = 0x3E;
     std::vector<std::uint8_t> v = {'R', 'I', 'F', 'F'};
-    putLe32(v, static_cast<std::uint32_t>(4 + 8 + 16 + 8 + samples.size()));
+    put32(v, static_cast<std::uint32_t>(4 + 8 + 16 + 8 + samples.size()));
     v.insert(v.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
-    putLe32(v, 16);
-    putLe16(v, f.tag);
-    putLe16(v, f.channels);
-    putLe32(v, f.rate);
-    putLe32(v, f.rate * blockAlign);
-    putLe16(v, blockAlign);
-    putLe16(v, f.bits);
+    put32(v, 16);
+    put16(v, f.tag);
+    put16(v, f.channels);
+    put32(v, f.rate);
+    put32(v, f.rate * blockAlign);
+    put16(v, blockAlign);
+    put16(v, f.bits);
     v.insert(v.end(), {'d', 'a', 't', 'a'});
-    putLe32(v, static_cast<std::uint32_t>(samples.size()));
+    put32(v, static_cast<std::uint32_t>(samples.size()));
     v.insert(v.end(), samples.begin(), samples.end());
     return v;
 }
@@ -193,17 +194,17 @@ TEST(SdlWaveFormat, EachWaveFormatPlaysInTheSdlFormatOfTheSameSamples) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         std::vector<std::uint8_t> format;
-        putLe16(format, c.tag);
-        putLe16(format, c.channels);
-        putLe32(format, 8000);
-        putLe32(format, 8000u * c.blockAlign);
-        putLe16(format, c.blockAlign);
-        putLe16(format, c.bits);
-        putLe16(format, c.tag == 0xFFFE ? 22 : 0);
+        put16(format, c.tag);
+        put16(format, c.channels);
+        put32(format, 8000);
+        put32(format, 8000u * c.blockAlign);
+        put16(format, c.blockAlign);
+        put16(format, c.bits);
+        put16(format, c.tag == 0xFFFE ? 22 : 0);
         if (c.tag == 0xFFFE) {
-            putLe16(format, c.bits); // valid bits
-            putLe32(format, 3);      // channel mask
-            putLe16(format, c.subFormat);
+            put16(format, c.bits); // valid bits
+            put32(format, 3);      // channel mask
+            put16(format, c.subFormat);
             format.resize(format.size() + 14, 0x10); // the rest of the GUID
         }
         EXPECT_EQ(sdl::waveSampleFormat(format.data(), format.size()), c.expected);

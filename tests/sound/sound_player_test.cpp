@@ -4,7 +4,7 @@
 #include "platform/headless/headless.h"
 #include "platform/headless/headless_sound.h"
 #include "platform/headless/headless_window.h"
-#include "support/byte_builder.h"
+#include "support/byte_builders.h"
 #include "support/fixtures.h"
 #include "support/memory_ceiling.h"
 
@@ -21,10 +21,6 @@
 namespace showsaver {
 namespace {
 
-using test::putLe16;
-using test::putLe32;
-using test::putTag;
-
 using Bytes = std::vector<std::uint8_t>;
 using Log = std::vector<std::string>;
 using headless::SoundOp;
@@ -34,6 +30,10 @@ constexpr platform::WindowHandle Window = 0x1234;
 // The WAVs below play 8000 bytes a second, so one buffer is 16000 bytes.
 constexpr std::uint32_t Rate = 8000;
 constexpr std::uint32_t Buffer = 2 * Rate;
+
+using test::put16;
+using test::put32;
+using test::putTag;
 
 std::uint8_t sample(std::size_t i) {
     return static_cast<std::uint8_t>(i * 7 + i / 251);
@@ -63,28 +63,28 @@ struct Wav {
         body.insert(body.end(), before.begin(), before.end());
         if (withFormat) {
             Bytes fmt;
-            putLe16(fmt, formatTag);
-            putLe16(fmt, channels);
-            putLe32(fmt, sampleRate.value_or(bytesPerSecond));
-            putLe32(fmt, bytesPerSecond);
-            putLe16(fmt, blockAlign);
-            putLe16(fmt, bits);
+            put16(fmt, formatTag);
+            put16(fmt, channels);
+            put32(fmt, sampleRate.value_or(bytesPerSecond));
+            put32(fmt, bytesPerSecond);
+            put16(fmt, blockAlign);
+            put16(fmt, bits);
             fmt.insert(fmt.end(), formatTail.begin(), formatTail.end());
             putTag(body, "fmt ");
-            putLe32(body, formatSize.value_or(static_cast<std::uint32_t>(fmt.size())));
+            put32(body, formatSize.value_or(static_cast<std::uint32_t>(fmt.size())));
             body.insert(body.end(), fmt.begin(), fmt.end());
             if (fmt.size() % 2)
                 body.push_back(0);
         }
         if (withData) {
             putTag(body, "data");
-            putLe32(body, dataSize.value_or(dataBytes));
+            put32(body, dataSize.value_or(dataBytes));
             for (std::size_t i = 0; i < dataBytes; ++i)
                 body.push_back(sample(i));
         }
         Bytes v;
         putTag(v, "RIFF");
-        putLe32(v, riffSize.value_or(static_cast<std::uint32_t>(body.size())));
+        put32(v, riffSize.value_or(static_cast<std::uint32_t>(body.size())));
         v.insert(v.end(), body.begin(), body.end());
         return v;
     }

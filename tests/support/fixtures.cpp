@@ -1,6 +1,6 @@
 #include "support/fixtures.h"
 
-#include "support/byte_builder.h"
+#include "support/byte_builders.h"
 
 #include <gtest/gtest.h>
 
@@ -56,18 +56,18 @@ PngImage rgbGradient(int width, int height) {
 std::vector<std::uint8_t> tinyWav(std::size_t dataBytes) {
     std::vector<std::uint8_t> v;
     putTag(v, "RIFF");
-    putLe32(v, static_cast<std::uint32_t>(4 + 8 + 16 + 8 + dataBytes));
+    put32(v, static_cast<std::uint32_t>(4 + 8 + 16 + 8 + dataBytes));
     putTag(v, "WAVE");
     putTag(v, "fmt ");
-    putLe32(v, 16);
-    putLe16(v, 1);    // PCM
-    putLe16(v, 1);    // mono
-    putLe32(v, 8000); // samples per second
-    putLe32(v, 8000); // bytes per second
-    putLe16(v, 1);    // block align
-    putLe16(v, 8);    // bits per sample
+    put32(v, 16);
+    put16(v, 1);    // PCM
+    put16(v, 1);    // mono
+    put32(v, 8000); // samples per second
+    put32(v, 8000); // bytes per second
+    put16(v, 1);    // block align
+    put16(v, 8);    // bits per sample
     putTag(v, "data");
-    putLe32(v, static_cast<std::uint32_t>(dataBytes));
+    put32(v, static_cast<std::uint32_t>(dataBytes));
     for (std::size_t i = 0; i < dataBytes; ++i)
         v.push_back(static_cast<std::uint8_t>(128 + (i % 2 ? 20 : -20)));
     return v;
@@ -86,9 +86,8 @@ std::vector<std::uint8_t> midiFile(std::uint16_t format, std::uint16_t division,
     putBe16(file, static_cast<std::uint32_t>(tracks.size()));
     putBe16(file, division);
     for (const auto& track : tracks) {
-        file.insert(file.end(), {'M', 'T', 'r', 'k'});
-        const auto size = static_cast<std::uint32_t>(track.size());
-        putBe32(file, size);
+        putTag(file, "MTrk");
+        putBe32(file, static_cast<std::uint32_t>(track.size()));
         file.insert(file.end(), track.begin(), track.end());
     }
     return file;

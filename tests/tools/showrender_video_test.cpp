@@ -2,7 +2,7 @@
 #include "picture/picture.h"
 #include "showrender/showrender.h"
 #include "showrender/sound_track.h"
-#include "support/byte_builder.h"
+#include "support/byte_builders.h"
 #include "support/fixtures.h"
 #include "support/showrender_run.h"
 
@@ -37,18 +37,18 @@ std::vector<std::uint8_t> wavImage(int tag, int rate, int channels, int bits,
                                    const std::vector<std::uint8_t>& data) {
     std::vector<std::uint8_t> v;
     test::putTag(v, "RIFF");
-    test::putLe32(v, std::uint32_t(4 + 8 + 16 + 8 + data.size()));
+    test::put32(v, std::uint32_t(4 + 8 + 16 + 8 + data.size()));
     test::putTag(v, "WAVE");
     test::putTag(v, "fmt ");
-    test::putLe32(v, 16);
-    test::putLe16(v, std::uint32_t(tag));
-    test::putLe16(v, std::uint32_t(channels));
-    test::putLe32(v, std::uint32_t(rate));
-    test::putLe32(v, std::uint32_t(rate * channels * bits / 8));
-    test::putLe16(v, std::uint32_t(channels * bits / 8));
-    test::putLe16(v, std::uint32_t(bits));
+    test::put32(v, 16);
+    test::put16(v, std::uint32_t(tag));
+    test::put16(v, std::uint32_t(channels));
+    test::put32(v, std::uint32_t(rate));
+    test::put32(v, std::uint32_t(rate * channels * bits / 8));
+    test::put16(v, std::uint32_t(channels * bits / 8));
+    test::put16(v, std::uint32_t(bits));
     test::putTag(v, "data");
-    test::putLe32(v, std::uint32_t(data.size()));
+    test::put32(v, std::uint32_t(data.size()));
     v.insert(v.end(), data.begin(), data.end());
     return v;
 }

@@ -24,14 +24,14 @@ class CellEffectsTest : public testing::Test, protected EffectFixture {
 };
 
 TEST_F(CellEffectsTest, ShufflingOneCellLeavesTheTableAlone) {
-    auto table = cellTable();
+    CellTable& table = *pacing.cells;
     table[0] = 0x00050007;
     table[1] = 0x00010002;
-    shuffleCells(random, 1);
+    shuffleCells(table, random, 1);
     EXPECT_EQ(table[0], 0x00050007u);
     EXPECT_EQ(table[1], 0x00010002u);
     // Two cells: the first swap keeps them, the second exchanges them.
-    shuffleCells(random, 2);
+    shuffleCells(table, random, 2);
     EXPECT_EQ(table[0], 0x00010002u);
     EXPECT_EQ(table[1], 0x00050007u);
 }
@@ -53,22 +53,22 @@ TEST_F(CellEffectsTest, ShuffleSwapsEachCellWithOneDrawnFromTheWholeTable) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        auto table = cellTable();
+        CellTable& table = *pacing.cells;
         for (std::uint32_t i = 0; i < c.expected.size(); ++i)
             table[i] = i;
         random.seed(c.seed);
-        shuffleCells(random, std::int32_t(c.expected.size()));
+        shuffleCells(table, random, std::int32_t(c.expected.size()));
         EXPECT_EQ(std::vector<std::uint32_t>(table.begin(), table.begin() + c.expected.size()),
                   c.expected);
     }
 }
 
 TEST_F(CellEffectsTest, ShuffleIsAPermutationTakingOneValuePerCell) {
-    auto table = cellTable();
+    CellTable& table = *pacing.cells;
     for (std::uint32_t i = 0; i < 441; ++i)
         table[i] = i;
     random.seed(3);
-    shuffleCells(random, 441);
+    shuffleCells(table, random, 441);
     const std::int32_t after = random.next();
     std::vector<std::uint32_t> shuffled(table.begin(), table.begin() + 441);
     EXPECT_FALSE(std::is_sorted(shuffled.begin(), shuffled.end()));

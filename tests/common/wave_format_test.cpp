@@ -1,11 +1,11 @@
 // The formats a sound may have, and the headless devices refusing what the home platform's
 // mapper and sequencer refuse.
-#include "sound/wave_format.h"
+#include "common/wave_format.h"
 
 #include "platform/headless/headless.h"
 #include "platform/headless/headless_sound.h"
 #include "platform/sound.h"
-#include "support/byte_builder.h"
+#include "support/byte_builders.h"
 #include "support/fixtures.h"
 
 #include <gtest/gtest.h>
@@ -17,10 +17,11 @@
 namespace showsaver {
 namespace {
 
-using test::putLe16;
-using test::putLe32;
-
 using Bytes = std::vector<std::uint8_t>;
+
+using test::put16;
+using test::put32;
+using test::putTag;
 
 struct Format {
     std::uint16_t tag = WaveFormatPcm;
@@ -38,21 +39,21 @@ struct Format {
     Bytes bytes() const {
         const std::uint16_t b = block.value_or(static_cast<std::uint16_t>(channels * bits / 8));
         Bytes v;
-        putLe16(v, tag);
-        putLe16(v, channels);
-        putLe32(v, rate);
-        putLe32(v, byteRate.value_or(rate * b));
-        putLe16(v, b);
-        putLe16(v, bits);
+        put16(v, tag);
+        put16(v, channels);
+        put32(v, rate);
+        put32(v, byteRate.value_or(rate * b));
+        put16(v, b);
+        put16(v, bits);
         if (tag == WaveFormatExtensible) {
-            putLe16(v, extraSize);
-            putLe16(v, validBits);
-            putLe32(v, 3); // channel mask
+            put16(v, extraSize);
+            put16(v, validBits);
+            put32(v, 3); // channel mask
             const std::uint8_t guid[16] = {subFormatFirst, 0, 0, 0,    0, 0,    0x10, 0,
                                            0x80,           0, 0, 0xAA, 0, 0x38, 0x9B, 0x71};
             v.insert(v.end(), guid, guid + 16);
         } else {
-            putLe16(v, 0);
+            put16(v, 0);
         }
         if (cutTo != 0)
             v.resize(cutTo);
