@@ -72,9 +72,9 @@ std::intptr_t quietProcedure(void*, platform::WindowHandle window, std::uint32_t
 // after and between them. SDL feeds a paused device silence, so the samples come after some, and
 // silence again until the device closed. The disk driver takes bytes as fast as it can, so it
 // may run dry between two buffers (on a loaded machine, before the second is queued) and write
-// silence there, as a real device would for an underrun; the samples themselves never hold two
-// silent bytes in a row, so no such stretch hides a fault. Each sample is matched to its earliest
-// place, so a match exists whenever this finds one.
+// silence there, as a real device would for an underrun; a byte lost, changed or moved still
+// fails. Each sample byte is matched to its earliest place, which finds a match whenever there
+// is one.
 testing::AssertionResult samplesAmidSilence(const std::vector<std::uint8_t>& samples,
                                             const std::vector<std::uint8_t>& got,
                                             std::uint8_t silence) {
@@ -140,7 +140,7 @@ TEST_F(SdlSound, TheDeviceReceivesTheWaveFilesSamplesUnchanged) {
     const std::vector<WaveFormat> formats = {
         {"8-bit mono", 1, 1, 8000, 8, true},    {"16-bit stereo", 1, 2, 22050, 16, true},
         {"32-bit PCM", 1, 2, 11025, 32, true},  {"32-bit float", 3, 1, 16000, 32, true},
-        {"six channels", 1, 6, 8000, 16, true}, {"24-bit PCM", 1, 2, 8000, 24, false},
+        {"six channels", 1, 6, 8000, 16, true}, {"24-bit PCM", 1, 2, 8000, 24, true},
         {"ADPCM", 2, 1, 8000, 4, false},        {"nine channels", 1, 9, 8000, 16, false},
     };
     for (const WaveFormat& f : formats) {
@@ -164,6 +164,12 @@ TEST_F(SdlSound, TheDeviceReceivesTheWaveFilesSamplesUnchanged) {
             EXPECT_TRUE(got.empty());
             continue;
         }
+        if (f.bits == 24) { // played as 32-bit samples, each moved up a byte
+            std::vector<std::uint8_t> wide;
+            for (std::size_t i = 0; i + 3 <= samples.size(); i += 3)
+                wide.insert(wide.end(), {0, samples[i], samples[i + 1], samples[i + 2]});
+            samples = wide;
+        }
         EXPECT_TRUE(samplesAmidSilence(samples, got, f.bits == 8 ? 0x80 : 0));
     }
 }
@@ -184,9 +190,9 @@ TEST(SdlWaveFormat, EachWaveFormatPlaysInTheSdlFormatOfTheSameSamples) {
         {"32-bit float", 3, 2, 32, 8, 0, AUDIO_F32LSB},
         {"extensible 16-bit", 0xFFFE, 2, 16, 4, 1, AUDIO_S16LSB},
         {"extensible float", 0xFFFE, 1, 32, 4, 3, AUDIO_F32LSB},
-        {"extensible 24-bit", 0xFFFE, 2, 24, 6, 1, 0},
+        {"extensible 24-bit", 0xFFFE, 2, 24, 6, 1, AUDIO_S32LSB},
         {"64-bit float", 3, 1, 64, 8, 0, 0},
-        {"24-bit PCM", 1, 2, 24, 6, 0, 0},
+        {"24-bit PCM", 1, 2, 24, 6, 0, AUDIO_S32LSB},
         {"mu-law", 7, 1, 8, 1, 0, 0},
         {"block align that lies", 1, 2, 16, 2, 0, 0},
         {"no channels", 1, 0, 16, 0, 0, 0},
