@@ -4,9 +4,9 @@
 #include "settings/settings_store.h"
 
 #include "archive/show_archive.h"
+#include "common/byte_order.h"
 #include "platform/registry.h"
-#include "shell/run_context.h"
-#include "support/byte_builders.h"
+#include "slideshow/run_context.h"
 #include "support/fixtures.h"
 #include "support/settings_key.h"
 
@@ -34,9 +34,8 @@ ShowSettings distinctPreset() {
 }
 
 std::vector<std::uint8_t> le32(std::int32_t value) {
-    std::vector<std::uint8_t> bytes;
-    test::put32(bytes, static_cast<std::uint32_t>(value));
-    return bytes;
+    const auto bytes = le32Bytes(static_cast<std::uint32_t>(value));
+    return {bytes.begin(), bytes.end()};
 }
 
 struct StoredValue {
