@@ -46,9 +46,11 @@ width=$((points_w * SCALE)) height=$((points_h * SCALE))
 # The seatless case needs no X display: its weston is a headless one.
 xdisplay=""
 x() { DISPLAY=$xdisplay "$@"; }
-backend=x11-backend.so outputs=1
-[ "$CASE" = seatless ] && backend=headless-backend.so
-[ "$CASE" = outputs ] && outputs=2
+# Only the X11 backend takes an output count; the headless one refuses the option and never
+# starts.
+backend=x11-backend.so count=--output-count=1
+[ "$CASE" = seatless ] && backend=headless-backend.so count=""
+[ "$CASE" = outputs ] && count=--output-count=2
 if [ $backend = x11-backend.so ]; then
     start_xvfb ${width}x${height}x24 "$WORK/xvfb.log"
     # The test's own input and nothing else goes through X.
@@ -62,7 +64,7 @@ scratch="$scratch $runtime"
 chmod 700 "$runtime"
 export XDG_RUNTIME_DIR="$runtime" WAYLAND_DISPLAY=showsaver-e2e
 DISPLAY=$xdisplay weston --backend=$backend --use-pixman --socket=$WAYLAND_DISPLAY --width=$points_w \
-    --height=$points_h --scale="$SCALE" --output-count=$outputs --no-config --idle-time=0 --debug \
+    --height=$points_h --scale="$SCALE" $count --no-config --idle-time=0 --debug \
     >"$WORK/weston.log" 2>&1 &
 weston=$!
 pids="$pids $weston"
