@@ -61,9 +61,10 @@ TEST_F(TransitionChoiceTest, EachGroupSwitchesItsOwnIds) {
     }};
     for (const auto& [group, ids] : groups) {
         resetTransitionState();
-        EXPECT_EQ(choices(with({group}), int(ids.size()) + 1), [&] {
-            auto expected = ids;
-            expected.push_back(ids.front());
+        // (An init-capture: clang before 16 cannot capture a structured binding.)
+        EXPECT_EQ(choices(with({group}), int(ids.size()) + 1), [&groupIds = ids] {
+            auto expected = groupIds;
+            expected.push_back(groupIds.front());
             return expected;
         }()) << group;
     }
