@@ -53,6 +53,7 @@ function problemOf(result) {
   return { id, problem: result.problem };
 }
 
+let previewChain = Promise.resolve();
 let frameWait = null; // the frame being waited for
 
 async function frame(time) {
@@ -69,6 +70,18 @@ async function frame(time) {
     ended: core.previewEnded(),
     events: core.previewEvents(),
   };
+}
+
+// Ends the running preview and waits, without blocking, until it has wound down.
+async function endPreview() {
+  core.previewEnd();
+  const index = core.previewBuffers().endAddress >> 2;
+  for (;;) {
+    const before = Atomics.load(heap32(), index);
+    if (core.previewIdle()) return;
+    const wait = Atomics.waitAsync(heap32(), index, before);
+    if (wait.async) await wait.value;
+  }
 }
 
 async function handle(m) {
@@ -101,14 +114,17 @@ async function handle(m) {
       if (show.problem !== undefined) return { error: { id: null, problem: show.problem } };
       return { show };
     }
-    case 'preview': {
-      core.previewStop();
-      const result = pack(m.spec, '/out/preview.scr');
-      if (result !== null) return { error: problemOf(result) };
-      if (!core.previewStart('/out/preview.scr', m.width, m.height, m.depth))
-        return { error: { id: null, problem: 'the preview could not start' } };
-      return {};
-    }
+    case 'preview':
+      // Starts come one after the other: each ends the run before it.
+      previewChain = previewChain.then(async () => {
+        await endPreview();
+        const result = pack(m.spec, '/out/preview.scr');
+        if (result !== null) return { error: problemOf(result) };
+        if (!core.previewStart('/out/preview.scr', m.width, m.height, m.depth))
+          return { error: { id: null, problem: 'the preview could not start' } };
+        return {};
+      });
+      return previewChain;
     case 'frame': {
       // Frames are asked for one at a time; a second request waits for the first.
       while (frameWait) await frameWait;
@@ -121,8 +137,11 @@ async function handle(m) {
       core.previewInput(m.kind, m.dx, m.dy);
       return {};
     case 'stop':
-      core.previewStop();
-      return {};
+      previewChain = previewChain.then(async () => {
+        await endPreview();
+        return {};
+      });
+      return previewChain;
     default:
       return { error: { id: null, problem: `unknown request ${m.type}` } };
   }

@@ -161,8 +161,11 @@ Preview& preview() {
 bool previewStart(std::string path, int width, int height, int depth) {
     return preview().start({std::move(path), width, height, depth});
 }
-void previewStop() {
-    preview().stop();
+void previewEnd() {
+    preview().end();
+}
+bool previewIdle() {
+    return preview().idle();
 }
 void previewRequest(std::uint32_t time) {
     preview().request(time);
@@ -175,6 +178,7 @@ void previewInput(int kind, int dx, int dy) {
 val previewBuffers() {
     val out = val::object();
     out.set("serialAddress", reinterpret_cast<std::uintptr_t>(preview().frameSerial()));
+    out.set("endAddress", reinterpret_cast<std::uintptr_t>(preview().endSerial()));
     out.set("frameAddress", reinterpret_cast<std::uintptr_t>(preview().frame()));
     out.set("frameBytes", preview().frameBytes());
     return out;
@@ -197,7 +201,8 @@ EMSCRIPTEN_BINDINGS(showsaver_web) {
     emscripten::function("fileKind", &fileKind);
     emscripten::function("decodePicture", &decodePicture);
     emscripten::function("previewStart", &previewStart);
-    emscripten::function("previewStop", &previewStop);
+    emscripten::function("previewEnd", &previewEnd);
+    emscripten::function("previewIdle", &previewIdle);
     emscripten::function("previewRequest", &previewRequest);
     emscripten::function("previewInput", &previewInput);
     emscripten::function("previewBuffers", &previewBuffers);

@@ -69,10 +69,29 @@ void recordEvent(const ShowEvent& e) {
 
 } // namespace
 
+Preview::~Preview() {
+    end();
+    if (thread_.joinable())
+        thread_.join();
+}
+
+bool Preview::idle() {
+    {
+        std::lock_guard lock(mutex_);
+        if (thread_.joinable() && !finished_)
+            return false;
+    }
+    // The thread has finished its work; joining it does not wait.
+    if (thread_.joinable())
+        thread_.join();
+    return true;
+}
+
 bool Preview::start(const PreviewSetup& setup) {
-    stop();
+    if (!idle())
+        return false;
     Preview* none = nullptr;
-    if (!running.compare_exchange_strong(none, this))
+    if (!running.compare_exchange_strong(none, this) && none != this)
         return false;
     {
         std::lock_guard lock(mutex_);
@@ -80,6 +99,7 @@ bool Preview::start(const PreviewSetup& setup) {
         inputs_.clear();
         stopping_ = false;
         ended_ = false;
+        finished_ = false;
         events_.clear();
         frame_.assign(std::size_t(setup.width) * std::size_t(setup.height) * 4, 0);
     }
@@ -87,19 +107,12 @@ bool Preview::start(const PreviewSetup& setup) {
     return true;
 }
 
-void Preview::stop() {
-    if (!thread_.joinable())
-        return;
+void Preview::end() {
     {
         std::lock_guard lock(mutex_);
         stopping_ = true;
     }
     changed_.notify_all();
-    thread_.join();
-    running.store(nullptr);
-    // A frame still waited for will not come from this run: let the waiter go.
-    __atomic_add_fetch(&serial_, 1, __ATOMIC_SEQ_CST);
-    emscripten_futex_wake(&serial_, INT_MAX);
 }
 
 void Preview::request(std::uint32_t time) {
@@ -202,6 +215,13 @@ void Preview::run(PreviewSetup setup) {
     }
     lock.unlock();
     resetRunningShow();
+    lock.lock();
+    finished_ = true;
+    // A frame still waited for will not come from this run: let the waiter go.
+    __atomic_add_fetch(&serial_, 1, __ATOMIC_SEQ_CST);
+    emscripten_futex_wake(&serial_, INT_MAX);
+    __atomic_add_fetch(&endSerial_, 1, __ATOMIC_SEQ_CST);
+    emscripten_futex_wake(&endSerial_, INT_MAX);
 }
 
 } // namespace showsaver::web

@@ -35,14 +35,20 @@ struct PreviewSetup {
 class Preview {
   public:
     Preview() = default;
-    ~Preview() { stop(); }
+    ~Preview();
     Preview(const Preview&) = delete;
     Preview& operator=(const Preview&) = delete;
 
-    // Ends any run, then starts the show. false when another preview is running in the process.
+    // Starts the show; false while a run is still going (end it and wait for idle first), or
+    // when another preview is running in the process.
     bool start(const PreviewSetup& setup);
-    // Ends the run and joins its thread.
-    void stop();
+    // Asks the run to end, without waiting: the worker's thread must stay free for the calls the
+    // show thread hands to it while it winds down.
+    void end();
+    // No run is going (the last one has wound down).
+    bool idle();
+    // Bumped when a run has wound down (the address the page waits on before it starts another).
+    std::int32_t* endSerial() { return &endSerial_; }
 
     void request(std::uint32_t time);
     // Input over the preview, arriving at the next moment of virtual time.
@@ -75,7 +81,9 @@ class Preview {
     bool ended_ = false;
     std::string events_;
 
+    bool finished_ = false;
     alignas(4) std::int32_t serial_ = 0;
+    alignas(4) std::int32_t endSerial_ = 0;
     std::uint32_t frameTime_ = 0;
     std::vector<std::uint8_t> frame_;
 };
