@@ -175,21 +175,22 @@ describe('the preview equals showrender pixel for pixel', () => {
     { depth: 32, wait: true },
   ];
   for (const c of cases) {
-    test(`at ${c.depth} bits${c.wait ? ', waiting for the sound' : ''}`, async () => {
+    test(`at ${c.depth} bits${c.wait ? ', waiting for the sound' : ''}`, async (t) => {
       const name = `d${c.depth}${c.wait ? '-wait' : ''}`;
       const show = packWithShowpack(name, c.wait ? ['--wait-for-sound'] : []);
       const dir = join(work, `render-${name}`);
       const times = timesOf(events(show, dir));
+      t.diagnostic(`times ${times.join(', ')}`);
       execFileSync(showrender, [show, '-o', dir, '--size', '640x480', '--depth', String(c.depth),
         '--seconds', '12', '--shot-at', times.join(',')]);
       const waiting = await page.$eval('input[name="waitForSound"]', (el) => el.checked);
       if (waiting !== c.wait) await page.click('input[name="waitForSound"]');
       await page.selectOption('#depth', String(c.depth));
-      for (const t of times) {
-        const rgba = await previewAt(t);
-        const shot = readPng(readFileSync(join(dir, `shot-${t}.png`)));
+      for (const ms of times) {
+        const rgba = await previewAt(ms);
+        const shot = readPng(readFileSync(join(dir, `shot-${ms}.png`)));
         const d = differences(rgba, shot);
-        assert.equal(d.count, 0, `${d.count} pixels differ at ${t} ms, the first at ${JSON.stringify(d.first)}`);
+        assert.equal(d.count, 0, `${d.count} pixels differ at ${ms} ms, the first at ${JSON.stringify(d.first)}`);
       }
       await screenshot(`preview-${name}`);
     });
