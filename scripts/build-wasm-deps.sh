@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds the WebAssembly (emscripten, with threads) static dependencies of showsaver into PREFIX:
 # zlib, libpng and libjpeg-turbo from Debian's source packages (Debian's patches applied;
-# libjpeg-turbo without its SIMD code, which has no WebAssembly version), and GoogleTest from
-# /usr/src/googletest. No emscripten ports: nothing is fetched but Debian's sources.
+# libjpeg-turbo without its SIMD code, which has no WebAssembly version), Google Benchmark from
+# its source package, and GoogleTest from /usr/src/googletest. No emscripten ports: nothing is fetched but Debian's sources.
 #
 # Usage: scripts/build-wasm-deps.sh PREFIX
 #   Consume with the wasm preset (cmake/wasm.cmake reads SHOWSAVER_WASM_DEPS).
@@ -22,7 +22,9 @@ FLAGS="-O2 -pthread -fexceptions"
 # emscripten's JavaScript optimiser needs Debian's acorn.
 export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
 
-if [ -f "$STAMP" ]; then
+# The stamp names this script's own checksum: a changed script builds again.
+SELF_SUM=$(sha256sum "$HERE/$(basename "${BASH_SOURCE[0]}")" | cut -c1-16)
+if [ -f "$STAMP" ] && grep -q "script-$SELF_SUM" "$STAMP"; then
     echo "build-wasm-deps: $PREFIX is up to date ($(cat "$STAMP"))"
     exit 0
 fi
@@ -98,6 +100,13 @@ cmake_build googletest /usr/src/googletest -DBUILD_GMOCK=OFF -DINSTALL_GTEST=ON 
     -DBUILD_SHARED_LIBS=OFF
 echo "build-wasm-deps: googletest ok"
 
+# Google Benchmark, for the decoding benchmarks run in node beside the native ones. Its version
+# comes from git where there is one; a source package has none, so the release's own is taken.
+src=$(unpack benchmark)
+cmake_build benchmark "$src" -DGIT_VERSION=0.0.0 -DBENCHMARK_ENABLE_TESTING=OFF \
+    -DBENCHMARK_ENABLE_GTEST_TESTS=OFF -DBENCHMARK_ENABLE_WERROR=OFF -DBUILD_SHARED_LIBS=OFF
+echo "build-wasm-deps: benchmark ok"
+
 rm -rf "$PREFIX/share" "$PREFIX/bin"
-{ tr '\n' ' ' <"$WORK/versions"; echo "googletest_$(dpkg-query -W -f='${Version}' googletest) $(emcc --version | head -n 1)"; } >"$STAMP"
+{ tr '\n' ' ' <"$WORK/versions"; echo "googletest_$(dpkg-query -W -f='${Version}' googletest) $(emcc --version | head -n 1) script-$SELF_SUM"; } >"$STAMP"
 echo "build-wasm-deps: done in $((SECONDS - T0)) s with $JOBS jobs -> $PREFIX"

@@ -52,7 +52,7 @@ export function writePng(path, width, height, rgb) {
 
 export function writeJpeg(path, width, height, rgb) {
   const ppm = Buffer.concat([Buffer.from(`P6\n${width} ${height}\n255\n`, 'latin1'), rgb]);
-  writeFileSync(path, execFileSync('cjpeg', ['-quality', '85'], { input: ppm }));
+  writeFileSync(path, execFileSync('cjpeg', ['-quality', '85'], { input: ppm, maxBuffer: 1 << 30 }));
 }
 
 // 16-bit mono PCM: a tone of `ms` milliseconds.
