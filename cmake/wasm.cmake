@@ -22,8 +22,11 @@ if(SHOWSAVER_WASM_DEPS)
 endif()
 set(CMAKE_FIND_LIBRARY_SUFFIXES .a)
 
-set(CMAKE_C_FLAGS_INIT "-pthread -fexceptions")
-set(CMAKE_CXX_FLAGS_INIT "-pthread -fexceptions")
+# WebAssembly's 128-bit SIMD lets the picture kernels' loops vectorise as they do natively (Fit
+# takes half the time; the core computes in integers, so no result moves). Every browser of the
+# last years and node have it.
+set(CMAKE_C_FLAGS_INIT "-pthread -fexceptions -msimd128")
+set(CMAKE_CXX_FLAGS_INIT "-pthread -fexceptions -msimd128")
 set(CMAKE_EXE_LINKER_FLAGS_INIT
     "-pthread -fexceptions -sPTHREAD_POOL_SIZE=6 -sEXIT_RUNTIME=1 -sALLOW_MEMORY_GROWTH=1")
 

@@ -11,8 +11,9 @@ wasm=${2:-$root/build/wasm}
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 for b in jpeg_bench picture_bench fit_bench; do
-    "$native/bench/$b" --benchmark_format=json >"$out/$b.native.json" 2>/dev/null
-    node --no-experimental-fetch "$wasm/bench/$b.js" --benchmark_format=json >"$out/$b.wasm.json" 2>/dev/null
+    "$native/bench/$b" --benchmark_out="$out/$b.native.json" --benchmark_out_format=json >/dev/null
+    node --no-experimental-fetch "$wasm/bench/$b.js" --benchmark_out="$out/$b.wasm.json" \
+        --benchmark_out_format=json >/dev/null
 done
 node -e '
 const fs = require("fs");
