@@ -257,6 +257,7 @@ function screenSize() {
 
 function restart() {
   preview.generation++;
+  stopSound();
   preview.shownTime = -1;
   const { width, height, depth } = screenSize();
   canvas.width = width;
@@ -288,10 +289,50 @@ async function showFrame(t) {
   const { width, height } = screenSize();
   context.putImageData(new ImageData(new Uint8ClampedArray(f.pixels), width, height), 0, 0);
   preview.shownTime = f.time;
+  followEvents(f.events, generation);
   canvas.dataset.time = String(f.time);
   canvas.dataset.ended = String(f.ended);
   $('time').value = String(f.time);
   $('time-text').textContent = `${(f.time / 1000).toFixed(3)} s`;
+}
+
+// Sounds: while the preview plays, each WAV sound the show starts plays through Web Audio from
+// the moment of virtual time the show started it, and stops where the show stops it. (MIDI tunes
+// need a synthesizer the page does not have yet; they stay silent.)
+const audio = { context: null, source: null, generation: -1 };
+function stopSound() {
+  if (audio.source) audio.source.stop();
+  audio.source = null;
+  delete document.body.dataset.soundAt;
+}
+async function playSound(e, generation) {
+  stopSound();
+  if (e.midi || !audio.context) return;
+  const answer = await ask({ type: 'sound', offset: e.offset, length: e.length });
+  if (answer.error || generation !== preview.generation || !preview.playing) return;
+  let buffer;
+  try {
+    buffer = await audio.context.decodeAudioData(answer.bytes);
+  } catch {
+    return; // a sound the player would not play either
+  }
+  if (generation !== preview.generation || !preview.playing) return;
+  const source = audio.context.createBufferSource();
+  source.buffer = buffer;
+  source.connect(audio.context.destination);
+  const late = Math.max(0, preview.shownTime - e.t) / 1000;
+  source.start(0, Math.min(late, buffer.duration));
+  audio.source = source;
+  document.body.dataset.soundAt = String(e.t);
+}
+function followEvents(text, generation) {
+  for (const line of text.split('\n')) {
+    if (!line) continue;
+    const e = JSON.parse(line);
+    if (!preview.playing) continue;
+    if (e.event === 'sound') playSound(e, generation);
+    else if (e.event === 'soundStop') stopSound();
+  }
 }
 
 function tick() {
@@ -304,7 +345,9 @@ function tick() {
 $('play').onclick = () => {
   preview.playing = !preview.playing;
   $('play').textContent = preview.playing ? 'Pause' : 'Play';
+  if (!preview.playing) stopSound();
   if (preview.playing) {
+    if (!audio.context) audio.context = new AudioContext();
     preview.playFrom = Math.max(0, preview.shownTime);
     preview.playStart = performance.now();
     requestAnimationFrame(tick);
@@ -312,6 +355,7 @@ $('play').onclick = () => {
 };
 $('time').oninput = () => {
   preview.playing = false;
+  stopSound();
   $('play').textContent = 'Play';
   showFrame(Number($('time').value));
 };

@@ -133,6 +133,14 @@ async function handle(m) {
       frameWait = null;
       return { ...f, transfer: [f.pixels] };
     }
+    case 'sound': {
+      // The bytes of a sound of the running preview's show, where its events say they lie.
+      const file = core.FS.open('/out/preview.scr', 'r');
+      const bytes = new Uint8Array(m.length);
+      core.FS.read(file, bytes, 0, m.length, m.offset);
+      core.FS.close(file);
+      return { bytes: bytes.buffer, transfer: [bytes.buffer] };
+    }
     case 'input':
       core.previewInput(m.kind, m.dx, m.dy);
       return {};

@@ -197,6 +197,23 @@ describe('the preview equals showrender pixel for pixel', () => {
   }
 });
 
+describe('the preview\'s sound', () => {
+  test('while it plays, a picture\'s sound starts at the moment of virtual time the show starts it', async () => {
+    const show = packWithShowpack('sound', []);
+    const started = events(show, join(work, 'render-sound')).find((e) => e.event === 'sound');
+    assert.ok(started, 'showrender saw no sound start');
+    if (await page.$eval('input[name="waitForSound"]', (el) => el.checked)) await page.click('input[name="waitForSound"]');
+    await page.selectOption('#depth', '32');
+    await page.waitForSelector('#preview[data-time="0"]');
+    await page.click('#play');
+    await page.waitForSelector('body[data-sound-at]');
+    const at = Number(await page.getAttribute('body', 'data-sound-at'));
+    await page.click('#play');
+    await screenshot('sound-playing');
+    assert.equal(at, started.t);
+  });
+});
+
 describe('bad files', () => {
   test('a file that is no picture or sound gets one message naming it; the show stays', async () => {
     await page.setInputFiles('#choose', join(work, 'notes.txt'));
