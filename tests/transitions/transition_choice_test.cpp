@@ -64,13 +64,9 @@ TEST_F(TransitionChoiceTest, EachGroupSwitchesItsOwnIds) {
     }};
     for (const auto& [group, ids] : groups) {
         transitionState = TransitionState{};
-        // (An init-capture: clang before 16 cannot capture a structured binding.)
-        EXPECT_EQ(choices(transitionState, random, with({group}), int(ids.size()) + 1),
-                  [&groupIds = ids] {
-                      auto expected = groupIds;
-                      expected.push_back(groupIds.front());
-                      return expected;
-                  }())
+        auto expected = ids;
+        expected.push_back(ids.front());
+        EXPECT_EQ(choices(transitionState, random, with({group}), int(ids.size()) + 1), expected)
             << group;
     }
 }

@@ -6,12 +6,14 @@
 #include "platform/headless/headless_log.h"
 #include "platform/headless/headless_sound.h"
 #include "shell/entry.h"
+#include "shell/run_context.h"
 #include "toolkit/headless_run.h"
 
 #include <emscripten/threading.h>
 
 #include <atomic>
 #include <climits>
+#include <memory>
 #include <sstream>
 
 namespace showsaver::web {
@@ -185,10 +187,13 @@ void Preview::observe(std::uint32_t, std::uint32_t to) {
 }
 
 void Preview::run(PreviewSetup setup) {
-    resetRunningShow();
+    // The simulated machine, and the run that plays on it (on the heap: it is large for a
+    // thread's stack).
+    headless::reset();
+    auto context = std::make_unique<RunContext>();
     headless::setLogging(headless::Logging::Off);
     headless::keepPlayedWaveBytes(false);
-    followVirtualTimeWithSound();
+    followVirtualTimeWithSound(context->sound);
     headless::setSequenceDuration(MidiMilliseconds);
     headless::setModulePath(setup.showPath);
     headless::setScreen({setup.width, setup.height}, setup.depth);
@@ -198,7 +203,7 @@ void Preview::run(PreviewSetup setup) {
     headless::setRunEnd(RunEnd);
     headless::setClockObserver(observeClock);
     setShowEventSink(recordEvent);
-    runShowsaver();
+    runShowsaver(*context);
     setShowEventSink(nullptr);
     headless::setClockObserver(nullptr);
     stopFollowingVirtualTime();
@@ -214,7 +219,8 @@ void Preview::run(PreviewSetup setup) {
         changed_.wait(lock);
     }
     lock.unlock();
-    resetRunningShow();
+    context.reset();
+    headless::reset();
     lock.lock();
     finished_ = true;
     // A frame still waited for will not come from this run: let the waiter go.
