@@ -104,9 +104,45 @@ function setForm(opened) {
 
 const baseName = (name) => name.replace(/^.*\//, '').replace(/\.[^.]*$/, '').toLowerCase();
 
-async function addFile(name, bytes) {
+// Pictures in other formats (WebP, AVIF, GIF, BMP, and HEIC where the browser reads it) are
+// converted with the browser's own decoders, which apply the orientation tag and colour-manage
+// into sRGB: drawn upright onto black (the player ignores transparency), no larger than the
+// chosen screen, and stored as a JPEG of quality 90. Null when the browser cannot read the file.
+async function convertPicture(bytes) {
+  let bitmap;
+  try {
+    bitmap = await createImageBitmap(new Blob([bytes]), { imageOrientation: 'from-image' });
+  } catch {
+    return null;
+  }
+  const { width: maxWidth, height: maxHeight } = screenSize();
+  const scale = Math.min(1, maxWidth / bitmap.width, maxHeight / bitmap.height);
+  const width = Math.max(1, Math.round(bitmap.width * scale));
+  const height = Math.max(1, Math.round(bitmap.height * scale));
+  const canvas = new OffscreenCanvas(width, height);
+  const g = canvas.getContext('2d', { alpha: false });
+  g.fillStyle = '#000';
+  g.fillRect(0, 0, width, height);
+  g.imageSmoothingQuality = 'high';
+  g.drawImage(bitmap, 0, 0, width, height);
+  bitmap.close();
+  const blob = await canvas.convertToBlob({ type: 'image/jpeg', quality: 0.9 });
+  return blob.arrayBuffer();
+}
+
+async function addFile(name, original) {
   const id = newId();
-  const answer = await ask({ type: 'put', id, bytes, check: true }, []);
+  let bytes = original;
+  let answer = await ask({ type: 'put', id, bytes, check: true }, []);
+  let converted = false;
+  if (!answer.error && answer.kind === 'unknown') {
+    const jpeg = await convertPicture(original);
+    if (jpeg) {
+      bytes = jpeg;
+      converted = true;
+      answer = await ask({ type: 'put', id, bytes, check: true }, []);
+    }
+  }
   if (answer.error) {
     tell(`${name}: ${answer.error.problem}`);
     return null;
@@ -118,7 +154,7 @@ async function addFile(name, bytes) {
       return null;
     }
     const url = URL.createObjectURL(new Blob([bytes], { type: `image/${answer.kind}` }));
-    const picture = { id, name, png: answer.kind === 'png', url, sound: null };
+    const picture = { id, name, png: answer.kind === 'png', url, sound: null, converted };
     show.pictures.push(picture);
     return picture;
   }
@@ -128,7 +164,7 @@ async function addFile(name, bytes) {
     return sound;
   }
   await ask({ type: 'drop', id });
-  tell(`${name}: not a picture or sound a show can hold (JPEG, PNG, WAV or MIDI)`);
+  tell(`${name}: not a picture or sound a show can hold (no decoder here reads it)`);
   return null;
 }
 
@@ -181,7 +217,8 @@ function renderStrip() {
     const name = document.createElement('div');
     name.className = 'name';
     name.textContent = `${index + 1}. ${p.name}`;
-    name.title = p.name;
+    name.title = p.converted ? `${p.name} (converted to JPEG)` : p.name;
+    if (p.converted) li.dataset.converted = 'true';
     const remove = document.createElement('button');
     remove.type = 'button';
     remove.className = 'remove';

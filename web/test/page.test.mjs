@@ -225,3 +225,35 @@ describe('bad files', () => {
     await screenshot('bad-file');
   });
 });
+
+describe('pictures in other formats', () => {
+  test('a WebP with transparency is converted: opaque on black, no larger than the screen', async () => {
+    // The browser's own encoder makes the WebP: 800 x 600, the left half transparent, the right red.
+    const webp = await page.evaluate(async () => {
+      const c = new OffscreenCanvas(800, 600);
+      const g = c.getContext('2d');
+      g.fillStyle = 'rgb(255, 0, 0)';
+      g.fillRect(400, 0, 400, 600);
+      const bytes = new Uint8Array(await (await c.convertToBlob({ type: 'image/webp', quality: 1 })).arrayBuffer());
+      let s = '';
+      for (const b of bytes) s += String.fromCharCode(b);
+      return btoa(s);
+    });
+    await page.setInputFiles('#choose', { name: 'half.webp', mimeType: 'image/webp', buffer: Buffer.from(webp, 'base64') });
+    await page.waitForSelector('body[data-pictures="4"]');
+    await page.waitForSelector('#strip li[data-converted="true"]');
+    await screenshot('converted');
+    const saved = join(work, 'converted.scr');
+    writeFileSync(saved, await save('converted'));
+    const png = join(work, 'converted-4.png');
+    execFileSync(showpack, ['decode', saved, '3', '-o', png]);
+    const decoded = readPng(readFileSync(png));
+    assert.deepEqual([decoded.width, decoded.height], [640, 480]);
+    const at = (x, y) => [...decoded.rgb.subarray((y * decoded.width + x) * 3, (y * decoded.width + x) * 3 + 3)];
+    assert.ok(at(100, 240).every((v) => v < 8), `the transparent half is ${at(100, 240)}, not black`);
+    const [r, g, b] = at(540, 240);
+    assert.ok(r > 240 && g < 16 && b < 16, `the red half is ${[r, g, b]}`);
+    await page.click('#strip li[data-converted="true"] .remove');
+    await page.waitForSelector('body[data-pictures="3"]');
+  });
+});
