@@ -257,3 +257,29 @@ describe('pictures in other formats', () => {
     await page.waitForSelector('body[data-pictures="3"]');
   });
 });
+
+describe('a show for the screen under Wine', () => {
+  // A show whose first frame involves no random choice and stays for a minute (Slide show,
+  // centred, on black, one picture, no sound), as the Wine screen test plays it; kept beside the
+  // screenshots as wine.scr for that test, which holds the X screen equal to showrender's shot.
+  test('its preview at 1024 x 768 equals showrender\'s shot, and it is kept for the Wine run', async () => {
+    await page.click('#strip li:nth-child(3) .remove');
+    await page.waitForSelector('body[data-pictures="2"]');
+    await page.click('#strip li:nth-child(2) .remove');
+    await page.waitForSelector('body[data-pictures="1"]');
+    for (const [name, value] of [['mode', '2'], ['position', '0'], ['background', '0'], ['size', '1']])
+      await page.selectOption(`select[name="${name}"]`, value);
+    await page.fill('input[name="delay"]', '60');
+    await page.dispatchEvent('input[name="delay"]', 'change');
+    if (!(await page.$eval('input[name="mute"]', (el) => el.checked))) await page.click('input[name="mute"]');
+    await page.selectOption('#depth', '32');
+    await page.selectOption('#screen', '1024x768');
+    const saved = join(artefacts, 'wine.scr');
+    writeFileSync(saved, await save('wine'));
+    const dir = join(work, 'render-wine');
+    execFileSync(showrender, [saved, '-o', dir, '--size', '1024x768', '--depth', '32', '--seconds', '3', '--shot-at', '2000']);
+    const d = differences(await previewAt(2000), readPng(readFileSync(join(dir, 'shot-2000.png'))));
+    assert.equal(d.count, 0, `${d.count} pixels differ, the first at ${JSON.stringify(d.first)}`);
+    await screenshot('wine-show');
+  });
+});
