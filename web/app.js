@@ -130,6 +130,41 @@ async function convertPicture(bytes) {
   return blob.arrayBuffer();
 }
 
+// Sounds in other formats (MP3, AAC, FLAC, Ogg Vorbis, Opus: whatever the browser's audio decoder
+// reads) become 16-bit PCM WAV with at most two channels, at the decoder's rate of 44100 Hz.
+const SOUND_RATE = 44100;
+async function convertSound(bytes) {
+  let decoded;
+  try {
+    decoded = await new OfflineAudioContext(1, 1, SOUND_RATE).decodeAudioData(bytes.slice(0));
+  } catch {
+    return null;
+  }
+  const channels = Math.min(2, decoded.numberOfChannels);
+  const frames = decoded.length;
+  const out = new DataView(new ArrayBuffer(44 + frames * channels * 2));
+  const text = (at, t) => [...t].forEach((c, i) => out.setUint8(at + i, c.charCodeAt(0)));
+  text(0, 'RIFF');
+  out.setUint32(4, 36 + frames * channels * 2, true);
+  text(8, 'WAVEfmt ');
+  out.setUint32(16, 16, true);
+  out.setUint16(20, 1, true);
+  out.setUint16(22, channels, true);
+  out.setUint32(24, SOUND_RATE, true);
+  out.setUint32(28, SOUND_RATE * channels * 2, true);
+  out.setUint16(32, channels * 2, true);
+  out.setUint16(34, 16, true);
+  text(36, 'data');
+  out.setUint32(40, frames * channels * 2, true);
+  const data = [...Array(channels).keys()].map((c) => decoded.getChannelData(c));
+  for (let i = 0; i < frames; i++)
+    for (let c = 0; c < channels; c++) {
+      const v = Math.max(-1, Math.min(1, data[c][i]));
+      out.setInt16(44 + (i * channels + c) * 2, Math.round(v < 0 ? v * 32768 : v * 32767), true);
+    }
+  return out.buffer;
+}
+
 async function addFile(name, original) {
   const id = newId();
   let bytes = original;
@@ -137,8 +172,9 @@ async function addFile(name, original) {
   let converted = false;
   if (!answer.error && answer.kind === 'unknown') {
     const jpeg = await convertPicture(original);
-    if (jpeg) {
-      bytes = jpeg;
+    const made = jpeg || (await convertSound(original));
+    if (made) {
+      bytes = made;
       converted = true;
       answer = await ask({ type: 'put', id, bytes, check: true }, []);
     }
@@ -159,7 +195,7 @@ async function addFile(name, original) {
     return picture;
   }
   if (answer.kind === 'wav' || answer.kind === 'midi') {
-    const sound = { id, name, midi: answer.kind === 'midi' };
+    const sound = { id, name, midi: answer.kind === 'midi', converted };
     show.sounds.set(id, sound);
     return sound;
   }
@@ -268,7 +304,8 @@ function renderStrip() {
   sounds.replaceChildren();
   for (const s of show.sounds.values()) {
     const li = document.createElement('li');
-    li.textContent = `${s.name} (${s.midi ? 'MIDI' : 'WAV'})`;
+    li.textContent = `${s.name} (${s.midi ? 'MIDI' : 'WAV'}${s.converted ? ', converted' : ''})`;
+    if (s.converted) li.dataset.converted = 'true';
     sounds.append(li);
   }
 }

@@ -258,6 +258,27 @@ describe('pictures in other formats', () => {
   });
 });
 
+describe('sounds in other formats', () => {
+  test('a FLAC becomes a 16-bit PCM WAV of the same length', async () => {
+    const flac = join(work, 'tone.flac');
+    execFileSync('ffmpeg', ['-loglevel', 'error', '-i', join(work, 'b.wav'), '-c:a', 'flac', flac]);
+    await page.setInputFiles('#choose', flac);
+    await page.waitForSelector('#sounds li[data-converted="true"]');
+    await page.selectOption('select[aria-label="Sound of picture-1.png"]', { label: 'tone.flac' });
+    const saved = join(work, 'flac.scr');
+    writeFileSync(saved, await save('flac'));
+    const out = join(work, 'flac-extract');
+    execFileSync(showpack, ['extract', saved, out]);
+    const manifest = JSON.parse(readFileSync(join(out, 'show.json'), 'utf8'));
+    const wav = readFileSync(join(out, manifest.pictures[0].sound.file));
+    assert.equal(wav.toString('latin1', 0, 4), 'RIFF');
+    assert.equal(wav.readUInt16LE(20), 1); // PCM
+    assert.equal(wav.readUInt16LE(34), 16);
+    const seconds = wav.readUInt32LE(40) / wav.readUInt32LE(28);
+    assert.ok(Math.abs(seconds - 3.5) < 0.05, `${seconds} s`);
+  });
+});
+
 describe('a show for the screen under Wine', () => {
   // A show whose first frame involves no random choice and stays for a minute (Slide show,
   // centred, on black, one picture, no sound), as the Wine screen test plays it; kept beside the
