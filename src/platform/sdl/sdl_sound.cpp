@@ -1,10 +1,11 @@
 #include "platform/sdl/sdl_sound.h"
 
+#include "platform/sdl/fluidsynth_library.h"
+
 #include "platform/sound.h"
 #include "platform/window.h"
 
 #include <SDL.h>
-#include <fluidsynth.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -115,6 +116,11 @@ WaveDevice* waveDevice(platform::WaveOutput handle) {
 
 // --- Sequencer ---
 
+// FluidSynth's functions, called only once openSequencer has found the library.
+const sdl::FluidSynthLibrary& fluid() {
+    return *sdl::fluidSynthLibrary();
+}
+
 struct Sequence {
     fluid_player_t* player = nullptr;
     platform::WindowHandle window = 0;
@@ -143,10 +149,10 @@ SequencerState& sequencer() {
 void renderSequences(void*, Uint8* stream, int length) {
     SequencerState& s = sequencer();
     const int frames = length / 4;
-    fluid_synth_write_s16(s.synth, frames, stream, 0, 2, stream, 1, 2);
+    fluid().fluid_synth_write_s16(s.synth, frames, stream, 0, 2, stream, 1, 2);
     for (auto& [id, sequence] : s.sequences)
         if (sequence.playing && !sequence.notified &&
-            fluid_player_get_status(sequence.player) == FLUID_PLAYER_DONE) {
+            fluid().fluid_player_get_status(sequence.player) == FLUID_PLAYER_DONE) {
             sequence.notified = true;
             platform::postMessage(sequence.window, platform::message::MciNotify,
                                   platform::MciNotifySuccessful, static_cast<std::intptr_t>(id));
@@ -158,22 +164,23 @@ bool synthReady() {
     if (s.synth == nullptr) {
         // FluidSynth reports to stderr by default; a missing SoundFont is no error of the show.
         for (int level : {FLUID_PANIC, FLUID_ERR, FLUID_WARN, FLUID_INFO, FLUID_DBG})
-            fluid_set_log_function(level, nullptr, nullptr);
-        s.settings = new_fluid_settings();
+            fluid().fluid_set_log_function(level, nullptr, nullptr);
+        s.settings = fluid().new_fluid_settings();
         if (s.settings == nullptr)
             return false;
-        fluid_settings_setnum(s.settings, "synth.sample-rate", s.sampleRate);
-        fluid_settings_setstr(s.settings, "player.timing-source", "sample");
-        fluid_settings_setint(s.settings, "synth.lock-memory", 0);
+        fluid().fluid_settings_setnum(s.settings, "synth.sample-rate", s.sampleRate);
+        fluid().fluid_settings_setstr(s.settings, "player.timing-source", "sample");
+        fluid().fluid_settings_setint(s.settings, "synth.lock-memory", 0);
         // FluidSynth's default gain of 0.2 leaves a General MIDI tune far quieter than the
         // system's MIDI playback; 0.6 keeps headroom for a full ensemble.
-        fluid_settings_setnum(s.settings, "synth.gain", 0.6);
-        s.synth = new_fluid_synth(s.settings);
+        fluid().fluid_settings_setnum(s.settings, "synth.gain", 0.6);
+        s.synth = fluid().new_fluid_synth(s.settings);
         if (s.synth == nullptr)
             return false;
     }
     if (!s.soundFontLoaded)
-        s.soundFontLoaded = fluid_synth_sfload(s.synth, s.soundFont.c_str(), 1) != FLUID_FAILED;
+        s.soundFontLoaded =
+            fluid().fluid_synth_sfload(s.synth, s.soundFont.c_str(), 1) != FLUID_FAILED;
     return s.soundFontLoaded;
 }
 
@@ -324,12 +331,12 @@ void sdl::shutDownSequencer() {
         SDL_CloseAudioDevice(s.output);
     s.output = 0;
     for (auto& [id, sequence] : s.sequences)
-        delete_fluid_player(sequence.player);
+        fluid().delete_fluid_player(sequence.player);
     s.sequences.clear();
     if (s.synth != nullptr)
-        delete_fluid_synth(s.synth);
+        fluid().delete_fluid_synth(s.synth);
     if (s.settings != nullptr)
-        delete_fluid_settings(s.settings);
+        fluid().delete_fluid_settings(s.settings);
     s.synth = nullptr;
     s.settings = nullptr;
     s.soundFontLoaded = false;
@@ -337,16 +344,18 @@ void sdl::shutDownSequencer() {
 
 std::uint32_t platform::openSequencer(const std::string& path, SequencerDevice& device) {
     device = 0;
-    if (!fluid_is_midifile(path.c_str()))
+    if (sdl::fluidSynthLibrary() == nullptr)
+        return result::MciCannotLoadDriver;
+    if (!fluid().fluid_is_midifile(path.c_str()))
         return result::MciInvalidFile;
     if (!synthReady())
         return result::MciCannotLoadDriver;
     fluid_player_t* player = nullptr;
-    withOutputLocked([&](SequencerState& s) { player = new_fluid_player(s.synth); });
+    withOutputLocked([&](SequencerState& s) { player = fluid().new_fluid_player(s.synth); });
     if (player == nullptr)
         return result::MciCannotLoadDriver;
-    if (fluid_player_add(player, path.c_str()) != FLUID_OK) {
-        withOutputLocked([&](SequencerState&) { delete_fluid_player(player); });
+    if (fluid().fluid_player_add(player, path.c_str()) != FLUID_OK) {
+        withOutputLocked([&](SequencerState&) { fluid().delete_fluid_player(player); });
         return result::MciInvalidFile;
     }
     withOutputLocked([&](SequencerState& s) {
@@ -366,7 +375,7 @@ std::uint32_t platform::playSequencer(SequencerDevice device, WindowHandle notif
         Sequence& sequence = s.sequences[device];
         sequence.window = notifyWindow;
         sequence.notified = false;
-        sequence.playing = fluid_player_play(sequence.player) == FLUID_OK;
+        sequence.playing = fluid().fluid_player_play(sequence.player) == FLUID_OK;
         if (!sequence.playing)
             result = result::MciInvalidFile;
     });
@@ -387,11 +396,11 @@ std::uint32_t platform::closeSequencer(SequencerDevice device) {
         if (sequence.playing && !sequence.notified)
             postMessage(sequence.window, message::MciNotify, MciNotifyAborted,
                         static_cast<std::intptr_t>(device));
-        fluid_player_stop(sequence.player);
-        delete_fluid_player(sequence.player);
+        fluid().fluid_player_stop(sequence.player);
+        fluid().delete_fluid_player(sequence.player);
         s.sequences.erase(it);
         // What the tune left sounding stops with it.
-        fluid_synth_system_reset(s.synth);
+        fluid().fluid_synth_system_reset(s.synth);
         anyLeft = !s.sequences.empty();
     });
     if (!anyLeft && sequencer().output != 0)
