@@ -202,9 +202,8 @@ void Preview::run(PreviewSetup setup) {
     headless::setCommandLine("\"" + setup.showPath + "\" /s");
     headless::setRunEnd(RunEnd);
     headless::setClockObserver(observeClock);
-    setShowEventSink(recordEvent);
+    context->events = recordEvent;
     runShowsaver(*context);
-    setShowEventSink(nullptr);
     headless::setClockObserver(nullptr);
     stopFollowingVirtualTime();
 
