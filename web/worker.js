@@ -53,8 +53,13 @@ function problemOf(result) {
   return { id, problem: result.problem };
 }
 
+// The preview's starts, ends and frames, one after the other.
 let previewChain = Promise.resolve();
-let frameWait = null; // the frame being waited for
+function queue(work) {
+  const done = previewChain.then(work);
+  previewChain = done.catch(() => {});
+  return done;
+}
 
 async function frame(time) {
   const buffers = core.previewBuffers();
@@ -116,7 +121,7 @@ async function handle(m) {
     }
     case 'preview':
       // Starts come one after the other: each ends the run before it.
-      previewChain = previewChain.then(async () => {
+      return queue(async () => {
         await endPreview();
         const result = pack(m.spec, '/out/preview.scr');
         if (result !== null) return { error: problemOf(result) };
@@ -124,14 +129,12 @@ async function handle(m) {
           return { error: { id: null, problem: 'the preview could not start' } };
         return {};
       });
-      return previewChain;
     case 'frame': {
-      // Frames are asked for one at a time; a second request waits for the first.
-      while (frameWait) await frameWait;
-      frameWait = frame(m.time);
-      const f = await frameWait;
-      frameWait = null;
-      return { ...f, transfer: [f.pixels] };
+      // Frames and starts take turns: a frame asked for while a start winds the old run down
+      // would otherwise be asked of no run at all.
+      const answer = await queue(() => (core.previewIdle() ? null : frame(m.time)));
+      if (answer === null) return { error: { id: null, problem: 'no preview runs' } };
+      return { ...answer, transfer: [answer.pixels] };
     }
     case 'sound': {
       // The bytes of a sound of the running preview's show, where its events say they lie.
@@ -145,11 +148,10 @@ async function handle(m) {
       core.previewInput(m.kind, m.dx, m.dy);
       return {};
     case 'stop':
-      previewChain = previewChain.then(async () => {
+      return queue(async () => {
         await endPreview();
         return {};
       });
-      return previewChain;
     default:
       return { error: { id: null, problem: `unknown request ${m.type}` } };
   }

@@ -51,7 +51,8 @@ class Preview {
     std::int32_t* endSerial() { return &endSerial_; }
 
     void request(std::uint32_t time);
-    // Input over the preview, arriving at the next moment of virtual time.
+    // Input over the preview, arriving when the show's clock next moves (a run waiting for its
+    // next timer has already been given that time).
     void input(headless::InputKind kind, std::int32_t dx, std::int32_t dy);
 
     // Bumped after each frame is in the buffer (the address the page waits on).

@@ -304,3 +304,22 @@ describe('a show for the screen under Wine', () => {
     await screenshot('wine-show');
   });
 });
+
+describe('input over the preview', () => {
+  test('reaches the show only when allowed, and a key then closes the saver as it would', async () => {
+    // Input arrives when the show's clock next moves (at the latest its next one-second timer).
+    const frameAfter = async () => {
+      const t = Number(await page.getAttribute('#preview', 'data-time')) + 1500;
+      await previewAt(t);
+      return page.getAttribute('#preview', 'data-ended');
+    };
+    await page.focus('#preview');
+    await page.keyboard.press('a');
+    assert.equal(await frameAfter(), 'false', 'a key closed the saver with input switched off');
+    await page.check('#input-on');
+    await page.focus('#preview');
+    await page.keyboard.press('a');
+    assert.equal(await frameAfter(), 'true', 'the key did not reach the saver');
+    await screenshot('closed-by-key');
+  });
+});
