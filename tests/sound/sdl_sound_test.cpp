@@ -115,7 +115,7 @@ TEST_F(SdlSound, TheDeviceReceivesTheWaveFilesSamplesUnchanged) {
     const std::vector<WaveFormat> formats = {
         {"8-bit mono", 1, 1, 8000, 8, true},    {"16-bit stereo", 1, 2, 22050, 16, true},
         {"32-bit PCM", 1, 2, 11025, 32, true},  {"32-bit float", 3, 1, 16000, 32, true},
-        {"six channels", 1, 6, 8000, 16, true}, {"24-bit PCM", 1, 2, 8000, 24, false},
+        {"six channels", 1, 6, 8000, 16, true}, {"24-bit PCM", 1, 2, 8000, 24, true},
         {"ADPCM", 2, 1, 8000, 4, false},        {"nine channels", 1, 9, 8000, 16, false},
     };
     for (const WaveFormat& f : formats) {
@@ -139,11 +139,19 @@ TEST_F(SdlSound, TheDeviceReceivesTheWaveFilesSamplesUnchanged) {
             EXPECT_TRUE(got.empty());
             continue;
         }
+        if (f.bits == 24) { // played as 32-bit samples, each moved up a byte
+            std::vector<std::uint8_t> wide;
+            for (std::size_t i = 0; i + 3 <= samples.size(); i += 3)
+                wide.insert(wide.end(), {0, samples[i], samples[i + 1], samples[i + 2]});
+            samples = wide;
+        }
         // SDL feeds a paused device silence, so the samples come after some; then silence again
         // until the device closed.
         const std::uint8_t silence = f.bits == 8 ? 0x80 : 0;
-        const auto start =
+        auto start =
             std::find_if(got.begin(), got.end(), [&](std::uint8_t b) { return b != silence; });
+        if (f.bits == 24 && start != got.begin()) // the first sample's low byte is the silence's
+            --start;
         ASSERT_GE(got.end() - start, static_cast<std::ptrdiff_t>(samples.size()));
         EXPECT_TRUE(std::equal(samples.begin(), samples.end(), start));
         EXPECT_TRUE(std::all_of(start + static_cast<std::ptrdiff_t>(samples.size()), got.end(),
@@ -167,9 +175,9 @@ TEST(SdlWaveFormat, EachWaveFormatPlaysInTheSdlFormatOfTheSameSamples) {
         {"32-bit float", 3, 2, 32, 8, 0, AUDIO_F32LSB},
         {"extensible 16-bit", 0xFFFE, 2, 16, 4, 1, AUDIO_S16LSB},
         {"extensible float", 0xFFFE, 1, 32, 4, 3, AUDIO_F32LSB},
-        {"extensible 24-bit", 0xFFFE, 2, 24, 6, 1, 0},
+        {"extensible 24-bit", 0xFFFE, 2, 24, 6, 1, AUDIO_S32LSB},
         {"64-bit float", 3, 1, 64, 8, 0, 0},
-        {"24-bit PCM", 1, 2, 24, 6, 0, 0},
+        {"24-bit PCM", 1, 2, 24, 6, 0, AUDIO_S32LSB},
         {"mu-law", 7, 1, 8, 1, 0, 0},
         {"block align that lies", 1, 2, 16, 2, 0, 0},
         {"no channels", 1, 0, 16, 0, 0, 0},

@@ -51,6 +51,10 @@ PreparedMark* markOf(platform::WaveHeader& header) {
 
 struct WaveDevice {
     SDL_AudioDeviceID id = 0;
+    // 24-bit samples, which SDL has no format for, reach a 32-bit device each moved up a byte.
+    bool widen24 = false;
+    std::uint8_t partial[3] = {};
+    std::size_t partialBytes = 0;
     platform::WaveDoneFunction onDone = nullptr;
     std::uint8_t silence = 0;
     bool paused = false;
@@ -59,10 +63,47 @@ struct WaveDevice {
     std::size_t headTaken = 0;
 };
 
+// The next source byte of the queue, handing back each buffer whose last byte it took.
+bool nextWaveByte(WaveDevice& device, std::uint8_t& byte) {
+    while (!device.queued.empty()) {
+        platform::WaveHeader& head = *device.queued.front();
+        if (device.headTaken < head.bufferLength) {
+            byte = head.data[device.headTaken++];
+            if (device.headTaken == head.bufferLength) {
+                device.queued.pop_front();
+                device.headTaken = 0;
+                device.onDone(head);
+            }
+            return true;
+        }
+        device.queued.pop_front();
+        device.headTaken = 0;
+        device.onDone(head);
+    }
+    return false;
+}
+
 // Runs on SDL's audio thread with the device locked.
 void takeWaveBytes(void* user, Uint8* stream, int length) {
     auto* device = static_cast<WaveDevice*>(user);
     auto room = static_cast<std::size_t>(length);
+    if (device->widen24) {
+        // A sample split between two buffers waits in `partial` for the rest of its bytes.
+        while (room >= 4) {
+            while (device->partialBytes < 3 &&
+                   nextWaveByte(*device, device->partial[device->partialBytes]))
+                ++device->partialBytes;
+            if (device->partialBytes < 3)
+                break;
+            stream[0] = 0;
+            std::memcpy(stream + 1, device->partial, 3);
+            device->partialBytes = 0;
+            stream += 4;
+            room -= 4;
+        }
+        std::memset(stream, device->silence, room);
+        return;
+    }
     while (room > 0 && !device->queued.empty()) {
         platform::WaveHeader& head = *device->queued.front();
         const std::size_t left = head.bufferLength - device->headTaken;
@@ -101,7 +142,8 @@ std::uint16_t sdl::waveSampleFormat(const std::uint8_t* format, std::size_t size
         return AUDIO_U8;
     if (tag == Pcm && bits == 16)
         return AUDIO_S16LSB;
-    if (tag == Pcm && bits == 32)
+    // 24-bit samples are played as 32-bit ones, each moved up a byte on its way to the device.
+    if (tag == Pcm && (bits == 32 || bits == 24))
         return AUDIO_S32LSB;
     if (tag == Float && bits == 32)
         return AUDIO_F32LSB;
@@ -227,6 +269,7 @@ std::uint32_t platform::openWaveOutput(WaveOutput& device, const std::uint8_t* f
         return result::NoDriver;
     auto opened = std::make_unique<WaveDevice>();
     opened->onDone = onDone;
+    opened->widen24 = le16(format + 14) == 24;
     SDL_AudioSpec want{};
     want.freq = static_cast<int>(rate);
     want.format = sample;
@@ -288,6 +331,7 @@ std::uint32_t platform::resetWaveOutput(WaveOutput device) {
     std::deque<WaveHeader*> returned;
     returned.swap(d->queued);
     d->headTaken = 0;
+    d->partialBytes = 0;
     SDL_UnlockAudioDevice(d->id);
     for (WaveHeader* header : returned)
         d->onDone(*header);
