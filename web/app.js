@@ -64,7 +64,7 @@ function latin1(field) {
   return bytes.slice(0, 99);
 }
 
-function spec() {
+function description() {
   const form = $('settings').elements;
   const texts = {};
   for (const t of TEXTS) texts[t] = latin1(t) || [];
@@ -343,7 +343,7 @@ function restart() {
     ask({ type: 'stop' });
     return null;
   }
-  preview.started = ask({ type: 'preview', spec: spec(), width, height, depth }).then((a) => {
+  preview.started = ask({ type: 'preview', description: description(), width, height, depth }).then((a) => {
     if (a.error) tell(a.error.problem);
     return !a.error;
   });
@@ -514,7 +514,7 @@ function fileName() {
 
 $('save').onclick = async () => {
   clearMessages();
-  const answer = await ask({ type: 'pack', spec: spec() });
+  const answer = await ask({ type: 'pack', description: description() });
   if (answer.error) {
     const { id, problem } = answer.error;
     const named = show.pictures.find((p) => p.id === id) || show.sounds.get(id);
@@ -525,7 +525,7 @@ $('save').onclick = async () => {
 };
 
 $('save-manifest').onclick = () => {
-  const s = spec();
+  const s = description();
   const text = (bytes) => String.fromCharCode(...bytes);
   const manifest = {
     name: text(s.texts.name),

@@ -30,16 +30,16 @@ function drop(id) {
   }
 }
 
-// spec from the page: {player: id or null, texts, flags, settings, pictures: [{id, png, sound:
+// The show as the page describes it: {player: id or null, texts, flags, settings, pictures: [{id, png, sound:
 // {id, midi} | null}]}, with the files already put.
-function pack(spec, out) {
+function pack(description, out) {
   return core.pack({
     out,
-    player: spec.player === null ? '' : filePath(spec.player),
-    texts: spec.texts,
-    flags: spec.flags,
-    settings: spec.settings,
-    pictures: spec.pictures.map((p) => ({
+    player: description.player === null ? '' : filePath(description.player),
+    texts: description.texts,
+    flags: description.flags,
+    settings: description.settings,
+    pictures: description.pictures.map((p) => ({
       path: filePath(p.id),
       png: p.png,
       sound: p.sound ? { path: filePath(p.sound.id), midi: p.sound.midi } : null,
@@ -105,7 +105,7 @@ async function handle(m) {
       drop(m.id);
       return {};
     case 'pack': {
-      const result = pack(m.spec, '/out/show.scr');
+      const result = pack(m.description, '/out/show.scr');
       if (result !== null) return { error: problemOf(result) };
       const bytes = core.FS.readFile('/out/show.scr');
       core.FS.unlink('/out/show.scr');
@@ -123,7 +123,7 @@ async function handle(m) {
       // Starts come one after the other: each ends the run before it.
       return queue(async () => {
         await endPreview();
-        const result = pack(m.spec, '/out/preview.scr');
+        const result = pack(m.description, '/out/preview.scr');
         if (result !== null) return { error: problemOf(result) };
         if (!core.previewStart('/out/preview.scr', m.width, m.height, m.depth))
           return { error: { id: null, problem: 'the preview could not start' } };

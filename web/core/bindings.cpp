@@ -39,28 +39,28 @@ val problem(const std::string& file, const std::string& what) {
     return out;
 }
 
-// spec: {out, player ("" for none), texts: {name, title, about1, about2, about3} as byte arrays,
-// flags: {preset, noSound, singleSound, waitForSound, noEnlarge}, settings: [18 numbers],
+// description: {out, player ("" for none), texts: {name, title, about1, about2, about3} as byte
+// arrays, flags: {preset, noSound, singleSound, waitForSound, noEnlarge}, settings: [18 numbers],
 // pictures: [{path, png, sound: {path, midi} | null}]}. Answers null, or {file, problem}.
-val pack(val spec) {
+val pack(val description) {
     ShowContents show;
-    show.playerPath = spec["player"].as<std::string>();
-    const val texts = spec["texts"];
+    show.playerPath = description["player"].as<std::string>();
+    const val texts = description["texts"];
     putText(show.trailer.showName, texts["name"]);
     putText(show.trailer.title, texts["title"]);
     putText(show.trailer.aboutLine1, texts["about1"]);
     putText(show.trailer.aboutLine2, texts["about2"]);
     putText(show.trailer.aboutLine3, texts["about3"]);
-    const val flags = spec["flags"];
+    const val flags = description["flags"];
     show.trailer.presetFlag = flags["preset"].as<bool>() ? 1 : 0;
     show.trailer.noSoundFlag = flags["noSound"].as<bool>() ? 1 : 0;
     show.trailer.singleSoundFlag = flags["singleSound"].as<bool>() ? 1 : 0;
     show.trailer.waitForSoundFlag = flags["waitForSound"].as<bool>() ? 1 : 0;
     show.trailer.pictureFlags = flags["noEnlarge"].as<bool>() ? 1 : 0;
-    const std::vector<int> settings = emscripten::vecFromJSArray<int>(spec["settings"]);
+    const std::vector<int> settings = emscripten::vecFromJSArray<int>(description["settings"]);
     for (std::size_t i = 0; i < settings.size() && i < ShowSettings::FieldCount; ++i)
         show.preset.field(i) = settings[i];
-    const val pictures = spec["pictures"];
+    const val pictures = description["pictures"];
     const unsigned count = pictures["length"].as<unsigned>();
     for (unsigned i = 0; i < count; ++i) {
         const val p = pictures[i];
@@ -72,7 +72,7 @@ val pack(val spec) {
             picture.sound = ShowSound{sound["path"].as<std::string>(), sound["midi"].as<bool>()};
         show.pictures.push_back(std::move(picture));
     }
-    if (auto error = packShow(show, spec["out"].as<std::string>()))
+    if (auto error = packShow(show, description["out"].as<std::string>()))
         return problem(error->file, error->problem);
     return val::null();
 }
