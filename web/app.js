@@ -292,9 +292,11 @@ function renderStrip() {
       e.stopPropagation();
       li.classList.remove('over');
       if (!dragged || dragged === p) return;
+      // The dragged picture takes the place of the one it is dropped on, from either side.
       const from = show.pictures.indexOf(dragged);
+      const to = show.pictures.indexOf(p);
       show.pictures.splice(from, 1);
-      show.pictures.splice(show.pictures.indexOf(p), 0, dragged);
+      show.pictures.splice(to, 0, dragged);
       dragged = null;
       changed();
     };

@@ -226,6 +226,25 @@ describe('bad files', () => {
   });
 });
 
+describe('the strip', () => {
+  test('dragging a thumbnail onto another puts it there, and the show is saved in that order', async () => {
+    const names = () => page.$$eval('#strip li .name', (els) => els.map((e) => e.title));
+    const before = await names();
+    await page.dragAndDrop('#strip li:nth-child(3)', '#strip li:nth-child(1)');
+    await page.waitForFunction((first) => document.querySelector('#strip li .name').title !== first, before[0]);
+    assert.deepEqual(await names(), [before[2], before[0], before[1]]);
+    await screenshot('reordered');
+    const saved = await save('reordered');
+    const out = join(work, 'reordered.scr');
+    execFileSync(showpack, ['create', '-o', out, '--player', player, '--set', 'delay=2', join(work, 'c.png'),
+      join(work, 'a.png'), `${join(work, 'b.jpg')}:${join(work, 'b.wav')}`]);
+    assert.ok(saved.equals(readFileSync(out)), 'the reordered show differs from showpack\'s in that order');
+    await page.dragAndDrop('#strip li:nth-child(1)', '#strip li:nth-child(3)');
+    await page.waitForFunction((first) => document.querySelector('#strip li .name').title === first, before[0]);
+    assert.deepEqual(await names(), before);
+  });
+});
+
 describe('pictures in other formats', () => {
   test('a WebP with transparency is converted: opaque on black, no larger than the screen', async () => {
     // The browser's own encoder makes the WebP: 800 x 600, the left half transparent, the right red.
