@@ -23,10 +23,6 @@ namespace {
 
 namespace msg = platform::message;
 
-using test::put16;
-using test::put32;
-using test::putTag;
-
 struct WaveFormat {
     const char* what;
     std::uint16_t tag;
@@ -47,17 +43,17 @@ std::vector<std::uint8_t> waveFile(const WaveFormat& f, std::size_t frames,
         for (std::size_t i = 3; i < samples.size(); i += 4)
             samples[i] = 0x3E;
     std::vector<std::uint8_t> v = {'R', 'I', 'F', 'F'};
-    put32(v, static_cast<std::uint32_t>(4 + 8 + 16 + 8 + samples.size()));
+    test::put32(v, static_cast<std::uint32_t>(4 + 8 + 16 + 8 + samples.size()));
     v.insert(v.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
-    put32(v, 16);
-    put16(v, f.tag);
-    put16(v, f.channels);
-    put32(v, f.rate);
-    put32(v, f.rate * blockAlign);
-    put16(v, blockAlign);
-    put16(v, f.bits);
+    test::put32(v, 16);
+    test::put16(v, f.tag);
+    test::put16(v, f.channels);
+    test::put32(v, f.rate);
+    test::put32(v, f.rate * blockAlign);
+    test::put16(v, blockAlign);
+    test::put16(v, f.bits);
     v.insert(v.end(), {'d', 'a', 't', 'a'});
-    put32(v, static_cast<std::uint32_t>(samples.size()));
+    test::put32(v, static_cast<std::uint32_t>(samples.size()));
     v.insert(v.end(), samples.begin(), samples.end());
     return v;
 }
@@ -185,17 +181,17 @@ TEST(SdlWaveFormat, EachWaveFormatPlaysInTheSdlFormatOfTheSameSamples) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         std::vector<std::uint8_t> format;
-        put16(format, c.tag);
-        put16(format, c.channels);
-        put32(format, 8000);
-        put32(format, 8000u * c.blockAlign);
-        put16(format, c.blockAlign);
-        put16(format, c.bits);
-        put16(format, c.tag == 0xFFFE ? 22 : 0);
+        test::put16(format, c.tag);
+        test::put16(format, c.channels);
+        test::put32(format, 8000);
+        test::put32(format, 8000u * c.blockAlign);
+        test::put16(format, c.blockAlign);
+        test::put16(format, c.bits);
+        test::put16(format, c.tag == 0xFFFE ? 22 : 0);
         if (c.tag == 0xFFFE) {
-            put16(format, c.bits); // valid bits
-            put32(format, 3);      // channel mask
-            put16(format, c.subFormat);
+            test::put16(format, c.bits); // valid bits
+            test::put32(format, 3);      // channel mask
+            test::put16(format, c.subFormat);
             format.resize(format.size() + 14, 0x10); // the rest of the GUID
         }
         EXPECT_EQ(sdl::waveSampleFormat(format.data(), format.size()), c.expected);
@@ -239,7 +235,7 @@ TEST_F(SdlSound, AMidiTuneSoundsAndItsEndReachesTheWindow) {
     test::writeFile(path, test::tinyMidi());
 
     player.play(window, path, 0, static_cast<std::uint32_t>(test::tinyMidi().size()),
-                       SoundKind::Midi);
+                SoundKind::Midi);
     ASSERT_TRUE(player.isPlaying());
     ASSERT_TRUE(player.tempFileExists());
     const std::string temporary = player.tempPath();
