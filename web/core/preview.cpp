@@ -6,7 +6,7 @@
 #include "platform/headless/headless_log.h"
 #include "platform/headless/headless_sound.h"
 #include "shell/entry.h"
-#include "shell/run_context.h"
+#include "slideshow/run_context.h"
 #include "toolkit/headless_run.h"
 
 #include <emscripten/threading.h>
