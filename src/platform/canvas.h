@@ -17,6 +17,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string_view>
 
 namespace showsaver::platform {
 
@@ -124,6 +125,14 @@ struct PixelRows {
 // clipped to the canvas and to the rows themselves. On a palette device each colour (a 24-bit
 // pixel, or an entry of indexed rows' colours) is matched to the canvas's palette.
 void drawPixelRows(CanvasHandle canvas, Point at, Size size, const PixelRows& rows);
+
+// --- Text ------------------------------------------------------------------------------------
+
+// Draws `text` as one line centred in `area`, in `colour` over whatever lies behind it, in the
+// system's user-interface font; a line wider than `area` is clipped to it. It is for notices to
+// the user only, never part of a show's pictures. A backend without fonts draws no pixels but
+// still reports the call.
+void drawTextLine(CanvasHandle canvas, Rect area, std::string_view text, ColourRef colour);
 
 // --- Brushes and pens --------------------------------------------------------------------------
 

@@ -56,16 +56,26 @@ void loadPicture(std::int32_t index, FitTarget fit) {
     currentPicture.load(kind, showArchive.stream(), fit);
 }
 
+// A file without a show (a bare player, half a download) says so on the screen rather than
+// staying black: one line, centred on black. It is composed off-screen and copied whole, so that
+// drawing it again on a later tick does not flicker.
+void showNoShowNotice(platform::WindowHandle window, platform::CanvasHandle screen) {
+    const platform::Rect client = platform::clientRect(window);
+    const platform::OffscreenFrame frame(screen, client.size());
+    const platform::SolidBrush black(platform::colourRef(0, 0, 0));
+    platform::fillRect(frame.canvas(), client, black.get());
+    platform::drawTextLine(frame.canvas(), client, NoShowNotice,
+                           platform::colourRef(255, 255, 255));
+    platform::copyRect(screen, client, frame.canvas(), {0, 0});
+    platform::present(screen);
+}
+
 } // namespace
 
 void computeTargetSize() {
     SlideshowState& s = slideshowState;
     const std::int32_t w = s.clientWidth, h = s.clientHeight;
     switch (showSettings.size) {
-    case SizeFullScreen:
-        s.targetWidth = w;
-        s.targetHeight = h;
-        break;
     case SizeLarge:
         s.targetWidth = (3 * w) / 4;
         s.targetHeight = (3 * h) / 4;
@@ -79,12 +89,21 @@ void computeTargetSize() {
         s.targetHeight = (3 * h) / 8;
         break;
     default:
-        break; // left as it was
+        // Full screen, and any value outside the choices (an edited registry, an old preset):
+        // left at the last target, which starts at 0 x 0, such a size would show no picture.
+        s.targetWidth = w;
+        s.targetHeight = h;
+        break;
     }
 }
 
 void showNextPicture(platform::WindowHandle window, platform::CanvasHandle screen) {
     SlideshowState& s = slideshowState;
+    if (!showArchive.holdsShow()) {
+        showNoShowNotice(window, screen);
+        s.firstFrame = false;
+        return;
+    }
     const ShowSettings& settings = showSettings;
     const ShowTrailer& trailer = showArchive.trailer();
 
@@ -188,7 +207,8 @@ bool onIdle(platform::WindowHandle window) {
         const platform::WindowCanvas screen(window);
         showNextPicture(window, screen.get());
     }
-    if (showSettings.mode == ModeFloating && previewRun == Preview::No) {
+    if (showSettings.mode == ModeFloating && previewRun == Preview::No &&
+        showArchive.holdsShow()) {
         const platform::WindowCanvas screen(window);
         floatStep(window, screen.get(), currentPicture, s.clientWidth, s.clientHeight);
         return true;

@@ -42,6 +42,7 @@ class SettingsStoreHeadless : public ::testing::Test {
         show.trailer.presetFlag = presetFlag;
         show.preset = preset;
         const std::string path = dir.file("show.scr");
+        test::addOnePicture(show, path);
         test::writeShowFile(path, show);
         showArchive.open(path);
     }

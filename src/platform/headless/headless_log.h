@@ -14,6 +14,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace showsaver::headless {
@@ -30,6 +31,7 @@ enum class OperationKind {
     GetWindowCanvas,
     ReleaseWindowCanvas,
     Present, // present
+    Text,    // drawTextLine
 };
 
 struct Operation {
@@ -60,6 +62,8 @@ struct Operation {
     platform::Point to;
     // SelectPalette: the palette selected.
     platform::PaletteHandle palette = platform::PaletteHandle::None;
+    // Text: the line, its area in `rect` and its colour in `colour`.
+    std::string text;
 };
 
 enum class Logging { On, Off };

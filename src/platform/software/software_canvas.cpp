@@ -706,6 +706,15 @@ void platform::copyRect(CanvasHandle destination, Rect destinationRect, CanvasHa
     report(op);
 }
 
+void platform::drawTextLine(CanvasHandle canvas, Rect area, std::string_view text,
+                            ColourRef colour) {
+    CanvasOperation op = operation(OperationKind::Text, canvas);
+    op.rect = area;
+    op.colour = colour;
+    op.text = std::string(text);
+    report(op);
+}
+
 void platform::present(CanvasHandle canvas) {
     report(operation(OperationKind::Present, canvas));
 }

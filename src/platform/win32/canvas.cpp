@@ -6,7 +6,8 @@
 // SelectObject; SelectObject, DeleteDC, DeleteObject), palettes (CreatePalette, SelectPalette,
 // RealizePalette, GetCurrentObject with OBJ_PAL, GetPaletteEntries, DeleteObject), pixel rows
 // (SetDIBitsToDevice), brushes (CreateSolidBrush, FillRect, DeleteObject) and pens (CreatePen,
-// SelectObject, MoveToEx, LineTo, DeleteObject).
+// SelectObject, MoveToEx, LineTo, DeleteObject) and text lines (GetStockObject with
+// DEFAULT_GUI_FONT, SetBkMode, SetTextColor, DrawTextA).
 #include "platform/canvas.h"
 
 #include "platform/win32/handles.h"
@@ -223,6 +224,20 @@ void platform::moveTo(CanvasHandle canvas, Point to) {
 
 void platform::lineTo(CanvasHandle canvas, Point to) {
     (void)LineTo(toDc(canvas), to.x, to.y);
+}
+
+void platform::drawTextLine(CanvasHandle canvas, Rect area, std::string_view text,
+                            ColourRef colour) {
+    const HDC dc = toDc(canvas);
+    RECT r{area.x, area.y, LONG(area.right()), LONG(area.bottom())};
+    const HGDIOBJ font = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
+    const int mode = SetBkMode(dc, TRANSPARENT);
+    const COLORREF previous = SetTextColor(dc, colour);
+    (void)DrawTextA(dc, text.data(), int(text.size()), &r,
+                    DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+    (void)SetTextColor(dc, previous);
+    (void)SetBkMode(dc, mode);
+    (void)SelectObject(dc, font);
 }
 
 void platform::deletePen(PenHandle pen) {
