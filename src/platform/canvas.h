@@ -89,6 +89,12 @@ void releaseCompatibleFrame(const CompatibleFrame& frame);
 // Selects `palette` into `canvas` as a background palette (it never takes over the system
 // palette from the foreground window) and returns the palette it replaced.
 PaletteHandle selectBackgroundPalette(CanvasHandle canvas, PaletteHandle palette);
+// The same as a foreground palette: realized in the canvas of the foreground window (the saver's
+// own), it takes the system palette over, so that its colours are the ones the display shows.
+PaletteHandle selectForegroundPalette(CanvasHandle canvas, PaletteHandle palette);
+
+// Which of the two a selection makes.
+enum class PaletteRole { Background, Foreground };
 // Maps the canvas's palette into the system palette.
 void realizePalette(CanvasHandle canvas);
 // The palette selected into `canvas` now (a fresh canvas holds the system's default palette).
@@ -184,12 +190,15 @@ class OffscreenFrame {
     CompatibleFrame frame_;
 };
 
-// A background palette selected into a canvas for one scope; the palette it replaced is selected
-// back at the end.
+// A palette selected into a canvas for one scope; the palette it replaced is selected back, as a
+// background palette, at the end.
 class PaletteSelection {
   public:
-    PaletteSelection(CanvasHandle canvas, PaletteHandle palette)
-        : canvas_(canvas), previous_(selectBackgroundPalette(canvas, palette)) {}
+    PaletteSelection(CanvasHandle canvas, PaletteHandle palette,
+                     PaletteRole role = PaletteRole::Background)
+        : canvas_(canvas), previous_(role == PaletteRole::Foreground
+                                         ? selectForegroundPalette(canvas, palette)
+                                         : selectBackgroundPalette(canvas, palette)) {}
     ~PaletteSelection() { (void)selectBackgroundPalette(canvas_, previous_); }
     PaletteSelection(const PaletteSelection&) = delete;
     PaletteSelection& operator=(const PaletteSelection&) = delete;

@@ -105,7 +105,8 @@ void floatStep(platform::WindowHandle, platform::CanvasHandle canvas, Picture& p
         platform::lineTo(canvas, {left, top});
     }
     if (displayState.paletteMode) {
-        const platform::PaletteSelection selected(canvas, displayState.palette);
+        const platform::PaletteSelection selected(canvas, displayState.palette,
+                                                  platform::PaletteRole::Foreground);
         platform::realizePalette(canvas);
         drawPicture(picture, canvas, x, y);
     } else {

@@ -131,7 +131,10 @@ void showNextPicture(platform::WindowHandle window, platform::CanvasHandle scree
         frame.emplace(screen, platform::Size{s.clientWidth, s.clientHeight});
         frameCanvas = frame->canvas();
         if (displayState.paletteMode) {
-            screenPalette.emplace(screen, displayState.palette);
+            // The window's own canvas takes the palette as a foreground palette: the saver's
+            // window is the foreground window, and only so do its colours reach the system
+            // palette.
+            screenPalette.emplace(screen, displayState.palette, platform::PaletteRole::Foreground);
             framePalette.emplace(frameCanvas, displayState.palette);
             platform::realizePalette(frameCanvas);
             platform::realizePalette(screen);

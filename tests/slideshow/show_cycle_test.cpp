@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace showsaver {
 namespace {
 
@@ -190,6 +192,40 @@ TEST(ShowCycle, ASizeOutsideTheChoicesShowsThePictureFullScreen) {
         const platform::Size client = software::canvasSize(software::screen());
         EXPECT_EQ(frames[0].event.width, client.width);
         EXPECT_EQ(frames[0].event.height, client.width * 30 / 40);
+    }
+}
+
+// On a palette display the show's palette goes into the saver window's canvas as a foreground
+// palette, so that it reaches the system palette, and into the off-screen frame as a background
+// one; the floating steps draw on the window's canvas the same way.
+TEST(ShowCycle, TheWindowTakesThePaletteAsAForegroundPalette) {
+    for (const std::int32_t mode : {ModeTransition, ModeFloating}) {
+        SCOPED_TRACE(mode);
+        ShowRun run;
+        headless::setScreen({200, 150}, 8);
+        run.makeShow(2);
+        run.setting("mode", mode);
+        run.setting("delay", 1);
+        run.run("/s", 2500);
+        ASSERT_GE(run.count(ShowEventKind::Frame), 2u);
+        std::size_t onWindow = 0, onFrame = 0;
+        std::vector<platform::CanvasHandle> windowCanvases; // taken and not yet given back
+        for (const headless::Operation& op : headless::operationLog()) {
+            if (op.kind == headless::OperationKind::GetWindowCanvas)
+                windowCanvases.push_back(op.canvas);
+            if (op.kind == headless::OperationKind::ReleaseWindowCanvas)
+                std::erase(windowCanvases, op.canvas);
+            // Not the selections that put the default palette back at the end.
+            if (op.kind != headless::OperationKind::SelectPalette ||
+                op.palette == software::defaultPalette())
+                continue;
+            const bool window = std::ranges::count(windowCanvases, op.canvas) > 0;
+            (window ? onWindow : onFrame) += 1;
+            EXPECT_EQ(op.paletteRole, window ? platform::PaletteRole::Foreground
+                                             : platform::PaletteRole::Background);
+        }
+        EXPECT_GE(onWindow, mode == ModeFloating ? 100u : 2u);
+        EXPECT_GE(onFrame, 2u);
     }
 }
 

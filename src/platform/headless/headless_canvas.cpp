@@ -50,6 +50,7 @@ class LoggingObserver final : public software::CanvasObserver {
         op.bitsPerPixel = drawn.bitsPerPixel;
         op.to = drawn.to;
         op.palette = drawn.palette;
+        op.paletteRole = drawn.paletteRole;
         op.text = drawn.text;
         headless::logOperation(op);
     }

@@ -60,8 +60,9 @@ struct Operation {
     platform::ColourRef colour = 0;
     std::int32_t bitsPerPixel = 0;
     platform::Point to;
-    // SelectPalette: the palette selected.
+    // SelectPalette: the palette selected, and as which.
     platform::PaletteHandle palette = platform::PaletteHandle::None;
+    platform::PaletteRole paletteRole = platform::PaletteRole::Background;
     // Text: the line, its area in `rect` and its colour in `colour`.
     std::string text;
 };

@@ -167,6 +167,11 @@ platform::PaletteHandle platform::selectBackgroundPalette(CanvasHandle canvas,
     return fromGdi<PaletteHandle>(SelectPalette(toDc(canvas), toGdi<HPALETTE>(palette), TRUE));
 }
 
+platform::PaletteHandle platform::selectForegroundPalette(CanvasHandle canvas,
+                                                          PaletteHandle palette) {
+    return fromGdi<PaletteHandle>(SelectPalette(toDc(canvas), toGdi<HPALETTE>(palette), FALSE));
+}
+
 void platform::realizePalette(CanvasHandle canvas) {
     (void)RealizePalette(toDc(canvas));
 }
