@@ -9,8 +9,8 @@ core=(cmake ninja-build g++ pkg-config libpng-dev zlib1g-dev libjpeg62-turbo-dev
 # The Linux player: SDL2 for video, input and audio, FluidSynth with a General MIDI SoundFont for
 # MIDI, GTK 3 for the setup dialog, libwayland to ask a Wayland compositor what SDL cannot; Xvfb,
 # XScreenSaver and weston (a Wayland compositor) for its end-to-end tests.
-player=(libsdl2-dev libfluidsynth-dev timgm6mb-soundfont libgtk-3-dev libx11-dev libxtst-dev xvfb
-    libwayland-dev xauth x11-utils xscreensaver weston)
+player=(libsdl2-dev libfluidsynth-dev timgm6mb-soundfont libgtk-3-dev libx11-dev libxtst-dev
+    libxdamage-dev xvfb libwayland-dev xauth x11-utils xscreensaver weston)
 # Authoring (showpack) and video (showrender): libvips, libsndfile with libsamplerate, TurboJPEG,
 # nlohmann-json, FFmpeg's libraries; the command-line programs the tests check results with.
 authoring=(libvips-dev libvips-tools libsndfile1-dev libsamplerate0-dev libturbojpeg0-dev

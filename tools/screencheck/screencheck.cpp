@@ -23,6 +23,10 @@
 //                                         id and keeps it until ended (for -window-id tests)
 //   screencheck resize ID W H             gives the window ID that size, as a settings program
 //                                         resizes its preview
+//   screencheck updates                   prints "ready" once it watches the screen, then one line
+//                                         "X Y W H" for every rectangle that drawing changes on it
+//                                         (the X DAMAGE extension, raw rectangles), until ended:
+//                                         how often a program's drawing reaches the X server
 #include "toolkit/atomic_file.h"
 #include "toolkit/png_write.h"
 #include "toolkit/tool_main.h"
@@ -30,6 +34,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
+#include <X11/extensions/Xdamage.h>
 #include <X11/keysym.h>
 #include <png.h>
 
@@ -412,6 +417,30 @@ int resize(const std::vector<std::string>& args) {
     return 0;
 }
 
+// Every rectangle of every drawing request reaches us as its own event, in the order the server
+// carried the requests out, so nothing is lost however late this program reads them.
+int updates() {
+    Display* display = XOpenDisplay(nullptr);
+    int eventBase = 0, errorBase = 0;
+    if (display == nullptr || !XDamageQueryExtension(display, &eventBase, &errorBase)) {
+        std::cerr << "screencheck updates: no display with the DAMAGE extension\n";
+        return 2;
+    }
+    const Window root = DefaultRootWindow(display);
+    (void)XDamageCreate(display, root, XDamageReportRawRectangles);
+    XSync(display, False);
+    std::cout << "ready" << std::endl;
+    for (;;) {
+        XEvent event;
+        XNextEvent(display, &event);
+        if (event.type != eventBase + XDamageNotify)
+            continue;
+        const auto& damage = reinterpret_cast<const XDamageNotifyEvent&>(event);
+        std::cout << damage.area.x << ' ' << damage.area.y << ' ' << damage.area.width << ' '
+                  << damage.area.height << std::endl;
+    }
+}
+
 static int run(const std::vector<std::string>& args) {
     if (args.size() == 2 && args[0] == "grab")
         return grab(args[1], {});
@@ -430,10 +459,12 @@ static int run(const std::vector<std::string>& args) {
         return input({args.begin() + 1, args.end()});
     if (args.size() == 1 && args[0] == "window")
         return window();
+    if (args.size() == 1 && args[0] == "updates")
+        return updates();
     std::cerr << "usage: screencheck grab OUT.png [X Y W H] | depth | diff A.png B.png "
                  "[--bits R,G,B] [--tolerance N] [--shape] [--at X,Y] | find A.png B.png "
                  "| input key|click|move X Y "
-                 "| window | resize ID W H\n";
+                 "| window | resize ID W H | updates\n";
     return 2;
 }
 

@@ -91,6 +91,12 @@ void platform::present(CanvasHandle) {
     // GDI draws straight to the window; flushing its batch puts what is queued on the screen now
     // rather than at the thread's next GDI call.
     (void)GdiFlush();
+    // A look into the queue for a message nobody posts: it finds and removes nothing, but a
+    // system that keeps the window's pixels and hands them to its display in batches (Wine's
+    // X11 driver sends them when a look into the queue finds it empty) sends them now, so that
+    // each step of an effect is seen rather than only every few.
+    MSG message;
+    (void)PeekMessageA(&message, nullptr, WM_NULL, WM_NULL, PM_NOREMOVE);
 }
 
 std::int32_t platform::desktopBitsPerPixel() {
