@@ -15,6 +15,8 @@
 //       some do, 2 on bad input.
 //   screencheck find A.png B.png          where B lies in A pixel for pixel: prints its left and
 //                                         top ("X Y"); exit 1 when it is nowhere
+//   screencheck bounds A.png              the smallest rectangle that holds every pixel of A that
+//                                         is not black ("X Y W H"); exit 1 when A is all black
 //   screencheck input key [KEYSYM] | click | move X Y | where
 //       a key press and release (Space unless named, as X names keys: Return, Escape, ...), a
 //       left click, or the pointer moved to X, Y, through the
@@ -333,6 +335,29 @@ int find(const std::vector<std::string>& args) {
     return 1;
 }
 
+int bounds(const std::string& path) {
+    RgbImage a;
+    if (!readPng(path, a))
+        return 2;
+    int left = a.width, top = a.height, right = -1, bottom = -1;
+    for (int y = 0; y < a.height; ++y)
+        for (int x = 0; x < a.width; ++x) {
+            const auto p = a.rgb.begin() + (std::ptrdiff_t(y) * a.width + x) * 3;
+            if (p[0] == 0 && p[1] == 0 && p[2] == 0)
+                continue;
+            left = std::min(left, x);
+            right = std::max(right, x);
+            top = std::min(top, y);
+            bottom = std::max(bottom, y);
+        }
+    if (right < 0) {
+        std::cout << a.width << "x" << a.height << " is all black\n";
+        return 1;
+    }
+    std::cout << left << ' ' << top << ' ' << right - left + 1 << ' ' << bottom - top + 1 << '\n';
+    return 0;
+}
+
 } // namespace
 
 int input(const std::vector<std::string>& args) {
@@ -455,6 +480,8 @@ static int run(const std::vector<std::string>& args) {
         return diff({args.begin() + 1, args.end()});
     if (args.size() == 3 && args[0] == "find")
         return find({args.begin() + 1, args.end()});
+    if (args.size() == 2 && args[0] == "bounds")
+        return bounds(args[1]);
     if (!args.empty() && args[0] == "input")
         return input({args.begin() + 1, args.end()});
     if (args.size() == 1 && args[0] == "window")
@@ -463,6 +490,7 @@ static int run(const std::vector<std::string>& args) {
         return updates();
     std::cerr << "usage: screencheck grab OUT.png [X Y W H] | depth | diff A.png B.png "
                  "[--bits R,G,B] [--tolerance N] [--shape] [--at X,Y] | find A.png B.png "
+                 "| bounds A.png "
                  "| input key|click|move X Y "
                  "| window | resize ID W H | updates\n";
     return 2;
