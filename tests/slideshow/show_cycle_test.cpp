@@ -7,6 +7,7 @@
 #include "platform/headless/headless_window.h"
 #include "platform/software/software_canvas.h"
 #include "settings/settings_store.h"
+#include "shell/run_context.h"
 #include "slideshow/sequencing.h"
 #include "slideshow/show.h"
 #include "sound/sound_player.h"
@@ -161,18 +162,17 @@ TEST(ShowCycle, TargetSizeOfEverySizeValue) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message()
                      << "size " << c.size << " on " << c.clientWidth << "x" << c.clientHeight);
-        resetSlideshowState();
+        RunContext run;
+        SlideshowState& slideshowState = run.slideshow;
         slideshowState.clientWidth = c.clientWidth;
         slideshowState.clientHeight = c.clientHeight;
         slideshowState.targetWidth = 5;
         slideshowState.targetHeight = 6;
-        showSettings = ShowSettings{};
-        showSettings.size = c.size;
-        computeTargetSize();
+        run.settings.live.size = c.size;
+        computeTargetSize(run);
         EXPECT_EQ(slideshowState.targetWidth, c.targetWidth);
         EXPECT_EQ(slideshowState.targetHeight, c.targetHeight);
     }
-    showSettings = ShowSettings{};
 }
 
 // A size outside the choices shows the picture at full screen, not at the 0 x 0 target a run
