@@ -10,6 +10,7 @@
 #include "settings/setup_dialog.h"
 #include "shell/command_line.h"
 #include "shell/entry.h"
+#include "shell/run_context.h"
 #include "toolkit/headless_run.h"
 
 #include <string>
@@ -23,8 +24,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::check(parsed.mode >= RunMode::NoMode && parsed.mode <= RunMode::Saver,
                 "a mode outside the known ones");
 
-    resetRunningShow();
-    followVirtualTimeWithSound();
+    headless::reset();
+    RunContext run;
+    followVirtualTimeWithSound(run.sound);
     headless::setModulePath(path);
     headless::setScreen({160, 120}, 32);
     headless::setCursorPosition({80, 60});
@@ -36,10 +38,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The line comes after the program's path, as the system passes it.
     headless::setCommandLine("\"" + path + "\" " + text);
     headless::setRunEnd(3000);
-    fuzz::check(runShowsaver() == 0, "the program's status is not 0");
+    fuzz::check(runShowsaver(run) == 0, "the program's status is not 0");
     fuzz::check(headless::soundResources() == headless::SoundResources{},
                 "sound resources held after the run");
     stopFollowingVirtualTime();
-    resetRunningShow();
+    headless::reset();
     return 0;
 }

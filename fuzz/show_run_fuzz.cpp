@@ -12,6 +12,7 @@
 #include "settings/setup_dialog.h"
 #include "settings/show_settings.h"
 #include "shell/entry.h"
+#include "shell/run_context.h"
 #include "toolkit/headless_run.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
@@ -93,8 +94,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         show[trailer + fuzz::TrailerPresetFlagAt + 4 * flag] = in.ConsumeBool() ? 1 : 0;
     const std::string& path = file.write(show);
 
-    resetRunningShow();
-    followVirtualTimeWithSound();
+    headless::reset();
+    RunContext run;
+    followVirtualTimeWithSound(run.sound);
     headless::setModulePath(path);
     static constexpr int depths[] = {8, 15, 16, 24, 32};
     headless::setScreen({in.ConsumeIntegralInRange(16, 320), in.ConsumeIntegralInRange(16, 240)},
@@ -152,12 +154,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // A few pictures' worth: the floating mode moves a thousand times a virtual second, and the
     // instrumented build draws each move slowly.
     headless::setRunEnd(in.ConsumeIntegralInRange<std::uint32_t>(0, 8000));
-    fuzz::check(runShowsaver() == 0, "the program's status is not 0");
+    fuzz::check(runShowsaver(run) == 0, "the program's status is not 0");
     // The show's stop released everything the show had.
     fuzz::check(headless::soundResources() == headless::SoundResources{},
                 "sound resources held after the run");
     fuzz::check(headless::tempFiles().empty(), "a temporary file left after the run");
     stopFollowingVirtualTime();
-    resetRunningShow();
+    headless::reset();
     return 0;
 }

@@ -27,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static fuzz::MemoryFile file("sound");
     headless::reset();
     headless::keepPlayedWaveBytes(false);
-    SoundPlayer& player = soundPlayer();
+    SoundPlayer player;
     const std::string& path = file.write(data, size);
     const bool riff = size >= 4 && std::memcmp(data, "RIFF", 4) == 0;
     player.play(Window, path, 0, static_cast<std::uint32_t>(size),
