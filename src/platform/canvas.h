@@ -196,9 +196,9 @@ class PaletteSelection {
   public:
     PaletteSelection(CanvasHandle canvas, PaletteHandle palette,
                      PaletteRole role = PaletteRole::Background)
-        : canvas_(canvas), previous_(role == PaletteRole::Foreground
-                                         ? selectForegroundPalette(canvas, palette)
-                                         : selectBackgroundPalette(canvas, palette)) {}
+        : canvas_(canvas),
+          previous_(role == PaletteRole::Foreground ? selectForegroundPalette(canvas, palette)
+                                                    : selectBackgroundPalette(canvas, palette)) {}
     ~PaletteSelection() { (void)selectBackgroundPalette(canvas_, previous_); }
     PaletteSelection(const PaletteSelection&) = delete;
     PaletteSelection& operator=(const PaletteSelection&) = delete;

@@ -231,7 +231,8 @@ TEST_F(ShowArchiveTest, FilesWhoseTablesDoNotHoldTogetherHoldNoShow) {
     cases.push_back({"shorter than the trailer", RawFile(100)});
     cases.push_back({"shorter than the fixed blocks", RawFile(1291)});
     cases.push_back({"count 0", almostAShow([](RawFile& r, auto, auto) { r.setCount(0); })});
-    cases.push_back({"negative count", almostAShow([](RawFile& r, auto, auto) { r.setCount(-5); })});
+    cases.push_back(
+        {"negative count", almostAShow([](RawFile& r, auto, auto) { r.setCount(-5); })});
     cases.push_back({"tables before the file's start",
                      almostAShow([](RawFile& r, auto, auto) { r.setCount(700); })});
     cases.push_back({"a picture in the tables", almostAShow([&](RawFile& r, auto pictures, auto) {
@@ -240,12 +241,12 @@ TEST_F(ShowArchiveTest, FilesWhoseTablesDoNotHoldTogetherHoldNoShow) {
     cases.push_back({"a picture past the end", almostAShow([](RawFile& r, auto pictures, auto) {
                          r.put32(pictures, PngEntryBit | OffsetMask);
                      })});
-    cases.push_back({"a sound record in the tables", almostAShow([&](RawFile& r, auto, auto sounds) {
-                         r.put32(sounds, tablesStart + 4);
-                     })});
-    cases.push_back({"a preset block reaching into the tables", almostAShow([&](RawFile& r, auto, auto) {
-                         r.setTrailer32(0x004, tablesStart - 71);
-                     })});
+    cases.push_back(
+        {"a sound record in the tables",
+         almostAShow([&](RawFile& r, auto, auto sounds) { r.put32(sounds, tablesStart + 4); })});
+    cases.push_back(
+        {"a preset block reaching into the tables",
+         almostAShow([&](RawFile& r, auto, auto) { r.setTrailer32(0x004, tablesStart - 71); })});
     {
         RawFile raw(3000);
         for (std::size_t i = 0; i < raw.size(); ++i)
@@ -295,7 +296,8 @@ TEST_F(ShowArchiveTest, HalfAShowHoldsNoShow) {
     ShowContents show;
     show.playerPath = player;
     std::strcpy(show.trailer.showName.data(), "Half");
-    show.pictures = {{jpeg, PictureKind::Jpeg, std::nullopt}, {jpeg, PictureKind::Jpeg, std::nullopt}};
+    show.pictures = {{jpeg, PictureKind::Jpeg, std::nullopt},
+                     {jpeg, PictureKind::Jpeg, std::nullopt}};
     test::writeShowFile(path, show);
     std::vector<std::uint8_t> file = test::readFile(path);
     archive.open(path);

@@ -779,7 +779,8 @@ PaletteHandle platform::createPalette(std::span<const PaletteEntry> entries) {
 
 namespace {
 
-PaletteHandle selectPalette(CanvasHandle canvas, PaletteHandle palette, platform::PaletteRole role) {
+PaletteHandle selectPalette(CanvasHandle canvas, PaletteHandle palette,
+                            platform::PaletteRole role) {
     CanvasOperation op = operation(OperationKind::SelectPalette, canvas);
     op.palette = palette;
     op.paletteRole = role;
