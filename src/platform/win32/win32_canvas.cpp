@@ -94,9 +94,11 @@ void platform::present(CanvasHandle) {
     // A look into the queue for a message nobody posts: it finds and removes nothing, but a
     // system that keeps the window's pixels and hands them to its display in batches (Wine's
     // X11 driver sends them when a look into the queue finds it empty) sends them now, so that
-    // each step of an effect is seen rather than only every few.
+    // each step of an effect is seen rather than only every few. Only sent messages are looked
+    // at: taking in the display's own events here (Wine turns a late expose into a repaint that
+    // erases the window to black) would let them undo a frame just drawn.
     MSG message;
-    (void)PeekMessageA(&message, nullptr, WM_NULL, WM_NULL, PM_NOREMOVE);
+    (void)PeekMessageA(&message, nullptr, WM_NULL, WM_NULL, PM_NOREMOVE | PM_QS_SENDMESSAGE);
 }
 
 std::int32_t platform::desktopBitsPerPixel() {
