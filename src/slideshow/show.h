@@ -44,8 +44,7 @@ inline constexpr char NoShowNotice[] = "This screen saver holds no show.";
 
 // Composes one frame off-screen and brings it onto `screen` (the window's canvas); for a file
 // that holds no show, the notice above.
-void showNextPicture(RunContext& run, platform::WindowHandle window,
-                     platform::CanvasHandle screen);
+void showNextPicture(RunContext& run, platform::WindowHandle window, platform::CanvasHandle screen);
 
 // The target size from the size setting and the client size.
 void computeTargetSize(RunContext& run);
