@@ -661,6 +661,15 @@ void platform::copyRect(CanvasHandle destination, Rect destinationRect, CanvasHa
     report(op);
 }
 
+void platform::drawTextLine(CanvasHandle canvas, Rect area, std::string_view text,
+                            ColourRef colour) {
+    CanvasOperation op = operation(OperationKind::Text, canvas);
+    op.rect = area;
+    op.colour = colour;
+    op.text = std::string(text);
+    report(op);
+}
+
 void platform::present(CanvasHandle canvas) {
     report(operation(OperationKind::Present, canvas));
 }
@@ -723,9 +732,13 @@ PaletteHandle platform::createPalette(std::span<const PaletteEntry> entries) {
     return PaletteHandle(d.palettes.add(std::move(palette)));
 }
 
-PaletteHandle platform::selectBackgroundPalette(CanvasHandle canvas, PaletteHandle palette) {
+namespace {
+
+PaletteHandle selectPalette(CanvasHandle canvas, PaletteHandle palette,
+                            platform::PaletteRole role) {
     CanvasOperation op = operation(OperationKind::SelectPalette, canvas);
     op.palette = palette;
+    op.paletteRole = role;
     report(op);
     Canvas* c = findCanvas(canvas);
     if (c == nullptr || drawing().palettes.find(std::uintptr_t(palette)) == nullptr)
@@ -733,6 +746,18 @@ PaletteHandle platform::selectBackgroundPalette(CanvasHandle canvas, PaletteHand
     const PaletteHandle previous = c->palette;
     c->palette = palette;
     return previous;
+}
+
+} // namespace
+
+// The model has one window and realizes every palette into the system palette, so both roles
+// draw alike; the role is only reported.
+PaletteHandle platform::selectBackgroundPalette(CanvasHandle canvas, PaletteHandle palette) {
+    return selectPalette(canvas, palette, PaletteRole::Background);
+}
+
+PaletteHandle platform::selectForegroundPalette(CanvasHandle canvas, PaletteHandle palette) {
+    return selectPalette(canvas, palette, PaletteRole::Foreground);
 }
 
 void platform::realizePalette(CanvasHandle canvas) {
