@@ -107,8 +107,10 @@ void FullFrameCopies(benchmark::State& state) {
     static const int repeats = frameCopiesLikeSpeckle();
     const Screens s = prepare();
     for (auto _ : state)
-        for (int i = 0; i < repeats; ++i)
+        for (int i = 0; i < repeats; ++i) {
             platform::copyRect(*s.screen, {0, 0, Width, Height}, *s.frame, {0, 0});
+            platform::present(*s.screen); // each copy made, as an effect's presents make them
+        }
 }
 
 struct PacedEffect {

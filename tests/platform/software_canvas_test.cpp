@@ -292,7 +292,7 @@ TEST_P(SoftwareCopyRuns, ShowWhatCopiesMadeInTurnShow) {
         const auto to = std::size_t(below(3)), from = std::size_t(below(3));
         switch (below(24)) {
         case 0: { // a strip growing over one place from a moving source, as an effect step draws
-            const std::int32_t x = below(1100) - 50, y = below(120) - 10, w = 1 + below(150);
+            const std::int32_t x = below(1100) - 50, y = below(120) - 10, w = 1 + below(600);
             for (std::int32_t k = 5; k >= 0; --k)
                 copy(to, {x, y + 10 * k, w, 120 - 10 * k}, from, {x, y - 5 * k});
             break;
@@ -312,7 +312,7 @@ TEST_P(SoftwareCopyRuns, ShowWhatCopiesMadeInTurnShow) {
             platform::present(models[to].handle);
             break;
         default: {
-            const Rect rect{below(1300) - 100, below(160) - 20, below(700), below(100)};
+            const Rect rect{below(1300) - 100, below(160) - 20, below(1300), below(160)};
             const Point origin =
                 below(2) == 0 ? rect.origin() : Point{below(1300) - 100, below(160) - 20};
             copy(to, rect, from, origin);

@@ -281,10 +281,28 @@ Canvas* canvasAsListed(CanvasHandle handle) {
 constexpr std::size_t BandBytes = 128 * 1024; // of one surface's rows; source and destination fit
 constexpr std::size_t MaxPendingCopies = 512;
 
+// One copy's rows from `first` up to (not including) `last`, which lie inside it.
+void copyRows(const PendingCopy& c, std::int32_t first, std::int32_t last) {
+    const std::size_t rowBytes = std::size_t(c.drawn.width) * c.to->bytesPerPixel;
+    for (std::int32_t y = first; y < last; ++y)
+        std::memcpy(c.to->at(c.drawn.x, y), c.from->at(c.source.x, c.source.y + (y - c.drawn.y)),
+                    rowBytes);
+}
+
 void makePendingCopies() {
     std::vector<PendingCopy>& pending = drawing().pending;
     if (pending.empty())
         return;
+    // Copies that write less than a band (scattered cells) stay in the cache as they are.
+    std::size_t bytes = 0;
+    for (const PendingCopy& c : pending)
+        bytes += std::size_t(c.drawn.area()) * c.to->bytesPerPixel;
+    if (bytes <= BandBytes) {
+        for (const PendingCopy& c : pending)
+            copyRows(c, c.drawn.y, c.drawn.y + c.drawn.height);
+        pending.clear();
+        return;
+    }
     // Kept in order; decided before any is removed, against every later copy.
     std::vector<bool> overwritten(pending.size());
     for (std::size_t i = 0; i < pending.size(); ++i) {
@@ -312,14 +330,8 @@ void makePendingCopies() {
     const auto band = std::int32_t(std::max<std::size_t>(1, BandBytes / widestRow));
     for (std::int32_t y0 = top; y0 < bottom; y0 += band) {
         const std::int32_t y1 = std::min(bottom, y0 + band);
-        for (const PendingCopy& c : pending) {
-            const std::int32_t from = std::max(y0, c.drawn.y);
-            const std::int32_t to = std::min(y1, c.drawn.y + c.drawn.height);
-            const std::size_t rowBytes = std::size_t(c.drawn.width) * c.to->bytesPerPixel;
-            for (std::int32_t y = from; y < to; ++y)
-                std::memcpy(c.to->at(c.drawn.x, y),
-                            c.from->at(c.source.x, c.source.y + (y - c.drawn.y)), rowBytes);
-        }
+        for (const PendingCopy& c : pending)
+            copyRows(c, std::max(y0, c.drawn.y), std::min(y1, c.drawn.y + c.drawn.height));
     }
     pending.clear();
 }
