@@ -70,9 +70,8 @@ struct WindowMessage {
 };
 
 // `context` is what the class was registered with: the run the window belongs to.
-using WindowProcedure = std::intptr_t (*)(void* context, WindowHandle window,
-                                          std::uint32_t message, std::uintptr_t wParam,
-                                          std::intptr_t lParam);
+using WindowProcedure = std::intptr_t (*)(void* context, WindowHandle window, std::uint32_t message,
+                                          std::uintptr_t wParam, std::intptr_t lParam);
 
 // Registers the class "ScrClass": redrawn when resized, the given procedure, the program's
 // instance, no icon, no class cursor, the stock black brush as background, no menu. Every call of

@@ -64,11 +64,10 @@ TEST_F(TransitionChoiceTest, EachGroupSwitchesItsOwnIds) {
     }};
     for (const auto& [group, ids] : groups) {
         transitionState = TransitionState{};
-        EXPECT_EQ(choices(transitionState, random, with({group}), int(ids.size()) + 1), [&] {
-            auto expected = ids;
-            expected.push_back(ids.front());
-            return expected;
-        }()) << group;
+        auto expected = ids;
+        expected.push_back(ids.front());
+        EXPECT_EQ(choices(transitionState, random, with({group}), int(ids.size()) + 1), expected)
+            << group;
     }
 }
 
@@ -85,7 +84,8 @@ class SequentialOrder : public TransitionChoiceTest,
 TEST_P(SequentialOrder, RunsThroughTheEnabledIds) {
     const SequenceCase& c = GetParam();
     transitionState.currentTransition = TransitionId(c.start);
-    EXPECT_EQ(choices(transitionState, random, with(c.switches), int(c.expected.size())), c.expected);
+    EXPECT_EQ(choices(transitionState, random, with(c.switches), int(c.expected.size())),
+              c.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -1,12 +1,16 @@
 #include "platform/sdl/sdl_sound.h"
 
 #include "platform/sdl/fluidsynth_library.h"
+#include "platform/sdl/sdl_signals.h"
 
 #include "platform/sound.h"
 #include "platform/window.h"
 
 #include <SDL.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -14,8 +18,12 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <string_view>
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace showsaver {
@@ -51,6 +59,10 @@ PreparedMark* markOf(platform::WaveHeader& header) {
 
 struct WaveDevice {
     SDL_AudioDeviceID id = 0;
+    // 24-bit samples, which SDL has no format for, reach a 32-bit device each moved up a byte.
+    bool widen24 = false;
+    std::uint8_t partial[3] = {};
+    std::size_t partialBytes = 0;
     platform::WaveDoneFunction onDone = nullptr;
     std::uint8_t silence = 0;
     bool paused = false;
@@ -59,10 +71,47 @@ struct WaveDevice {
     std::size_t headTaken = 0;
 };
 
+// The next source byte of the queue, handing back each buffer whose last byte it took.
+bool nextWaveByte(WaveDevice& device, std::uint8_t& byte) {
+    while (!device.queued.empty()) {
+        platform::WaveHeader& head = *device.queued.front();
+        if (device.headTaken < head.bufferLength) {
+            byte = head.data[device.headTaken++];
+            if (device.headTaken == head.bufferLength) {
+                device.queued.pop_front();
+                device.headTaken = 0;
+                device.onDone(head);
+            }
+            return true;
+        }
+        device.queued.pop_front();
+        device.headTaken = 0;
+        device.onDone(head);
+    }
+    return false;
+}
+
 // Runs on SDL's audio thread with the device locked.
 void takeWaveBytes(void* user, Uint8* stream, int length) {
     auto* device = static_cast<WaveDevice*>(user);
     auto room = static_cast<std::size_t>(length);
+    if (device->widen24) {
+        // A sample split between two buffers waits in `partial` for the rest of its bytes.
+        while (room >= 4) {
+            while (device->partialBytes < 3 &&
+                   nextWaveByte(*device, device->partial[device->partialBytes]))
+                ++device->partialBytes;
+            if (device->partialBytes < 3)
+                break;
+            stream[0] = 0;
+            std::memcpy(stream + 1, device->partial, 3);
+            device->partialBytes = 0;
+            stream += 4;
+            room -= 4;
+        }
+        std::memset(stream, device->silence, room);
+        return;
+    }
     while (room > 0 && !device->queued.empty()) {
         platform::WaveHeader& head = *device->queued.front();
         const std::size_t left = head.bufferLength - device->headTaken;
@@ -101,7 +150,8 @@ std::uint16_t sdl::waveSampleFormat(const std::uint8_t* format, std::size_t size
         return AUDIO_U8;
     if (tag == Pcm && bits == 16)
         return AUDIO_S16LSB;
-    if (tag == Pcm && bits == 32)
+    // 24-bit samples are played as 32-bit ones, each moved up a byte on its way to the device.
+    if (tag == Pcm && (bits == 32 || bits == 24))
         return AUDIO_S32LSB;
     if (tag == Float && bits == 32)
         return AUDIO_F32LSB;
@@ -171,6 +221,9 @@ bool synthReady() {
         fluid().fluid_settings_setnum(s.settings, "synth.sample-rate", s.sampleRate);
         fluid().fluid_settings_setstr(s.settings, "player.timing-source", "sample");
         fluid().fluid_settings_setint(s.settings, "synth.lock-memory", 0);
+        // A General MIDI SoundFont holds over a hundred megabytes of samples, of which a tune
+        // uses its few instruments': only those are read, when a preset is first chosen.
+        fluid().fluid_settings_setint(s.settings, "synth.dynamic-sample-loading", 1);
         // FluidSynth's default gain of 0.2 leaves a General MIDI tune far quieter than the
         // system's MIDI playback; 0.6 keeps headroom for a full ensemble.
         fluid().fluid_settings_setnum(s.settings, "synth.gain", 0.6);
@@ -227,6 +280,7 @@ std::uint32_t platform::openWaveOutput(WaveOutput& device, const std::uint8_t* f
         return result::NoDriver;
     auto opened = std::make_unique<WaveDevice>();
     opened->onDone = onDone;
+    opened->widen24 = le16(format + 14) == 24;
     SDL_AudioSpec want{};
     want.freq = static_cast<int>(rate);
     want.format = sample;
@@ -288,6 +342,7 @@ std::uint32_t platform::resetWaveOutput(WaveOutput device) {
     std::deque<WaveHeader*> returned;
     returned.swap(d->queued);
     d->headTaken = 0;
+    d->partialBytes = 0;
     SDL_UnlockAudioDevice(d->id);
     for (WaveHeader* header : returned)
         d->onDone(*header);
@@ -422,17 +477,53 @@ std::string platform::createTempFile(const std::string& folder, const char* pref
     std::string path = folder;
     if (!path.empty() && path.back() != '/')
         path += '/';
-    path += std::string(prefix).substr(0, 3) + "XXXXXX.tmp";
+    // The process id in the name tells a later run whose file it is: one left by a run that was
+    // killed outright is deleted at the next start.
+    path += std::string(prefix).substr(0, 3) + std::to_string(::getpid()) + "-XXXXXX.tmp";
     // mkstemps makes the file with O_EXCL: an existing file is never reused.
     const int fd = ::mkstemps(path.data(), 4);
     if (fd < 0)
         return {};
     ::close(fd);
+    sdl::holdTempFile(path);
     return path;
 }
 
 bool platform::deleteFile(const std::string& path) {
-    return ::unlink(path.c_str()) == 0;
+    const bool deleted = ::unlink(path.c_str()) == 0;
+    if (deleted || errno == ENOENT)
+        sdl::releaseTempFile(path);
+    return deleted;
+}
+
+void sdl::removeStaleTempFiles(const char* prefix) {
+    const std::string folder = platform::tempFolder();
+    DIR* dir = ::opendir(folder.c_str());
+    if (dir == nullptr)
+        return;
+    const std::string_view start(prefix, std::min<std::size_t>(std::strlen(prefix), 3));
+    while (const dirent* entry = ::readdir(dir)) {
+        // PREFIX PID - six characters .tmp, as createTempFile names them.
+        std::string_view name(entry->d_name);
+        if (!name.starts_with(start) || !name.ends_with(".tmp"))
+            continue;
+        name.remove_prefix(start.size());
+        const std::size_t dash = name.find('-');
+        if (dash == std::string_view::npos || name.size() != dash + 1 + 6 + 4)
+            continue;
+        int pid = 0;
+        const auto [end, error] = std::from_chars(name.data(), name.data() + dash, pid);
+        if (error != std::errc{} || end != name.data() + dash || pid <= 0 || pid == ::getpid())
+            continue;
+        // Only a file of this user's whose run is gone; a live run keeps its own.
+        if (::kill(pid, 0) == 0 || errno != ESRCH)
+            continue;
+        const std::string path = folder + entry->d_name;
+        struct stat info {};
+        if (::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == ::getuid())
+            ::unlink(path.c_str());
+    }
+    ::closedir(dir);
 }
 
 } // namespace showsaver
