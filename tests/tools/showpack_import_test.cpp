@@ -18,6 +18,9 @@
 #include <filesystem>
 #include <sstream>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace showsaver {
 namespace {
 
@@ -635,11 +638,14 @@ TEST_F(ShowpackImport, CompressedSoundsBecomePcmWavWithTheDecodersSamples) {
     struct Case {
         const char* name;
         int format, rate, channels;
+        // MP3 is decoded by FFmpeg's decoder, not libsndfile's: the two round differently.
+        int tolerance;
     };
-    for (const Case& c : {Case{"tune.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 44100, 2},
-                          Case{"tune.ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS, 22050, 1},
-                          Case{"tune.opus", SF_FORMAT_OGG | SF_FORMAT_OPUS, 48000, 2},
-                          Case{"tune.mp3", SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, 44100, 2}}) {
+    for (const Case& c : {Case{"tune.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 44100, 2, 0},
+                          Case{"tune.ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS, 22050, 1, 0},
+                          Case{"tune.opus", SF_FORMAT_OGG | SF_FORMAT_OPUS, 48000, 2, 0},
+                          Case{"tune.mp3", SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, 44100, 2,
+                               32}}) {
         SCOPED_TRACE(c.name);
         const std::string sound = dir.file(c.name);
         ASSERT_TRUE(writeSound(sound, c.format, c.rate, c.channels, c.rate / 4));
@@ -654,7 +660,67 @@ TEST_F(ShowpackImport, CompressedSoundsBecomePcmWavWithTheDecodersSamples) {
         EXPECT_EQ(stored.info.samplerate, c.rate);
         EXPECT_EQ(stored.info.channels, c.channels);
         ASSERT_FALSE(decoded.data.empty());
-        EXPECT_EQ(stored.data, decoded.data);
+        ASSERT_EQ(stored.data.size(), decoded.data.size());
+        int worst = 0;
+        for (std::size_t i = 0; i < stored.data.size(); ++i)
+            worst = std::max(worst, std::abs(stored.data[i] - decoded.data[i]));
+        EXPECT_LE(worst, c.tolerance);
+    }
+}
+
+// What reaches the process's own standard error while a run is made: the decoder libraries
+// write there directly, past the streams the run is given.
+struct TerminalRun {
+    ToolRun run;
+    std::string terminal;
+};
+TerminalRun showpackWatchingTheTerminal(std::vector<std::string> args, const std::string& spill) {
+    std::fflush(stderr);
+    const int saved = ::dup(2);
+    const int file = ::open(spill.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ::dup2(file, 2);
+    ::close(file);
+    TerminalRun result{showpack(std::move(args)), {}};
+    std::fflush(stderr);
+    ::dup2(saved, 2);
+    ::close(saved);
+    const std::vector<std::uint8_t> bytes = test::readFile(spill);
+    result.terminal.assign(bytes.begin(), bytes.end());
+    return result;
+}
+
+TEST_F(ShowpackImport, ADamagedMp3IsOurOwnLineNamingItAndNothingReachesTheTerminal) {
+    const std::string photo = dir.file("photo.jpg"), mp3 = dir.file("tune.mp3");
+    saveJpeg(quadrants(16, 16), photo, 0);
+    ASSERT_TRUE(writeSound(mp3, SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, 44100, 2, 44100));
+    std::vector<std::uint8_t> whole = test::readFile(mp3);
+    ASSERT_GT(whole.size(), 2000u);
+    struct Case {
+        const char* what;
+        std::vector<std::uint8_t> bytes;
+    };
+    std::vector<std::uint8_t> zeroed = whole, garbled = whole, tagOnly = {'I', 'D', '3', 3, 0, 0};
+    std::fill(zeroed.begin() + long(zeroed.size() / 3), zeroed.begin() + long(zeroed.size() / 2), 0);
+    for (std::size_t i = garbled.size() / 4; i < garbled.size() * 3 / 4; i += 7)
+        garbled[i] = std::uint8_t(i * 131);
+    tagOnly.resize(400, 0x12);
+    for (const Case& c : {Case{"frames zeroed", zeroed}, Case{"frames garbled", garbled},
+                          Case{"a tag and junk", tagOnly}}) {
+        SCOPED_TRACE(c.what);
+        test::writeFile(mp3, c.bytes);
+        const TerminalRun named =
+            showpackWatchingTheTerminal({"create", "-o", show, photo + ":" + mp3}, dir.file("tty"));
+        EXPECT_EQ(named.terminal, "");
+        const fs::path folder = dir.path() / "trip";
+        fs::create_directories(folder);
+        fs::copy_file(photo, folder / "photo.jpg", fs::copy_options::overwrite_existing);
+        fs::copy_file(mp3, folder / "photo.mp3", fs::copy_options::overwrite_existing);
+        const TerminalRun inFolder =
+            showpackWatchingTheTerminal({"create", "-o", show, folder.string()}, dir.file("tty"));
+        EXPECT_EQ(inFolder.terminal, "");
+        // Whatever is said about the sound is said of the file.
+        EXPECT_NE(named.run.err.find("tune.mp3"), std::string::npos) << named.run.err;
+        EXPECT_NE(inFolder.run.err.find("photo.mp3"), std::string::npos) << inFolder.run.err;
     }
 }
 

@@ -30,6 +30,19 @@ FileKind headKind(const std::string& path) {
     return detectFileKind({head, static_cast<std::size_t>(in.gcount())});
 }
 
+// MPEG audio (an ID3 tag or a frame header first) goes to FFmpeg's decoder rather than to
+// libsndfile's: the one inside libsndfile prints its complaints about a damaged stream straight
+// to the terminal, where FFmpeg's log is ours to word and attach to the file.
+bool mpegAudio(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::uint8_t head[3] = {};
+    in.read(reinterpret_cast<char*>(head), sizeof head);
+    if (in.gcount() < 2)
+        return false;
+    return (in.gcount() == 3 && std::memcmp(head, "ID3", 3) == 0) ||
+           (head[0] == 0xFF && (head[1] & 0xE0) == 0xE0);
+}
+
 struct SndfileCloser {
     void operator()(SNDFILE* file) const { sf_close(file); }
 };
@@ -316,7 +329,7 @@ SoundProbe probeSound(const std::string& path) {
     if (kind != FileKind::Unknown)
         return SoundProbe::NotSound;
     SF_INFO info{};
-    if (SndfilePtr(sf_open(path.c_str(), SFM_READ, &info)) != nullptr)
+    if (!mpegAudio(path) && SndfilePtr(sf_open(path.c_str(), SFM_READ, &info)) != nullptr)
         return SoundProbe::Sound;
     const FormatPtr format = openByContent(path);
     if (!format)
@@ -347,7 +360,7 @@ std::optional<PreparedSound> prepareSound(const std::string& path, const std::st
         return std::nullopt;
     }
     SF_INFO in{};
-    const SndfilePtr source(sf_open(path.c_str(), SFM_READ, &in));
+    const SndfilePtr source(mpegAudio(path) ? nullptr : sf_open(path.c_str(), SFM_READ, &in));
     std::unique_ptr<FloatReader> reader;
     std::string format;
     const bool bySndfile = source && in.channels >= 1 && in.samplerate >= 1;
