@@ -7,6 +7,7 @@
 #include "support/fixtures.h"
 
 #include <gtest/gtest.h>
+#include <lcms2.h>
 #include <sndfile.h>
 #include <turbojpeg.h>
 #include <vips/vips8>
@@ -495,6 +496,63 @@ TEST_F(ShowpackImport, CmykPicturesBecomeRgb) {
     EXPECT_LT(cyan.r, 80);
     EXPECT_GT(cyan.b, 180);
     EXPECT_GT(white.r + white.g + white.b, 3 * 230);
+}
+
+// A print-shop JPEG as TurboJPEG writes it (Adobe's convention: ink stored inverted), no profile:
+// each patch comes out as Little CMS converts its ink through the standard CMYK profile libvips
+// carries, relative intent, to sRGB.
+TEST_F(ShowpackImport, ACmykJpegWithoutAProfileComesOutAsAColourManagedConversion) {
+    const std::vector<std::array<std::uint8_t, 4>> inks = {
+        {255, 0, 0, 0},    {0, 255, 0, 0},     {0, 0, 255, 0},     {0, 0, 0, 128},
+        {0, 0, 0, 255},    {102, 51, 26, 0},   {51, 153, 204, 26}, {0, 0, 0, 0},
+        {191, 64, 128, 64}, {26, 26, 26, 26}};
+    const int side = 8, width = side * int(inks.size());
+    std::vector<std::uint8_t> pixels(std::size_t(width) * side * 4);
+    for (std::size_t i = 0; i < pixels.size(); ++i)
+        pixels[i] = std::uint8_t(255 - inks[i / 4 % std::size_t(width) / side][i % 4]);
+    tjhandle encoder = tjInitCompress();
+    unsigned char* jpeg = nullptr;
+    unsigned long size = 0;
+    ASSERT_EQ(tjCompress2(encoder, pixels.data(), width, 0, side, TJPF_CMYK, &jpeg, &size,
+                          TJSAMP_444, 100, 0),
+              0);
+    const std::string photo = dir.file("print.jpg");
+    test::writeFile(photo, std::vector<std::uint8_t>(jpeg, jpeg + size));
+    tjFree(jpeg);
+    tjDestroy(encoder);
+    ASSERT_EQ(showpack({"create", "-o", show, photo}).status, 0);
+    Picture stored;
+    loadStored(show, 0, stored);
+    ASSERT_EQ(stored.channels, 3);
+
+    // The profile as libvips attaches it to what it converts into CMYK.
+    const VImage tagged = VImage::black(1, 1, VImage::option()->set("bands", 3))
+                              .copy(VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB))
+                              .cast(VIPS_FORMAT_UCHAR)
+                              .icc_transform("cmyk");
+    std::size_t profileSize = 0;
+    const void* profileData = tagged.get_blob("icc-profile-data", &profileSize);
+    const cmsHPROFILE cmyk = cmsOpenProfileFromMem(profileData, cmsUInt32Number(profileSize));
+    const cmsHPROFILE srgb = cmsCreate_sRGBProfile();
+    ASSERT_NE(cmyk, nullptr);
+    const cmsHTRANSFORM transform = cmsCreateTransform(cmyk, TYPE_CMYK_8, srgb, TYPE_RGB_8,
+                                                       INTENT_RELATIVE_COLORIMETRIC, 0);
+    ASSERT_NE(transform, nullptr);
+    // The ink as the JPEG decodes it, so that only the conversion is compared.
+    const VImage decoded = VImage::new_from_file(photo.c_str());
+    for (std::size_t i = 0; i < inks.size(); ++i) {
+        const std::vector<double> ink = decoded.getpoint(int(i) * side + side / 2, side / 2);
+        const std::uint8_t in[4] = {std::uint8_t(ink[0]), std::uint8_t(ink[1]),
+                                    std::uint8_t(ink[2]), std::uint8_t(ink[3])};
+        std::uint8_t expected[3] = {};
+        cmsDoTransform(transform, in, expected, 1);
+        expectNear(pixelAt(stored, int(i) * side + side / 2, side / 2),
+                   Rgb{expected[0], expected[1], expected[2]}, 3,
+                   ("patch " + std::to_string(i)).c_str());
+    }
+    cmsDeleteTransform(transform);
+    cmsCloseProfile(srgb);
+    cmsCloseProfile(cmyk);
 }
 
 TEST_F(ShowpackImport, MaxSizeShrinksLargerPicturesOnly) {
