@@ -382,8 +382,8 @@ TEST_F(ShowpackFolder, ATiffsCaptureDateOrdersItToo) {
 
 // A 1 x 1 GIF written by hand, with an XMP packet as photo editors write it when one is given.
 void gif(const fs::path& path, const std::string& xmp) {
-    std::vector<std::uint8_t> b = {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0x80, 0, 0,
-                                   0,   0,   0,   255, 255, 255};
+    std::vector<std::uint8_t> b = {'G',  'I', 'F', '8', '9', 'a', 1,   0,   1,  0,
+                                   0x80, 0,   0,   0,   0,   0,   255, 255, 255};
     if (!xmp.empty()) {
         const std::string id = "XMP DataXMP";
         b.insert(b.end(), {0x21, 0xFF, 11});
@@ -405,8 +405,9 @@ TEST_F(ShowpackFolder, AGifsXmpCaptureDateOrdersItToo) {
     // An attribute, an element, a date to the minute; a packet without a date; none at all.
     gif(folder / "b.gif", packet + "<rdf:Description xmp:CreateDate=\"2019-08-01T09:00:00+02:00\"/>"
                                    "</x:xmpmeta><?xpacket end='w'?>");
-    gif(folder / "c.gif", packet + "<exif:DateTimeOriginal>2021-07-04T11:30:05</exif:DateTimeOriginal>"
-                                   "</x:xmpmeta><?xpacket end='w'?>");
+    gif(folder / "c.gif", packet +
+                              "<exif:DateTimeOriginal>2021-07-04T11:30:05</exif:DateTimeOriginal>"
+                              "</x:xmpmeta><?xpacket end='w'?>");
     gif(folder / "d.gif", packet + "<rdf:Description photoshop:DateCreated='2020-01-02T03:04'/>"
                                    "</x:xmpmeta><?xpacket end='w'?>");
     gif(folder / "0.gif", packet + "<dc:title>tree</dc:title></x:xmpmeta><?xpacket end='w'?>");

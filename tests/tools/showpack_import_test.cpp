@@ -503,9 +503,8 @@ TEST_F(ShowpackImport, CmykPicturesBecomeRgb) {
 // carries, relative intent, to sRGB.
 TEST_F(ShowpackImport, ACmykJpegWithoutAProfileComesOutAsAColourManagedConversion) {
     const std::vector<std::array<std::uint8_t, 4>> inks = {
-        {255, 0, 0, 0},    {0, 255, 0, 0},     {0, 0, 255, 0},     {0, 0, 0, 128},
-        {0, 0, 0, 255},    {102, 51, 26, 0},   {51, 153, 204, 26}, {0, 0, 0, 0},
-        {191, 64, 128, 64}, {26, 26, 26, 26}};
+        {255, 0, 0, 0},   {0, 255, 0, 0},     {0, 0, 255, 0}, {0, 0, 0, 128},     {0, 0, 0, 255},
+        {102, 51, 26, 0}, {51, 153, 204, 26}, {0, 0, 0, 0},   {191, 64, 128, 64}, {26, 26, 26, 26}};
     const int side = 8, width = side * int(inks.size());
     std::vector<std::uint8_t> pixels(std::size_t(width) * side * 4);
     for (std::size_t i = 0; i < pixels.size(); ++i)
@@ -526,17 +525,18 @@ TEST_F(ShowpackImport, ACmykJpegWithoutAProfileComesOutAsAColourManagedConversio
     ASSERT_EQ(stored.channels, 3);
 
     // The profile as libvips attaches it to what it converts into CMYK.
-    const VImage tagged = VImage::black(1, 1, VImage::option()->set("bands", 3))
-                              .copy(VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB))
-                              .cast(VIPS_FORMAT_UCHAR)
-                              .icc_transform("cmyk");
+    const VImage tagged =
+        VImage::black(1, 1, VImage::option()->set("bands", 3))
+            .copy(VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB))
+            .cast(VIPS_FORMAT_UCHAR)
+            .icc_transform("cmyk");
     std::size_t profileSize = 0;
     const void* profileData = tagged.get_blob("icc-profile-data", &profileSize);
     const cmsHPROFILE cmyk = cmsOpenProfileFromMem(profileData, cmsUInt32Number(profileSize));
     const cmsHPROFILE srgb = cmsCreate_sRGBProfile();
     ASSERT_NE(cmyk, nullptr);
-    const cmsHTRANSFORM transform = cmsCreateTransform(cmyk, TYPE_CMYK_8, srgb, TYPE_RGB_8,
-                                                       INTENT_RELATIVE_COLORIMETRIC, 0);
+    const cmsHTRANSFORM transform =
+        cmsCreateTransform(cmyk, TYPE_CMYK_8, srgb, TYPE_RGB_8, INTENT_RELATIVE_COLORIMETRIC, 0);
     ASSERT_NE(transform, nullptr);
     // The ink as the JPEG decodes it, so that only the conversion is compared.
     const VImage decoded = VImage::new_from_file(photo.c_str());
@@ -699,11 +699,11 @@ TEST_F(ShowpackImport, CompressedSoundsBecomePcmWavWithTheDecodersSamples) {
         // MP3 is decoded by FFmpeg's decoder, not libsndfile's: the two round differently.
         int tolerance;
     };
-    for (const Case& c : {Case{"tune.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 44100, 2, 0},
-                          Case{"tune.ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS, 22050, 1, 0},
-                          Case{"tune.opus", SF_FORMAT_OGG | SF_FORMAT_OPUS, 48000, 2, 0},
-                          Case{"tune.mp3", SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, 44100, 2,
-                               32}}) {
+    for (const Case& c :
+         {Case{"tune.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 44100, 2, 0},
+          Case{"tune.ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS, 22050, 1, 0},
+          Case{"tune.opus", SF_FORMAT_OGG | SF_FORMAT_OPUS, 48000, 2, 0},
+          Case{"tune.mp3", SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, 44100, 2, 32}}) {
         SCOPED_TRACE(c.name);
         const std::string sound = dir.file(c.name);
         ASSERT_TRUE(writeSound(sound, c.format, c.rate, c.channels, c.rate / 4));
@@ -758,7 +758,8 @@ TEST_F(ShowpackImport, ADamagedMp3IsOurOwnLineNamingItAndNothingReachesTheTermin
         std::vector<std::uint8_t> bytes;
     };
     std::vector<std::uint8_t> zeroed = whole, garbled = whole, tagOnly = {'I', 'D', '3', 3, 0, 0};
-    std::fill(zeroed.begin() + long(zeroed.size() / 3), zeroed.begin() + long(zeroed.size() / 2), 0);
+    std::fill(zeroed.begin() + long(zeroed.size() / 3), zeroed.begin() + long(zeroed.size() / 2),
+              0);
     for (std::size_t i = garbled.size() / 4; i < garbled.size() * 3 / 4; i += 7)
         garbled[i] = std::uint8_t(i * 131);
     tagOnly.resize(400, 0x12);
@@ -780,6 +781,55 @@ TEST_F(ShowpackImport, ADamagedMp3IsOurOwnLineNamingItAndNothingReachesTheTermin
         EXPECT_NE(named.run.err.find("tune.mp3"), std::string::npos) << named.run.err;
         EXPECT_NE(inFolder.run.err.find("photo.mp3"), std::string::npos) << inFolder.run.err;
     }
+}
+
+// Cover art makes an MP3's tag far larger than what is looked at to tell a format, and a file
+// without a seek table is the usual case: neither stops it or is remarked on.
+TEST_F(ShowpackImport, AnMp3WithALargeTagIsReadAsWithoutIt) {
+    const std::string photo = dir.file("photo.jpg"), plain = dir.file("plain.mp3"),
+                      tagged = dir.file("tagged.mp3");
+    saveJpeg(quadrants(16, 16), photo, 0);
+    {
+        // At a constant bit rate the encoder writes no seek table.
+        SF_INFO info{};
+        info.samplerate = 22050;
+        info.channels = 1;
+        info.format = SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III;
+        SNDFILE* file = sf_open(plain.c_str(), SFM_WRITE, &info);
+        ASSERT_NE(file, nullptr);
+        int mode = SF_BITRATE_MODE_CONSTANT;
+        sf_command(file, SFC_SET_BITRATE_MODE, &mode, sizeof mode);
+        const std::vector<float> samples = tone(22050, 1, 11025);
+        EXPECT_EQ(sf_writef_float(file, samples.data(), 11025), 11025);
+        ASSERT_EQ(sf_close(file), 0);
+    }
+    const std::uint32_t size = 100000;
+    std::vector<std::uint8_t> bytes = {'I',
+                                       'D',
+                                       '3',
+                                       3,
+                                       0,
+                                       0,
+                                       std::uint8_t(size >> 21 & 0x7F),
+                                       std::uint8_t(size >> 14 & 0x7F),
+                                       std::uint8_t(size >> 7 & 0x7F),
+                                       std::uint8_t(size & 0x7F)};
+    bytes.resize(10 + size, 0);
+    const std::vector<std::uint8_t> sound = test::readFile(plain);
+    bytes.insert(bytes.end(), sound.begin(), sound.end());
+    test::writeFile(tagged, bytes);
+    std::vector<std::vector<std::uint8_t>> stored;
+    for (const std::string& file : {plain, tagged}) {
+        SCOPED_TRACE(file);
+        const ToolRun run = showpack({"create", "-o", show, photo + ":" + file});
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.err.find("stimat"), std::string::npos) << run.err;
+        const std::string out = dir.file("out");
+        ASSERT_EQ(showpack({"extract", show, out, "--force"}).status, 0);
+        stored.push_back(test::readFile(out + "/sound-000.wav"));
+    }
+    EXPECT_GT(stored[0].size(), 44u);
+    EXPECT_EQ(stored[0], stored[1]);
 }
 
 TEST_F(ShowpackImport, SoundsAreResampledAndMixedIntoWhatTheDeviceTakes) {

@@ -395,7 +395,8 @@ std::string gifCaptureTime(const std::string& path) {
                 std::string packet(64 * 1024, '\0');
                 in.read(packet.data(), std::streamsize(packet.size()));
                 packet.resize(std::size_t(in.gcount()));
-                if (std::string taken = xmpCaptureTime(packet.substr(0, packet.find("<?xpacket end")));
+                if (std::string taken =
+                        xmpCaptureTime(packet.substr(0, packet.find("<?xpacket end")));
                     !taken.empty())
                     return taken;
             }

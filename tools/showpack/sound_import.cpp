@@ -146,6 +146,19 @@ FormatPtr openByContent(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::vector<std::uint8_t> head(4096 + AVPROBE_PADDING_SIZE, 0);
     in.read(reinterpret_cast<char*>(head.data()), 4096);
+    // An ID3 tag (cover art, often far larger than the probe) is passed over: the frames after it
+    // say what the file is.
+    if (in.gcount() >= 10 && std::memcmp(head.data(), "ID3", 3) == 0) {
+        const std::uint32_t tag =
+            10 +
+            (std::uint32_t(head[6] & 0x7F) << 21 | std::uint32_t(head[7] & 0x7F) << 14 |
+             std::uint32_t(head[8] & 0x7F) << 7 | (head[9] & 0x7F)) +
+            ((head[5] & 0x10) != 0 ? 10 : 0);
+        std::fill(head.begin(), head.end(), 0);
+        in.clear();
+        in.seekg(tag);
+        in.read(reinterpret_cast<char*>(head.data()), 4096);
+    }
     AVProbeData probe{};
     probe.filename = "";
     probe.buf = head.data();
