@@ -19,7 +19,7 @@ player=(libsdl2-dev libfluidsynth-dev timgm6mb-soundfont libgtk-3-dev libx11-dev
 # Authoring (showpack) and video (showrender): libvips, libsndfile with libsamplerate, TurboJPEG,
 # nlohmann-json, FFmpeg's libraries; the command-line programs the tests check results with.
 authoring=(libvips-dev libvips-tools libsndfile1-dev libsamplerate0-dev libturbojpeg0-dev
-    nlohmann-json3-dev
+    nlohmann-json3-dev liblcms2-dev
     libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev ffmpeg
     libjpeg-turbo-progs osslsigncode)
 # Fuzzing: clang's libFuzzer and sanitizer runtimes.
