@@ -288,6 +288,16 @@ function storedPicture(show, index) {
   const at = (x, y) => [...decoded.rgb.subarray((y * decoded.width + x) * 3, (y * decoded.width + x) * 3 + 3)];
   return { size: `${decoded.width}x${decoded.height}`, kind, at };
 }
+// Removes `count` pictures from place `from` on (counted from 1), so that the tests after find
+// the show as it was, whatever became of the test before.
+async function removeFrom(from, count) {
+  for (let i = 0; i < count; i++) {
+    const left = Number(await page.getAttribute('body', 'data-pictures'));
+    if (left < from) return;
+    await page.click(`#strip li:nth-child(${from}) .remove`);
+    await page.waitForSelector(`body[data-pictures="${left - 1}"]`);
+  }
+}
 const near = (rgb, want) => rgb.every((v, i) => Math.abs(v - want[i]) <= 24);
 
 describe('JPEG and PNG pictures follow showpack\'s rules', () => {
@@ -315,10 +325,11 @@ describe('JPEG and PNG pictures follow showpack\'s rules', () => {
     { file: 'wide.jpg', kind: 'jpeg', size: '3840x960', left: RED, right: BLUE,
       make: (path) => writeJpeg(path, 4000, 1000, halves(4000, 1000, 3, RED, BLUE, (x) => x < 2000)) },
   ];
-  test('a picture that needs turning, flattening or shrinking is converted, and the player sees it so', async () => {
+  test('a picture that needs turning, flattening or shrinking is converted, and the player sees it so', async (t) => {
     for (const c of cases) c.make(join(work, c.file));
     await page.setInputFiles('#choose', cases.map((c) => join(work, c.file)));
     await page.waitForSelector('body[data-pictures="6"]');
+    t.after(() => removeFrom(4, cases.length));
     await screenshot('jpeg-png-rules');
     const items = await page.$$eval('#strip li', (els) => els.map((li) => ({
       name: li.querySelector('.name').title, converted: li.dataset.converted === 'true', size: li.dataset.size })));
@@ -337,13 +348,9 @@ describe('JPEG and PNG pictures follow showpack\'s rules', () => {
       const right = stored.at(Math.floor((3 * w) / 4), Math.floor(h / 2));
       assert.ok(near(left, c.left) && near(right, c.right), `${c.file}: left ${left}, right ${right}`);
     }
-    for (let i = 0; i < cases.length; i++) {
-      await page.click('#strip li:nth-child(4) .remove');
-      await page.waitForSelector(`body[data-pictures="${5 - i}"]`);
-    }
   });
 
-  test('a folder comes in the order its pictures were taken, then by file name', async () => {
+  test('a folder comes in the order its pictures were taken, then by file name', async (t) => {
     const folder = join(work, 'trip');
     mkdirSync(join(folder, 'later'), { recursive: true });
     const px = rgbPixels(48, 32, 4);
@@ -353,13 +360,10 @@ describe('JPEG and PNG pictures follow showpack\'s rules', () => {
     writePng(join(folder, '0.png'), 48, 32, px);
     await page.setInputFiles('#choose-folder', folder);
     await page.waitForSelector('body[data-pictures="7"]');
+    t.after(() => removeFrom(4, 4));
     const names = await page.$$eval('#strip li .name', (els) => els.slice(3).map((e) => e.title));
     assert.deepEqual(names, ['c.jpg', 'a.jpg', 'b.jpg', '0.png']);
     await screenshot('folder-by-capture-time');
-    for (let i = 0; i < 4; i++) {
-      await page.click('#strip li:nth-child(4) .remove');
-      await page.waitForSelector(`body[data-pictures="${6 - i}"]`);
-    }
   });
 });
 
