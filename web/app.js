@@ -552,24 +552,79 @@ async function showFrame(t) {
   $('time-text').textContent = `${(f.time / 1000).toFixed(3)} s`;
 }
 
-// Sounds: while the preview plays, each WAV sound the show starts plays through Web Audio from
-// the moment of virtual time the show started it, and stops where the show stops it. (MIDI tunes
-// need a synthesizer the page does not have yet; they stay silent.)
+// Sounds: while the preview plays, each sound the show starts plays through Web Audio from the
+// moment of virtual time the show started it, and stops where the show stops it. A MIDI tune is
+// first played into a buffer by FluidSynth (compiled to WebAssembly, served beside the page) with
+// the General MIDI SoundFont served beside it.
 const audio = { context: null, source: null, generation: -1 };
 function stopSound() {
   if (audio.source) audio.source.stop();
   audio.source = null;
   delete document.body.dataset.soundAt;
+  delete document.body.dataset.soundKind;
+  delete document.body.dataset.soundHeard;
 }
+
+let synthReady = null;
+function loadSynth() {
+  const script = (src) => new Promise((ok, fail) => {
+    const tag = document.createElement('script');
+    tag.src = src;
+    tag.onload = ok;
+    tag.onerror = () => fail(new Error(`${src} is not served beside the page`));
+    document.head.append(tag);
+  });
+  synthReady ??= (async () => {
+    await script('libfluidsynth-2.4.6.js');
+    await script('js-synthesizer.min.js');
+    await globalThis.JSSynth.waitForReady();
+    const font = await fetch('default-GM.sf2');
+    if (!font.ok) throw new Error('the General MIDI SoundFont is not served beside the page');
+    return font.arrayBuffer();
+  })();
+  return synthReady;
+}
+
+// A MIDI tune played whole into a buffer at the audio context's rate, its last notes' release
+// included; at most ten minutes of it.
+async function renderMidi(bytes) {
+  const font = await loadSynth();
+  const rate = audio.context.sampleRate;
+  const synth = new globalThis.JSSynth.Synthesizer();
+  synth.init(rate);
+  try {
+    await synth.loadSFont(font.slice(0));
+    await synth.addSMFDataToPlayer(bytes);
+    await synth.playPlayer();
+    const block = 4096;
+    const left = [];
+    const right = [];
+    for (let frames = 0; frames < rate * 600 && (synth.isPlayerPlaying() || synth.isPlaying()); frames += block) {
+      const l = new Float32Array(block);
+      const r = new Float32Array(block);
+      synth.render([l, r]);
+      left.push(l);
+      right.push(r);
+    }
+    const buffer = audio.context.createBuffer(2, Math.max(1, left.length * block), rate);
+    left.forEach((l, i) => buffer.copyToChannel(l, 0, i * block));
+    right.forEach((r, i) => buffer.copyToChannel(r, 1, i * block));
+    return buffer;
+  } finally {
+    synth.close();
+  }
+}
+
 async function playSound(e, generation) {
   stopSound();
-  if (e.midi || !audio.context) return;
+  if (!audio.context) return;
   const answer = await ask({ type: 'sound', offset: e.offset, length: e.length });
   if (answer.error || generation !== preview.generation || !preview.playing) return;
   let buffer;
   try {
-    buffer = await audio.context.decodeAudioData(answer.bytes);
-  } catch {
+    buffer = e.midi ? await renderMidi(answer.bytes) : await audio.context.decodeAudioData(answer.bytes);
+  } catch (err) {
+    if (e.midi && err && /served/.test(err.message)) tell(`MIDI stays silent: ${err.message}`);
     return; // a sound the player would not play either
   }
   if (generation !== preview.generation || !preview.playing) return;
@@ -580,6 +635,8 @@ async function playSound(e, generation) {
   source.start(0, Math.min(late, buffer.duration));
   audio.source = source;
   document.body.dataset.soundAt = String(e.t);
+  document.body.dataset.soundKind = e.midi ? 'midi' : 'wav';
+  document.body.dataset.soundHeard = String(buffer.getChannelData(0).some((v) => Math.abs(v) > 1e-3));
 }
 function followEvents(text, generation) {
   for (const line of text.split('\n')) {

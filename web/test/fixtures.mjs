@@ -1,5 +1,5 @@
 // Small files made at test time: PNG pictures, JPEGs (through Debian's cjpeg, with EXIF tags where
-// asked), a WAV tone, and a reader of showrender's PNG shots.
+// asked), a WAV tone, a MIDI tune, and a reader of showrender's PNG shots.
 import { execFileSync } from 'node:child_process';
 import { writeFileSync } from 'node:fs';
 import { deflateSync, inflateSync } from 'node:zlib';
@@ -110,6 +110,15 @@ export function writeWav(path, ms, rate = 8000) {
   out.writeUInt32LE(samples * 2, 40);
   for (let i = 0; i < samples; i++) out.writeInt16LE(Math.round(8000 * Math.sin(i / 3)), 44 + i * 2);
   writeFileSync(path, out);
+}
+
+// A standard MIDI file of one track: a piano's middle C held for a second.
+export function writeMidi(path) {
+  const track = Buffer.from([0x00, 0xc0, 0x00, 0x00, 0x90, 0x3c, 0x64, 0x81, 0x40, 0x80, 0x3c, 0x40, 0x00, 0xff, 0x2f, 0x00]);
+  const header = Buffer.from([0x4d, 0x54, 0x68, 0x64, 0, 0, 0, 6, 0, 0, 0, 1, 0, 96]);
+  const length = Buffer.alloc(4);
+  length.writeUInt32BE(track.length);
+  writeFileSync(path, Buffer.concat([header, Buffer.from('MTrk', 'latin1'), length, track]));
 }
 
 // showrender's shots: 8-bit RGB, not interlaced. Answers {width, height, rgb}.

@@ -12,7 +12,7 @@ import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { chromium } from 'playwright-core';
 import { serve } from '../serve.mjs';
-import { readPng, rgbPixels, writeJpeg, writePng, writeWav } from './fixtures.mjs';
+import { readPng, rgbPixels, writeJpeg, writeMidi, writePng, writeWav } from './fixtures.mjs';
 
 const tools = resolve(process.env.SHOWSAVER_TOOLS || 'build/default/tools');
 const site = resolve(process.env.SHOWSAVER_WEB_SITE || 'build/wasm/site');
@@ -211,6 +211,30 @@ describe('the preview\'s sound', () => {
     await page.click('#play');
     await screenshot('sound-playing');
     assert.equal(at, started.t);
+  });
+
+  test('a MIDI tune starts, through the synthesizer, at the moment of virtual time the show starts it', async () => {
+    // The tune goes with the third picture, so that it starts while the preview plays.
+    const tune = join(work, 'tune.mid');
+    writeMidi(tune);
+    const out = join(work, 'midi.scr');
+    execFileSync(showpack, ['create', '-o', out, '--player', player, '--set', 'delay=2', join(work, 'a.png'),
+      `${join(work, 'b.jpg')}:${join(work, 'b.wav')}`, `${join(work, 'c.png')}:${tune}`]);
+    const started = events(out, join(work, 'render-midi')).find((e) => e.event === 'sound' && e.midi);
+    assert.ok(started, 'showrender saw no MIDI start');
+    await page.setInputFiles('#choose', tune);
+    await page.waitForSelector('#sounds li:has-text("tune.mid (MIDI)")');
+    await page.selectOption('select[aria-label="Sound of picture-3.png"]', { label: 'tune.mid' });
+    await page.waitForSelector('#preview[data-time="0"]');
+    await page.click('#play');
+    await page.waitForSelector('body[data-sound-kind="midi"]');
+    const at = Number(await page.getAttribute('body', 'data-sound-at'));
+    const heard = await page.getAttribute('body', 'data-sound-heard');
+    await page.click('#play');
+    await screenshot('midi-playing');
+    await page.selectOption('select[aria-label="Sound of picture-3.png"]', '');
+    assert.equal(at, started.t);
+    assert.equal(heard, 'true', 'the synthesizer played the tune as silence');
   });
 });
 
