@@ -1,4 +1,5 @@
-// The transition effects at 1920 × 1080 on the headless canvas.
+// The transition effects at 1920 × 1080 on the headless canvas, and those that copy long strips or
+// bands over the whole screen again at 3840 × 2160, where a frame no longer fits in the cache.
 //
 // Paced effects: the drawing of one step against the 10 ms step delay. The pacing is taken out
 // (a tick-counter read quantum above the delay makes every wait end at its first reading), so
@@ -30,6 +31,7 @@ namespace {
 using namespace showsaver;
 
 constexpr std::int32_t Width = 1920, Height = 1080;
+constexpr platform::Size Size4k{3840, 2160};
 constexpr platform::WindowHandle Window = 1;
 
 struct Screens {
@@ -38,29 +40,29 @@ struct Screens {
 };
 
 // A fresh backend with both canvases painted, logging off and the pacing taken out.
-Screens prepare() {
+Screens prepare(platform::Size size = {Width, Height}) {
     headless::reset();
     headless::setLogging(headless::Logging::Off);
     headless::setTickReadQuantum(StandardStepDelay + 1);
-    Screens s{std::make_unique<headless::ScopedCanvas>(platform::Size{Width, Height}),
-              std::make_unique<headless::ScopedCanvas>(platform::Size{Width, Height})};
+    Screens s{std::make_unique<headless::ScopedCanvas>(size),
+              std::make_unique<headless::ScopedCanvas>(size)};
     s.random->seed(1);
-    for (std::int32_t y = 0; y < Height; ++y)
-        for (std::int32_t x = 0; x < Width; ++x) {
+    for (std::int32_t y = 0; y < size.height; ++y)
+        for (std::int32_t x = 0; x < size.width; ++x) {
             headless::setPixel(*s.screen, {x, y}, 0x800000u | std::uint32_t(x) << 11 | y);
             headless::setPixel(*s.frame, {x, y}, std::uint32_t(x) << 11 | y);
         }
     return s;
 }
 
-void runEffect(const Screens& s, TransitionId id) {
+void runEffect(const Screens& s, TransitionId id, platform::Size size = {Width, Height}) {
     TransitionState pacing;
     pacing.stepDelay = StandardStepDelay;
     TransitionRequest request;
     request.window = Window;
     request.screen = *s.screen;
     request.frame = *s.frame;
-    request.client = {Width, Height};
+    request.client = size;
     request.id = id;
     runTransition(pacing, *s.random, request);
 }
@@ -70,11 +72,11 @@ void StepDelay(benchmark::State& state) {
         state.SetIterationTime(StandardStepDelay / 1000.0);
 }
 
-void PacedStep(benchmark::State& state, TransitionId id, int steps) {
-    const Screens s = prepare();
+void PacedStep(benchmark::State& state, TransitionId id, int steps, platform::Size size) {
+    const Screens s = prepare(size);
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
-        runEffect(s, id);
+        runEffect(s, id, size);
         const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
         state.SetIterationTime(elapsed.count() / steps);
     }
@@ -105,8 +107,10 @@ void FullFrameCopies(benchmark::State& state) {
     static const int repeats = frameCopiesLikeSpeckle();
     const Screens s = prepare();
     for (auto _ : state)
-        for (int i = 0; i < repeats; ++i)
+        for (int i = 0; i < repeats; ++i) {
             platform::copyRect(*s.screen, {0, 0, Width, Height}, *s.frame, {0, 0});
+            platform::present(*s.screen); // each copy made, as an effect's presents make them
+        }
 }
 
 struct PacedEffect {
@@ -135,6 +139,12 @@ constexpr PacedEffect PacedEffects[] = {
     {TransitionId::GridCoarse, "GridCoarse", 51},
 };
 
+constexpr PacedEffect PacedEffects4k[] = {
+    {TransitionId::Weave, "Weave", 21},
+    {TransitionId::ShutterTopBottom, "ShutterTopBottom", 51},
+    {TransitionId::ShutterLeftRight, "ShutterLeftRight", 51},
+};
+
 const bool registered = [] {
     benchmark::RegisterBenchmark("StepDelay", StepDelay)
         ->UseManualTime()
@@ -144,11 +154,22 @@ const bool registered = [] {
         const std::string name = std::string("Step_") + e.name;
         // Fixed iterations: the iteration time is a fraction of the real time, so letting the
         // library reach its minimum time would run each effect hundreds of times.
-        benchmark::RegisterBenchmark(name.c_str(), PacedStep, e.id, e.steps)
+        benchmark::RegisterBenchmark(name.c_str(), PacedStep, e.id, e.steps,
+                                     platform::Size{Width, Height})
             ->UseManualTime()
             ->Iterations(8)
             ->Unit(benchmark::kMicrosecond)
             ->Repetitions(3)
+            ->ReportAggregatesOnly(true);
+        bench::ratioAgainst(name, "StepDelay");
+    }
+    for (const PacedEffect& e : PacedEffects4k) {
+        const std::string name = std::string("Step4k_") + e.name;
+        benchmark::RegisterBenchmark(name.c_str(), PacedStep, e.id, e.steps, Size4k)
+            ->UseManualTime()
+            ->Iterations(4)
+            ->Unit(benchmark::kMicrosecond)
+            ->Repetitions(5)
             ->ReportAggregatesOnly(true);
         bench::ratioAgainst(name, "StepDelay");
     }

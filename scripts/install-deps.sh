@@ -10,14 +10,16 @@ core=(cmake ninja-build g++ pkg-config libpng-dev zlib1g-dev libjpeg62-turbo-dev
 # MIDI, GTK 3 for the setup dialog, libwayland to ask a Wayland compositor what SDL cannot; Xvfb,
 # XScreenSaver, weston (a Wayland compositor), xautolock (a show run when the session goes idle,
 # without XScreenSaver) and xrandr with xsetroot (two monitors on one screen) for its end-to-end
-# tests. RandR and Xinerama tell the player the monitors.
+# tests; the DAMAGE extension's library for screencheck, which counts the screen's updates;
+# Openbox, a small window manager, to time the first picture as it comes on a desktop, where
+# full-screen requests are answered. RandR and Xinerama tell the player the monitors.
 player=(libsdl2-dev libfluidsynth-dev timgm6mb-soundfont libgtk-3-dev libx11-dev libxrandr-dev
-    libxinerama-dev libxtst-dev xvfb libwayland-dev xauth x11-utils xscreensaver weston xautolock
-    x11-xserver-utils)
+    libxinerama-dev libxtst-dev libxdamage-dev xvfb libwayland-dev xauth x11-utils xscreensaver
+    weston xautolock x11-xserver-utils openbox)
 # Authoring (showpack) and video (showrender): libvips, libsndfile with libsamplerate, TurboJPEG,
 # nlohmann-json, FFmpeg's libraries; the command-line programs the tests check results with.
 authoring=(libvips-dev libvips-tools libsndfile1-dev libsamplerate0-dev libturbojpeg0-dev
-    nlohmann-json3-dev
+    nlohmann-json3-dev liblcms2-dev
     libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev ffmpeg
     libjpeg-turbo-progs osslsigncode)
 # Fuzzing: clang's libFuzzer and sanitizer runtimes.

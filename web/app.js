@@ -104,30 +104,185 @@ function setForm(opened) {
 
 const baseName = (name) => name.replace(/^.*\//, '').replace(/\.[^.]*$/, '').toLowerCase();
 
-// Pictures in other formats (WebP, AVIF, GIF, BMP, and HEIC where the browser reads it) are
-// converted with the browser's own decoders, which apply the orientation tag and colour-manage
-// into sRGB: drawn upright onto black (the player ignores transparency), no larger than the
-// chosen screen, and stored as a JPEG of quality 90. Null when the browser cannot read the file.
-async function convertPicture(bytes) {
+// --- pictures as the player draws them best ---------------------------------------------------
+//
+// Upright by the orientation tag, in sRGB, opaque (flattened onto the matte) and no larger than the
+// largest size chosen, as showpack stores them. A JPEG or PNG that needs none of that is stored as
+// it is; the others are drawn by the browser's own decoders, which turn a picture by its tag and
+// colour-manage it into the canvas's sRGB, and are stored as a PNG when they were one, else as a
+// JPEG of quality 90.
+
+function largestPicture() {
+  const value = $('max-size').value;
+  if (value === 'none') return { width: Infinity, height: Infinity };
+  const [width, height] = value.split('x').map(Number);
+  return { width, height };
+}
+
+const ascii = (b, at, n) => String.fromCharCode(...b.subarray(at, at + n));
+
+// Whether an ICC profile describes sRGB: its description names it, as the profiles cameras,
+// phones and editors embed for sRGB all do (ASCII in version 2 profiles, UTF-16 in version 4).
+function isSrgbProfile(icc) {
+  if (icc.length < 132) return false;
+  const v = new DataView(icc.buffer, icc.byteOffset, icc.byteLength);
+  const tags = v.getUint32(128);
+  for (let i = 0; i < tags && 132 + 12 * i + 12 <= icc.length; i++) {
+    const tag = 132 + 12 * i;
+    if (ascii(icc, tag, 4) !== 'desc') continue;
+    const at = v.getUint32(tag + 4);
+    const length = v.getUint32(tag + 8);
+    if (at > icc.length || length > icc.length - at) return false;
+    let text = '';
+    for (const c of icc.subarray(at, at + length)) if (c !== 0) text += String.fromCharCode(c);
+    return text.includes('sRGB');
+  }
+  return false;
+}
+
+// The orientation (IFD0's tag 274) and capture time (the EXIF block's DateTimeOriginal, 36867,
+// "YYYY:MM:DD HH:MM:SS") of an EXIF block (a TIFF header and its directories).
+function readExif(b, facts) {
+  if (b.length < 8) return;
+  const little = ascii(b, 0, 2) === 'II';
+  if (!little && ascii(b, 0, 2) !== 'MM') return;
+  const v = new DataView(b.buffer, b.byteOffset, b.byteLength);
+  const u16 = (at) => v.getUint16(at, little);
+  const u32 = (at) => v.getUint32(at, little);
+  const directory = (at, visit) => {
+    if (at + 2 > b.length) return;
+    const entries = Math.min(u16(at), 1000);
+    for (let i = 0; i < entries && at + 2 + 12 * i + 12 <= b.length; i++) visit(at + 2 + 12 * i);
+  };
+  let exifAt = 0;
+  directory(u32(4), (e) => {
+    if (u16(e) === 274 && u16(e + 2) === 3) {
+      const o = u16(e + 8);
+      if (o >= 1 && o <= 8) facts.orientation = o;
+    } else if (u16(e) === 34665) exifAt = u32(e + 8);
+  });
+  if (exifAt)
+    directory(exifAt, (e) => {
+      if (u16(e) !== 36867 || u16(e + 2) !== 2 || u32(e + 4) < 19) return;
+      const at = u32(e + 8);
+      if (at + 19 > b.length) return;
+      const text = ascii(b, at, 19);
+      if (text[4] === ':' && text[13] === ':') facts.captureTime = text;
+    });
+}
+
+// What the player's rules ask of a JPEG, from its markers up to the picture data.
+function jpegFacts(b) {
+  const facts = { width: 0, height: 0, orientation: 1, captureTime: '', convertColour: false, alpha: false };
+  const icc = [];
+  let at = 2;
+  while (at + 4 <= b.length && b[at] === 0xff) {
+    const marker = b[at + 1];
+    if (marker === 0xff) {
+      at++;
+      continue;
+    }
+    if (marker === 0xd9 || marker === 0xda) break;
+    const length = (b[at + 2] << 8) | b[at + 3];
+    const segment = b.subarray(at + 4, Math.min(b.length, at + 2 + length));
+    if (marker === 0xe1 && ascii(segment, 0, 6) === 'Exif\0\0') readExif(segment.subarray(6), facts);
+    else if (marker === 0xe2 && ascii(segment, 0, 12) === 'ICC_PROFILE\0') icc.push([segment[12], segment.subarray(14)]);
+    else if (marker >= 0xc0 && marker <= 0xcf && marker !== 0xc4 && marker !== 0xc8 && marker !== 0xcc && segment.length >= 6) {
+      facts.height = (segment[1] << 8) | segment[2];
+      facts.width = (segment[3] << 8) | segment[4];
+      if (segment[5] === 4) facts.convertColour = true; // CMYK
+    }
+    at += 2 + length;
+  }
+  if (icc.length) {
+    icc.sort((x, y) => x[0] - y[0]);
+    const profile = new Uint8Array(icc.reduce((n, [, part]) => n + part.length, 0));
+    let to = 0;
+    for (const [, part] of icc) {
+      profile.set(part, to);
+      to += part.length;
+    }
+    if (!isSrgbProfile(profile)) facts.convertColour = true;
+  }
+  return facts;
+}
+
+// What the player's rules ask of a PNG, from its chunks up to the picture data.
+async function pngFacts(b) {
+  const facts = { width: 0, height: 0, orientation: 1, captureTime: '', convertColour: false, alpha: false };
+  const v = new DataView(b.buffer, b.byteOffset, b.byteLength);
+  for (let at = 8; at + 8 <= b.length;) {
+    const length = v.getUint32(at);
+    const type = ascii(b, at + 4, 4);
+    const data = b.subarray(at + 8, Math.min(b.length, at + 8 + length));
+    if (type === 'IHDR' && data.length >= 13) {
+      facts.width = v.getUint32(at + 8);
+      facts.height = v.getUint32(at + 12);
+      facts.alpha = data[9] === 4 || data[9] === 6;
+    } else if (type === 'tRNS') facts.alpha = true;
+    else if (type === 'iCCP') {
+      const name = data.indexOf(0);
+      try {
+        const inflated = new Blob([data.subarray(name + 2)]).stream().pipeThrough(new DecompressionStream('deflate'));
+        facts.convertColour = !isSrgbProfile(new Uint8Array(await new Response(inflated).arrayBuffer()));
+      } catch {
+        facts.convertColour = true; // a profile that does not read is converted by the decoder, or not at all
+      }
+    } else if (type === 'IDAT' || type === 'IEND') break;
+    at += 12 + length;
+  }
+  return facts;
+}
+
+// Draws a picture upright, opaque on the matte and no larger than the largest size; the bytes of
+// a PNG or a JPEG of quality 90, or null when the browser cannot read the file.
+async function convertPicture(bytes, asPng) {
   let bitmap;
   try {
-    bitmap = await createImageBitmap(new Blob([bytes]), { imageOrientation: 'from-image' });
+    bitmap = await createImageBitmap(new Blob([bytes]), {
+      imageOrientation: 'from-image', colorSpaceConversion: 'default', premultiplyAlpha: 'default',
+    });
   } catch {
     return null;
   }
-  const { width: maxWidth, height: maxHeight } = screenSize();
+  const { width: maxWidth, height: maxHeight } = largestPicture();
   const scale = Math.min(1, maxWidth / bitmap.width, maxHeight / bitmap.height);
   const width = Math.max(1, Math.round(bitmap.width * scale));
   const height = Math.max(1, Math.round(bitmap.height * scale));
   const canvas = new OffscreenCanvas(width, height);
-  const g = canvas.getContext('2d', { alpha: false });
-  g.fillStyle = '#000';
+  const g = canvas.getContext('2d', { alpha: false, colorSpace: 'srgb' });
+  g.fillStyle = $('matte').value;
   g.fillRect(0, 0, width, height);
   g.imageSmoothingQuality = 'high';
   g.drawImage(bitmap, 0, 0, width, height);
   bitmap.close();
-  const blob = await canvas.convertToBlob({ type: 'image/jpeg', quality: 0.9 });
+  const blob = await canvas.convertToBlob(asPng ? { type: 'image/png' } : { type: 'image/jpeg', quality: 0.9 });
   return blob.arrayBuffer();
+}
+
+// A JPEG or PNG as the show stores it: {bytes, converted, captureTime}. One that needs nothing
+// is kept byte for byte, but a JPEG cut short gets its end marker, so that it shows as it does
+// alone and does not run on into the next entry.
+async function preparePicture(bytes, png) {
+  const b = new Uint8Array(bytes);
+  const facts = png ? await pngFacts(b) : jpegFacts(b);
+  const sideways = facts.orientation >= 5;
+  const width = sideways ? facts.height : facts.width;
+  const height = sideways ? facts.width : facts.height;
+  const largest = largestPicture();
+  const needs = facts.orientation !== 1 || facts.convertColour || facts.alpha ||
+    width > largest.width || height > largest.height;
+  if (needs) {
+    const made = await convertPicture(bytes, png);
+    if (made) return { bytes: made, converted: true, captureTime: facts.captureTime };
+  }
+  if (!png && !(b.length >= 2 && b[b.length - 2] === 0xff && b[b.length - 1] === 0xd9)) {
+    const closed = new Uint8Array(b.length + 2);
+    closed.set(b);
+    closed.set([0xff, 0xd9], b.length);
+    return { bytes: closed.buffer, converted: false, captureTime: facts.captureTime };
+  }
+  return { bytes, converted: false, captureTime: facts.captureTime };
 }
 
 // Sounds in other formats (MP3, AAC, FLAC, Ogg Vorbis, Opus: whatever the browser's audio decoder
@@ -168,10 +323,18 @@ async function convertSound(bytes) {
 async function addFile(name, original) {
   const id = newId();
   let bytes = original;
-  let answer = await ask({ type: 'put', id, bytes, check: true }, []);
+  let answer = await ask({ type: 'put', id, bytes, check: false }, []);
   let converted = false;
-  if (!answer.error && answer.kind === 'unknown') {
-    const jpeg = await convertPicture(original);
+  let captureTime = '';
+  if (!answer.error && (answer.kind === 'png' || answer.kind === 'jpeg')) {
+    try {
+      ({ bytes, converted, captureTime } = await preparePicture(original, answer.kind === 'png'));
+    } catch {
+      // headers past reading: the player's decoder below has the last word on the file
+    }
+    answer = await ask({ type: 'put', id, bytes, check: true }, []);
+  } else if (!answer.error && answer.kind === 'unknown') {
+    const jpeg = await convertPicture(original, false);
     const made = jpeg || (await convertSound(original));
     if (made) {
       bytes = made;
@@ -190,7 +353,10 @@ async function addFile(name, original) {
       return null;
     }
     const url = URL.createObjectURL(new Blob([bytes], { type: `image/${answer.kind}` }));
-    const picture = { id, name, png: answer.kind === 'png', url, sound: null, converted };
+    const picture = {
+      id, name, png: answer.kind === 'png', url, sound: null, converted, captureTime,
+      size: `${answer.size.width}x${answer.size.height}`,
+    };
     show.pictures.push(picture);
     return picture;
   }
@@ -204,14 +370,27 @@ async function addFile(name, original) {
   return null;
 }
 
-// Files in the order given; a sound goes with the picture of the same base name, as showpack
-// pairs a folder's files.
-async function addFiles(files) {
+// Files in the order given, or, from a folder, as showpack orders a folder's pictures: by capture
+// time, then file name, then path (pictures without a capture time last). A sound goes with the
+// picture of the same base name, as showpack pairs a folder's files. files: [{file, path}].
+async function addFiles(files, fromFolder = false) {
   clearMessages();
   const added = [];
-  for (const f of files) {
-    const item = await addFile(f.name, await f.arrayBuffer());
+  const first = show.pictures.length;
+  for (const { file, path } of files) {
+    const item = await addFile(file.name, await file.arrayBuffer());
     if (item) added.push(item);
+    if (item && show.pictures.includes(item)) item.path = path;
+  }
+  if (fromFolder) {
+    const batch = show.pictures.splice(first);
+    batch.sort((a, b) => {
+      if (!a.captureTime !== !b.captureTime) return a.captureTime ? -1 : 1;
+      if (a.captureTime !== b.captureTime) return a.captureTime < b.captureTime ? -1 : 1;
+      if (a.name !== b.name) return a.name < b.name ? -1 : 1;
+      return a.path < b.path ? -1 : a.path > b.path ? 1 : 0;
+    });
+    show.pictures.push(...batch);
   }
   for (const s of added.filter((a) => show.sounds.has(a.id))) {
     const match = show.pictures.find((p) => !p.sound && baseName(p.name) === baseName(s.name));
@@ -220,9 +399,9 @@ async function addFiles(files) {
   changed();
 }
 
-// Dropped folders are walked; their files come in name order.
+// Dropped folders are walked, hidden files and folders passed over: [{file, path}].
 async function entriesOf(entry) {
-  if (entry.isFile) return [await new Promise((ok, fail) => entry.file(ok, fail))];
+  if (entry.isFile) return [{ file: await new Promise((ok, fail) => entry.file(ok, fail)), path: entry.fullPath }];
   if (!entry.isDirectory) return [];
   const reader = entry.createReader();
   const children = [];
@@ -231,7 +410,7 @@ async function entriesOf(entry) {
     if (batch.length === 0) break;
     children.push(...batch);
   }
-  children.sort((a, b) => a.name.localeCompare(b.name));
+  children.sort((a, b) => (a.name < b.name ? -1 : a.name > b.name ? 1 : 0));
   const files = [];
   for (const c of children) if (!c.name.startsWith('.')) files.push(...(await entriesOf(c)));
   return files;
@@ -253,8 +432,9 @@ function renderStrip() {
     const name = document.createElement('div');
     name.className = 'name';
     name.textContent = `${index + 1}. ${p.name}`;
-    name.title = p.converted ? `${p.name} (converted to JPEG)` : p.name;
+    name.title = p.converted ? `${p.name} (converted to ${p.png ? 'PNG' : 'JPEG'})` : p.name;
     if (p.converted) li.dataset.converted = 'true';
+    if (p.size) li.dataset.size = p.size;
     const remove = document.createElement('button');
     remove.type = 'button';
     remove.className = 'remove';
@@ -372,24 +552,79 @@ async function showFrame(t) {
   $('time-text').textContent = `${(f.time / 1000).toFixed(3)} s`;
 }
 
-// Sounds: while the preview plays, each WAV sound the show starts plays through Web Audio from
-// the moment of virtual time the show started it, and stops where the show stops it. (MIDI tunes
-// need a synthesizer the page does not have yet; they stay silent.)
+// Sounds: while the preview plays, each sound the show starts plays through Web Audio from the
+// moment of virtual time the show started it, and stops where the show stops it. A MIDI tune is
+// first played into a buffer by FluidSynth (compiled to WebAssembly, served beside the page) with
+// the General MIDI SoundFont served beside it.
 const audio = { context: null, source: null, generation: -1 };
 function stopSound() {
   if (audio.source) audio.source.stop();
   audio.source = null;
   delete document.body.dataset.soundAt;
+  delete document.body.dataset.soundKind;
+  delete document.body.dataset.soundHeard;
 }
+
+let synthReady = null;
+function loadSynth() {
+  const script = (src) => new Promise((ok, fail) => {
+    const tag = document.createElement('script');
+    tag.src = src;
+    tag.onload = ok;
+    tag.onerror = () => fail(new Error(`${src} is not served beside the page`));
+    document.head.append(tag);
+  });
+  synthReady ??= (async () => {
+    await script('libfluidsynth-2.4.6.js');
+    await script('js-synthesizer.min.js');
+    await globalThis.JSSynth.waitForReady();
+    const font = await fetch('default-GM.sf2');
+    if (!font.ok) throw new Error('the General MIDI SoundFont is not served beside the page');
+    return font.arrayBuffer();
+  })();
+  return synthReady;
+}
+
+// A MIDI tune played whole into a buffer at the audio context's rate, its last notes' release
+// included; at most ten minutes of it.
+async function renderMidi(bytes) {
+  const font = await loadSynth();
+  const rate = audio.context.sampleRate;
+  const synth = new globalThis.JSSynth.Synthesizer();
+  synth.init(rate);
+  try {
+    await synth.loadSFont(font.slice(0));
+    await synth.addSMFDataToPlayer(bytes);
+    await synth.playPlayer();
+    const block = 4096;
+    const left = [];
+    const right = [];
+    for (let frames = 0; frames < rate * 600 && (synth.isPlayerPlaying() || synth.isPlaying()); frames += block) {
+      const l = new Float32Array(block);
+      const r = new Float32Array(block);
+      synth.render([l, r]);
+      left.push(l);
+      right.push(r);
+    }
+    const buffer = audio.context.createBuffer(2, Math.max(1, left.length * block), rate);
+    left.forEach((l, i) => buffer.copyToChannel(l, 0, i * block));
+    right.forEach((r, i) => buffer.copyToChannel(r, 1, i * block));
+    return buffer;
+  } finally {
+    synth.close();
+  }
+}
+
 async function playSound(e, generation) {
   stopSound();
-  if (e.midi || !audio.context) return;
+  if (!audio.context) return;
   const answer = await ask({ type: 'sound', offset: e.offset, length: e.length });
   if (answer.error || generation !== preview.generation || !preview.playing) return;
   let buffer;
   try {
-    buffer = await audio.context.decodeAudioData(answer.bytes);
-  } catch {
+    buffer = e.midi ? await renderMidi(answer.bytes) : await audio.context.decodeAudioData(answer.bytes);
+  } catch (err) {
+    if (e.midi && err && /served/.test(err.message)) tell(`MIDI stays silent: ${err.message}`);
     return; // a sound the player would not play either
   }
   if (generation !== preview.generation || !preview.playing) return;
@@ -400,6 +635,8 @@ async function playSound(e, generation) {
   source.start(0, Math.min(late, buffer.duration));
   audio.source = source;
   document.body.dataset.soundAt = String(e.t);
+  document.body.dataset.soundKind = e.midi ? 'midi' : 'wav';
+  document.body.dataset.soundHeard = String(buffer.getChannelData(0).some((v) => Math.abs(v) > 1e-3));
 }
 function followEvents(text, generation) {
   for (const line of text.split('\n')) {
@@ -601,20 +838,21 @@ drop.ondrop = async (e) => {
   drop.classList.remove('over');
   const items = [...e.dataTransfer.items].map((i) => i.webkitGetAsEntry && i.webkitGetAsEntry());
   const files = [];
-  if (items.length && items.every(Boolean)) for (const entry of items) files.push(...(await entriesOf(entry)));
-  else files.push(...e.dataTransfer.files);
-  const shows = files.filter((f) => /\.scr$/i.test(f.name));
-  if (shows.length === 1 && files.length === 1) await openShow(shows[0]);
-  else await addFiles(files);
+  const walked = items.length > 0 && items.every(Boolean);
+  if (walked) for (const entry of items) files.push(...(await entriesOf(entry)));
+  else files.push(...[...e.dataTransfer.files].map((file) => ({ file, path: file.name })));
+  const shows = files.filter((f) => /\.scr$/i.test(f.file.name));
+  if (shows.length === 1 && files.length === 1) await openShow(shows[0].file);
+  else await addFiles(files, walked && items.some((entry) => entry.isDirectory));
 };
 $('choose').onchange = async (e) => {
-  await addFiles([...e.target.files]);
+  await addFiles([...e.target.files].map((file) => ({ file, path: file.name })));
   e.target.value = '';
 };
 $('choose-folder').onchange = async (e) => {
-  const files = [...e.target.files].filter((f) => !f.name.startsWith('.'));
-  files.sort((a, b) => a.webkitRelativePath.localeCompare(b.webkitRelativePath));
-  await addFiles(files);
+  const hidden = (f) => f.webkitRelativePath.split('/').some((part) => part.startsWith('.'));
+  const files = [...e.target.files].filter((f) => !hidden(f)).map((file) => ({ file, path: file.webkitRelativePath }));
+  await addFiles(files, true);
   e.target.value = '';
 };
 $('open').onchange = async (e) => {

@@ -16,6 +16,7 @@ const TYPES = {
   '.wasm': 'application/wasm',
   '.json': 'application/json',
   '.scr': 'application/octet-stream',
+  '.sf2': 'application/octet-stream',
 };
 
 export function serve(site, port = 0) {

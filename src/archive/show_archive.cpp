@@ -95,6 +95,7 @@ void ShowArchive::open(const std::string& path) {
     presetBlock_.fill(0);
     pictureCount_ = 0;
     storedPictureCount_ = 0;
+    holdsShow_ = false;
     pictureTable_.fill(0);
     soundTable_.fill(0);
 
@@ -129,19 +130,48 @@ void ShowArchive::open(const std::string& path) {
             presetBlock_.fill(0);
     }
 
+    holdsShow_ = tablesHoldTogether();
+    if (!holdsShow_) {
+        // What lies at the end of a file that is not a show (a bare player, half a download,
+        // any other file) is no trailer: its texts and settings would be read from whatever
+        // bytes happen to be there.
+        trailer_ = ShowTrailer{};
+        presetBlock_.fill(0);
+        pictureCount_ = 0;
+        pictureTable_.fill(0);
+        soundTable_.fill(0);
+    }
+}
+
+bool ShowArchive::tablesHoldTogether() {
     if (fileSize_ < TablesEndFromFileEnd)
-        return;
+        return false;
     std::uint8_t count[4];
     if (!seekAndRead(static_cast<long>(fileSize_ - TablesEndFromFileEnd), count, sizeof count))
-        return;
+        return false;
     storedPictureCount_ = static_cast<std::int32_t>(readLe32(count));
-    // A count above the maximum is read as the maximum and the tables are located for it; a
-    // negative count, or tables that would start before the file does, mean no usable show.
-    const std::int32_t capped = std::clamp(storedPictureCount_, 0, MaxPictures);
-    const std::uint64_t tablesSize = 8ull * static_cast<std::uint32_t>(capped);
-    if (TablesEndFromFileEnd + tablesSize > fileSize_)
-        return;
-    pictureCount_ = capped;
+    // A negative count or none at all is no show; so are tables that would start before the
+    // file does. A count above the maximum is read as the maximum and the tables are located
+    // for it.
+    if (storedPictureCount_ <= 0)
+        return false;
+    pictureCount_ = std::min(storedPictureCount_, MaxPictures);
+    const auto n = static_cast<std::uint32_t>(pictureCount_);
+    if (TablesEndFromFileEnd + 8ull * n > fileSize_)
+        return false;
+    // Everything the trailer and the tables point at lies in front of the tables: the preset
+    // block, every picture and every sound record.
+    const std::uint32_t tablesStart = fileSize_ - TablesEndFromFileEnd - 8 * n;
+    if (std::uint64_t(trailer_.settingsOffset) + PresetBlockSize > tablesStart)
+        return false;
+    readTables();
+    for (std::uint32_t i = 0; i < n; ++i) {
+        if ((pictureTable_[i] & OffsetMask) >= tablesStart)
+            return false;
+        if ((soundTable_[i] & OffsetMask) >= tablesStart)
+            return false;
+    }
+    return true;
 }
 
 std::optional<std::uint32_t> ShowArchive::signatureTableStart() {

@@ -14,9 +14,12 @@
 // the PE header's security directory pointing at it. When that table ends the file, S is the
 // offset where the table starts: the show is read as if the file ended there.
 //
-// The archive is trusted as it stands: only the picture count is capped and the sound records
-// are range-checked when used. A file that cannot be read, is too short or has tables that do
-// not fit in it is a show with no pictures, and every read after a failed open is harmless.
+// Before anything is taken from the tables, open checks that they hold together: a count of at
+// least one (a count above the maximum is capped and the tables located for the cap), tables
+// that fit in the file, and the preset block, every picture and every sound record in front of
+// the tables. A file that fails, or cannot be read, holds no show: an empty trailer and preset
+// block and no pictures, and every read after it is harmless. Beyond that the archive is trusted:
+// the sound records are range-checked when used and a picture that does not decode fails.
 #pragma once
 
 #include "picture/picture_kind.h"
@@ -104,6 +107,8 @@ class ShowArchive {
     const ShowTrailer& trailer() const { return trailer_; }
     const std::array<std::uint8_t, PresetBlockSize>& presetBlock() const { return presetBlock_; }
     std::int32_t pictureCount() const { return pictureCount_; }
+    // Whether the file holds a show whose tables hold together (see the top of this header).
+    bool holdsShow() const { return holdsShow_; }
     // The count as stored in the file, before the cap and the checks.
     std::int32_t storedPictureCount() const { return storedPictureCount_; }
     const std::string& modulePath() const { return modulePath_; }
@@ -115,6 +120,7 @@ class ShowArchive {
 
   private:
     bool seekAndRead(long offsetFromStart, void* buffer, std::size_t size);
+    bool tablesHoldTogether();
     // Where the certificate table that the PE header's security directory names starts, when that
     // table ends the file (fileSize_ as measured).
     std::optional<std::uint32_t> signatureTableStart();
@@ -126,6 +132,7 @@ class ShowArchive {
     std::array<std::uint8_t, PresetBlockSize> presetBlock_{};
     std::int32_t pictureCount_ = 0;
     std::int32_t storedPictureCount_ = 0;
+    bool holdsShow_ = false;
     std::array<std::uint32_t, MaxPictures> pictureTable_{};
     std::array<std::uint32_t, MaxPictures> soundTable_{};
 };

@@ -17,6 +17,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string_view>
 
 namespace showsaver::platform {
 
@@ -88,6 +89,12 @@ void releaseCompatibleFrame(const CompatibleFrame& frame);
 // Selects `palette` into `canvas` as a background palette (it never takes over the system
 // palette from the foreground window) and returns the palette it replaced.
 PaletteHandle selectBackgroundPalette(CanvasHandle canvas, PaletteHandle palette);
+// The same as a foreground palette: realized in the canvas of the foreground window (the saver's
+// own), it takes the system palette over, so that its colours are the ones the display shows.
+PaletteHandle selectForegroundPalette(CanvasHandle canvas, PaletteHandle palette);
+
+// Which of the two a selection makes.
+enum class PaletteRole { Background, Foreground };
 // Maps the canvas's palette into the system palette.
 void realizePalette(CanvasHandle canvas);
 // The palette selected into `canvas` now (a fresh canvas holds the system's default palette).
@@ -124,6 +131,14 @@ struct PixelRows {
 // clipped to the canvas and to the rows themselves. On a palette device each colour (a 24-bit
 // pixel, or an entry of indexed rows' colours) is matched to the canvas's palette.
 void drawPixelRows(CanvasHandle canvas, Point at, Size size, const PixelRows& rows);
+
+// --- Text ------------------------------------------------------------------------------------
+
+// Draws `text` as one line centred in `area`, in `colour` over whatever lies behind it, in the
+// system's user-interface font; a line wider than `area` is clipped to it. It is for notices to
+// the user only, never part of a show's pictures. A backend without fonts draws no pixels but
+// still reports the call.
+void drawTextLine(CanvasHandle canvas, Rect area, std::string_view text, ColourRef colour);
 
 // --- Brushes and pens --------------------------------------------------------------------------
 
@@ -175,12 +190,15 @@ class OffscreenFrame {
     CompatibleFrame frame_;
 };
 
-// A background palette selected into a canvas for one scope; the palette it replaced is selected
-// back at the end.
+// A palette selected into a canvas for one scope; the palette it replaced is selected back, as a
+// background palette, at the end.
 class PaletteSelection {
   public:
-    PaletteSelection(CanvasHandle canvas, PaletteHandle palette)
-        : canvas_(canvas), previous_(selectBackgroundPalette(canvas, palette)) {}
+    PaletteSelection(CanvasHandle canvas, PaletteHandle palette,
+                     PaletteRole role = PaletteRole::Background)
+        : canvas_(canvas),
+          previous_(role == PaletteRole::Foreground ? selectForegroundPalette(canvas, palette)
+                                                    : selectBackgroundPalette(canvas, palette)) {}
     ~PaletteSelection() { (void)selectBackgroundPalette(canvas_, previous_); }
     PaletteSelection(const PaletteSelection&) = delete;
     PaletteSelection& operator=(const PaletteSelection&) = delete;

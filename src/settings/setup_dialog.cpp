@@ -132,10 +132,13 @@ constexpr std::array<SwitchBox, 11> switchBoxes = {{
     {IdRandomize, &ShowSettings::randomize},
 }};
 
-// A radio group: its buttons in the order of the values they stand for (0, 1, ...).
+// A radio group: its buttons in the order of the values they stand for (0, 1, ...), and the value
+// whose button a value outside them selects, where the show takes it as that value; the other
+// groups select nothing then.
 struct RadioGroup {
     std::int32_t ShowSettings::*field;
     std::span<const std::int32_t> buttons;
+    std::int32_t outsideShownAs = -1;
 };
 constexpr std::array<std::int32_t, 2> positionButtons = {IdPositionCentered, IdPositionScattered};
 constexpr std::array<std::int32_t, 4> modeButtons = {IdModeTransition, IdModeCollage,
@@ -153,7 +156,7 @@ static_assert(positionButtons.size() == PositionScattered + 1 &&
 const std::array<RadioGroup, 5> radioGroups = {{
     {&ShowSettings::position, positionButtons},
     {&ShowSettings::mode, modeButtons},
-    {&ShowSettings::size, sizeButtons},
+    {&ShowSettings::size, sizeButtons, SizeFullScreen}, // the player shows it full screen
     {&ShowSettings::order, orderButtons},
     {&ShowSettings::background, backgroundButtons},
 }};
@@ -200,7 +203,9 @@ void putSettingsIntoControls(WindowHandle dialog, const ShowSettings& settings,
     platform::setDlgItemInt(dialog, IdDelay, static_cast<std::uint32_t>(settings.delay),
                             platform::IntDisplay::Unsigned);
     for (const RadioGroup& group : radioGroups) {
-        const std::int32_t value = settings.*group.field;
+        std::int32_t value = settings.*group.field;
+        if (value < 0 || value >= static_cast<std::int32_t>(group.buttons.size()))
+            value = group.outsideShownAs;
         for (std::size_t i = 0; i < group.buttons.size(); ++i)
             platform::sendDlgItemSetCheck(dialog, group.buttons[i],
                                           value == static_cast<std::int32_t>(i) ? 1 : 0);

@@ -102,7 +102,8 @@ void floatStep(RunContext& run, platform::WindowHandle, platform::CanvasHandle c
     }
     const DisplayState& display = run.display;
     if (display.paletteMode) {
-        const platform::PaletteSelection selected(canvas, display.palette);
+        const platform::PaletteSelection selected(canvas, display.palette,
+                                                  platform::PaletteRole::Foreground);
         platform::realizePalette(canvas);
         drawPicture(display, picture, canvas, x, y);
     } else {

@@ -54,16 +54,26 @@ void loadPicture(RunContext& run, std::int32_t index, FitTarget fit) {
     run.picture.load(kind, run.archive.stream(), fit);
 }
 
+// A file without a show (a bare player, half a download) says so on the screen rather than
+// staying black: one line, centred on black. It is composed off-screen and copied whole, so that
+// drawing it again on a later tick does not flicker.
+void showNoShowNotice(platform::WindowHandle window, platform::CanvasHandle screen) {
+    const platform::Rect client = platform::clientRect(window);
+    const platform::OffscreenFrame frame(screen, client.size());
+    const platform::SolidBrush black(platform::colourRef(0, 0, 0));
+    platform::fillRect(frame.canvas(), client, black.get());
+    platform::drawTextLine(frame.canvas(), client, NoShowNotice,
+                           platform::colourRef(255, 255, 255));
+    platform::copyRect(screen, client, frame.canvas(), {0, 0});
+    platform::present(screen);
+}
+
 } // namespace
 
 void computeTargetSize(RunContext& run) {
     SlideshowState& s = run.slideshow;
     const std::int32_t w = s.clientWidth, h = s.clientHeight;
     switch (run.settings.live.size) {
-    case SizeFullScreen:
-        s.targetWidth = w;
-        s.targetHeight = h;
-        break;
     case SizeLarge:
         s.targetWidth = (3 * w) / 4;
         s.targetHeight = (3 * h) / 4;
@@ -77,13 +87,22 @@ void computeTargetSize(RunContext& run) {
         s.targetHeight = (3 * h) / 8;
         break;
     default:
-        break; // left as it was
+        // Full screen, and any value outside the choices (an edited registry, an old preset):
+        // left at the last target, which starts at 0 x 0, such a size would show no picture.
+        s.targetWidth = w;
+        s.targetHeight = h;
+        break;
     }
 }
 
 void showNextPicture(RunContext& run, platform::WindowHandle window,
                      platform::CanvasHandle screen) {
     SlideshowState& s = run.slideshow;
+    if (!run.archive.holdsShow()) {
+        showNoShowNotice(window, screen);
+        s.firstFrame = false;
+        return;
+    }
     const ShowSettings& settings = run.settings.live;
     const ShowTrailer& trailer = run.archive.trailer();
 
@@ -111,7 +130,10 @@ void showNextPicture(RunContext& run, platform::WindowHandle window,
         frame.emplace(screen, platform::Size{s.clientWidth, s.clientHeight});
         frameCanvas = frame->canvas();
         if (run.display.paletteMode) {
-            screenPalette.emplace(screen, run.display.palette);
+            // The window's own canvas takes the palette as a foreground palette: the saver's
+            // window is the foreground window, and only so do its colours reach the system
+            // palette.
+            screenPalette.emplace(screen, run.display.palette, platform::PaletteRole::Foreground);
             framePalette.emplace(frameCanvas, run.display.palette);
             platform::realizePalette(frameCanvas);
             platform::realizePalette(screen);
@@ -195,7 +217,8 @@ bool onIdle(RunContext& run, platform::WindowHandle window) {
         const platform::WindowCanvas screen(window);
         showNextPicture(run, window, screen.get());
     }
-    if (run.settings.live.mode == ModeFloating && run.preview == Preview::No) {
+    if (run.settings.live.mode == ModeFloating && run.preview == Preview::No &&
+        run.archive.holdsShow()) {
         const platform::WindowCanvas screen(window);
         floatStep(run, window, screen.get(), run.picture, s.clientWidth, s.clientHeight);
         return true;

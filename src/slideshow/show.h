@@ -39,7 +39,11 @@ void onShowTimer(RunContext& run, platform::WindowHandle window, std::uintptr_t 
 // mode one floating step. True when it wants to be called again while the queue stays empty.
 [[nodiscard]] bool onIdle(RunContext& run, platform::WindowHandle window);
 
-// Composes one frame off-screen and brings it onto `screen` (the window's canvas).
+// What the screen says, on black, when the program file holds no show.
+inline constexpr char NoShowNotice[] = "This screen saver holds no show.";
+
+// Composes one frame off-screen and brings it onto `screen` (the window's canvas); for a file
+// that holds no show, the notice above.
 void showNextPicture(RunContext& run, platform::WindowHandle window, platform::CanvasHandle screen);
 
 // The target size from the size setting and the client size.

@@ -192,6 +192,7 @@ TEST_F(ShowArchiveTest, SoundRecordsThatDoNotFitGiveNoSound) {
 
 TEST_F(ShowArchiveTest, PresetBlockIsReadWhateverThePresetFlag) {
     RawFile raw(4096);
+    raw.setCount(1);
     raw.setTrailer32(0x004, 0x40); // settingsOffset
     for (std::uint32_t i = 0; i < 18; ++i)
         raw.put32(0x40 + 4 * i, 100 + i);
@@ -201,63 +202,112 @@ TEST_F(ShowArchiveTest, PresetBlockIsReadWhateverThePresetFlag) {
     EXPECT_EQ(ShowSettings::fromStored(archive.presetBlock()).randomize, 117);
 }
 
-// Files that hold no usable show: each must give a show without pictures and leave every later
-// call harmless.
-TEST_F(ShowArchiveTest, UnusableFilesAreShowsWithoutPictures) {
+// Files that hold no show: each must give an empty trailer and preset block and no pictures, and
+// leave every later call harmless.
+TEST_F(ShowArchiveTest, FilesWhoseTablesDoNotHoldTogetherHoldNoShow) {
     struct Case {
         const char* what;
         RawFile raw;
     };
+    // A file that would be a show of two pictures with sounds, but for what each case breaks.
+    const auto almostAShow = [](auto&& breakIt) {
+        RawFile raw(6000);
+        raw.setCount(2);
+        const std::size_t sounds = raw.size() - 1292 - 16, pictures = sounds + 8;
+        raw.put32(pictures, PngEntryBit | 0x100);
+        raw.put32(pictures + 4, 0x200);
+        raw.put32(sounds + 4, MidiEntryBit | 0x300);
+        raw.setTrailer32(0x004, 0x400);
+        raw.setTrailer32(0x024, 1);
+        std::memcpy(raw.bytes.data() + raw.size() - 656 + 0x100, "about", 5);
+        for (std::uint32_t i = 0; i < 18; ++i)
+            raw.put32(0x400 + 4 * i, 50 + i);
+        breakIt(raw, pictures, sounds);
+        return raw;
+    };
+    const std::uint32_t tablesStart = 6000 - 1292 - 16;
     std::vector<Case> cases;
     cases.push_back({"empty file", RawFile(0)});
     cases.push_back({"shorter than the trailer", RawFile(100)});
     cases.push_back({"shorter than the fixed blocks", RawFile(1291)});
-    {
-        RawFile raw(1292);
-        raw.setCount(0);
-        cases.push_back({"count 0", raw});
-    }
-    {
-        RawFile raw(5000);
-        raw.setCount(-5);
-        cases.push_back({"negative count", raw});
-    }
-    {
-        RawFile raw(2000);
-        raw.setCount(100); // tables of 800 bytes do not fit in front of the fixed blocks
-        cases.push_back({"tables before the file's start", raw});
-    }
+    cases.push_back({"count 0", almostAShow([](RawFile& r, auto, auto) { r.setCount(0); })});
+    cases.push_back(
+        {"negative count", almostAShow([](RawFile& r, auto, auto) { r.setCount(-5); })});
+    cases.push_back({"tables before the file's start",
+                     almostAShow([](RawFile& r, auto, auto) { r.setCount(700); })});
+    cases.push_back({"a picture in the tables", almostAShow([&](RawFile& r, auto pictures, auto) {
+                         r.put32(pictures + 4, tablesStart);
+                     })});
+    cases.push_back({"a picture past the end", almostAShow([](RawFile& r, auto pictures, auto) {
+                         r.put32(pictures, PngEntryBit | OffsetMask);
+                     })});
+    cases.push_back(
+        {"a sound record in the tables",
+         almostAShow([&](RawFile& r, auto, auto sounds) { r.put32(sounds, tablesStart + 4); })});
+    cases.push_back(
+        {"a preset block reaching into the tables",
+         almostAShow([&](RawFile& r, auto, auto) { r.setTrailer32(0x004, tablesStart - 71); })});
     {
         RawFile raw(3000);
         for (std::size_t i = 0; i < raw.size(); ++i)
             raw.bytes[i] = static_cast<std::uint8_t>(i * 131 + 7);
         cases.push_back({"garbage", raw});
     }
+    {
+        RawFile raw(30000);
+        const char line[] = "1. 12345 words of plain text, as a text file holds them.\n";
+        for (std::size_t i = 0; i < raw.size(); ++i)
+            raw.bytes[i] = static_cast<std::uint8_t>(line[i % (sizeof line - 1)]);
+        cases.push_back({"text", raw});
+    }
     for (Case& c : cases) {
         openRaw(c.raw);
-        archive.readTables();
+        EXPECT_FALSE(archive.holdsShow()) << c.what;
         EXPECT_EQ(archive.pictureCount(), 0) << c.what;
+        EXPECT_EQ(archive.trailer().toStored(), ShowTrailer{}.toStored()) << c.what;
+        EXPECT_EQ(archive.presetBlock(), (std::array<std::uint8_t, PresetBlockSize>{})) << c.what;
+        archive.readTables();
+        EXPECT_EQ(archive.pictureEntry(0), 0u) << c.what;
         EXPECT_FALSE(archive.locateSound(0).present()) << c.what;
         archive.seekPicture(0);
         archive.seekPicture(999);
         archive.seekPicture(-1);
         archive.close();
     }
+    // The file all cases start from holds a show.
+    openRaw(almostAShow([](RawFile&, auto, auto) {}));
+    EXPECT_TRUE(archive.holdsShow());
+    EXPECT_EQ(archive.pictureCount(), 2);
+    EXPECT_EQ(archive.trailer().presetFlag, 1u);
+    EXPECT_EQ(fieldText(archive.trailer().aboutLine1), "about");
+    EXPECT_EQ(ShowSettings::fromStored(archive.presetBlock()).delay, 50);
+    EXPECT_EQ(archive.pictureEntry(0), PngEntryBit | 0x100);
 }
 
-TEST_F(ShowArchiveTest, PictureOffsetsPastTheEndDecodeAsFailedPictures) {
-    RawFile raw(3000);
-    raw.setCount(2);
-    raw.put32(raw.size() - 1292 - 8, 0x80000000 | 0x0FFFFFFF); // PNG far beyond the end
-    raw.put32(raw.size() - 1292 - 4, 0x80000000 | 2999);       // PNG at the last byte
-    openRaw(raw).readTables();
-    for (std::int32_t i = 0; i < 2; ++i) {
-        Picture picture;
-        ASSERT_EQ(archive.seekPicture(i), PictureKind::Png);
-        picture.loadPng(archive.stream());
-        EXPECT_EQ(picture.loaded, 1) << i;
-        EXPECT_EQ(picture.failed, 1) << i;
-        EXPECT_EQ(picture.pixels, nullptr) << i;
+// A show cut short, as a download that stopped halfway leaves it: its end is picture data.
+TEST_F(ShowArchiveTest, HalfAShowHoldsNoShow) {
+    const std::string player = dir.file("player"), jpeg = dir.file("b.jpg");
+    test::writeFile(player, std::vector<std::uint8_t>(5000, 0x90));
+    std::vector<std::uint8_t> noise(60000);
+    std::uint32_t state = 1;
+    for (auto& b : noise)
+        b = static_cast<std::uint8_t>((state = state * 214013 + 2531011) >> 16);
+    test::writeFile(jpeg, noise);
+    ShowContents show;
+    show.playerPath = player;
+    std::strcpy(show.trailer.showName.data(), "Half");
+    show.pictures = {{jpeg, PictureKind::Jpeg, std::nullopt},
+                     {jpeg, PictureKind::Jpeg, std::nullopt}};
+    test::writeShowFile(path, show);
+    std::vector<std::uint8_t> file = test::readFile(path);
+    archive.open(path);
+    ASSERT_TRUE(archive.holdsShow());
+    for (const std::size_t cut : {std::size_t(5000), std::size_t(30000), file.size() / 2,
+                                  file.size() - 1, file.size() - 1292}) {
+        test::writeFile(path, std::vector<std::uint8_t>(file.begin(), file.begin() + cut));
+        archive.open(path);
+        EXPECT_FALSE(archive.holdsShow()) << cut;
+        EXPECT_EQ(fieldText(archive.trailer().showName), "") << cut;
     }
 }
 

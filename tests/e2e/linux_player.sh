@@ -293,6 +293,13 @@ idle)
         sleep 0.1
     done
     expect_screen "$WORK/idle.png"
+    # xautolock closes the locker's standard output and error; the saver keeps those numbers on
+    # /dev/null, so that no file it opens later takes them.
+    saver=$(pgrep -f -n "^$SHOWSAVER $WORK/show.scr") || fail "no saver run by xautolock"
+    for fd in 1 2; do
+        to=$(readlink "/proc/$saver/fd/$fd") || fail "the saver's fd $fd is closed"
+        [ "$to" = /dev/null ] || fail "the saver's fd $fd is $to, not /dev/null"
+    done
     "$screencheck" input key
     tries=50
     while [ -n "$(ps -o pid= --ppid "$locker")" ]; do

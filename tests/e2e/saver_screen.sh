@@ -31,8 +31,11 @@ echo "screen $size, $bits bits per pixel (X: $SHOWSAVER_XVFB_SCREEN)"
 render_first_frame "$WORK/screen.scr" "$size" "$bits" "$WORK/render"
 case $bits in
 8)
-    # Wine maps a palette program's colours onto the X colour map by its own rules, so colours on
-    # an 8-bit X screen are not those of the show's palette; the picture's place and outline are.
+    # Wine 8 on an 8-bit Xvfb shows a palette program in the system's 20 static colours alone,
+    # whether the drawing goes through an off-screen frame or straight onto the window and though
+    # the show's palette is realized in the foreground window (all 236 entries are given X
+    # pixels): a picture's colours are not those of the show's palette (every channel off by up
+    # to 127), only its place and outline are.
     set -- --shape ;;
 15 | 16)
     # Wine keeps a 16-bit screen's bitmaps as 5-5-5 and widens green to 6 bits for a 5-6-5 X

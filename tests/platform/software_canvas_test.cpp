@@ -1,5 +1,5 @@
-// Copies on the software canvas: clipping as a device clips, overlap within one canvas, and
-// canvases that are gone.
+// Copies on the software canvas: clipping as a device clips, overlap within one canvas,
+// canvases that are gone, and runs of copies that the canvas makes together.
 #include "platform/canvas.h"
 #include "platform/software/software_canvas.h"
 
@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <random>
 #include <vector>
 
 namespace showsaver {
@@ -161,12 +162,31 @@ TEST_F(SoftwareCopy, AScreenKeptElsewhereDrawsThereAndMovesHomeWhole) {
     lent[2 * RowPixels + 4] = 0xABCDEF; // written by the backend: the screen shows it
     EXPECT_EQ(software::pixel(screen, {4, 2}), 0xABCDEFu);
 
+    // A backend sends that memory when told of a present: copies asked for before it are there.
+    struct PresentWatch final : software::CanvasObserver {
+        const std::uint32_t* memory = nullptr;
+        std::uint32_t seen = 0;
+        void canvasOperation(const software::CanvasOperation& op) override {
+            if (op.kind == software::OperationKind::Present)
+                seen = memory[0];
+        }
+    } watch;
+    watch.memory = lent.data();
+    software::ScopedCanvas frame({5, 3});
+    paint(frame, 0x300000);
+    software::setCanvasObserver(&watch);
+    platform::copyRect(screen, {0, 0, 2, 1}, frame, {3, 2});
+    platform::present(screen);
+    software::setCanvasObserver(&recorded);
+    EXPECT_EQ(watch.seen, code(3, 2, 0x300000));
+
     software::moveScreenHome();
     EXPECT_EQ(software::screenPixelsElsewhere(), nullptr);
     std::fill(lent.begin(), lent.end(), 0); // the backend's again
     EXPECT_EQ(software::pixel(screen, {4, 2}), 0xABCDEFu);
     EXPECT_EQ(software::pixel(screen, {2, 1}), 0x123456u);
     EXPECT_EQ(software::pixel(screen, {4, 0}), code(4, 0, 0x100000));
+    EXPECT_EQ(software::pixel(screen, {1, 0}), code(4, 2, 0x300000));
     platform::fillRect(screen, {0, 0, 5, 3}, brush.get());
     EXPECT_EQ(lent, std::vector<std::uint32_t>(lent.size(), 0)) << "drew into memory given back";
 }
@@ -217,6 +237,99 @@ TEST_F(SoftwareCopy, ANewScreenTakesTheOldOneHomeForCanvasesStillOnIt) {
     EXPECT_EQ(lent, std::vector<std::uint32_t>(8, 0xEEEEEEEE));
     EXPECT_EQ(software::pixel(software::screen(), {0, 0}), 0u) << "the new screen starts black";
 }
+
+// A canvas's pixels as the copies leave them when each is made at once, in turn.
+struct ModelCanvas {
+    CanvasHandle handle;
+    Size size;
+    std::vector<Rgb> pixels;
+};
+
+void modelCopy(ModelCanvas& to, const Rect& rect, const ModelCanvas& from, Point origin) {
+    const std::vector<Rgb> source = from.pixels; // read whole first, as for an overlapping copy
+    for (std::int32_t y = std::max(rect.y, 0);
+         y < std::min<std::int64_t>(rect.bottom(), to.size.height); ++y)
+        for (std::int32_t x = std::max(rect.x, 0);
+             x < std::min<std::int64_t>(rect.right(), to.size.width); ++x) {
+            const std::int32_t sx = origin.x + (x - rect.x), sy = origin.y + (y - rect.y);
+            if (sx >= 0 && sy >= 0 && sx < from.size.width && sy < from.size.height)
+                to.pixels[std::size_t(y) * std::size_t(to.size.width) + std::size_t(x)] =
+                    source[std::size_t(sy) * std::size_t(from.size.width) + std::size_t(sx)];
+        }
+}
+
+class SoftwareCopyRuns : public SoftwareCopy,
+                         public testing::WithParamInterface<software::PixelFormat> {};
+
+// Copies that the canvas keeps and makes later, a band of rows at a time, or not at all when a
+// later one covers them, show exactly what copies made one by one show: a seeded run of copies
+// among three wide canvases (several bands each), in place and shifted, onto one canvas from
+// itself and back and forth between two, with runs of strips growing over the same place, pixels
+// written in between, and every canvas compared with the model at random moments.
+TEST_P(SoftwareCopyRuns, ShowWhatCopiesMadeInTurnShow) {
+    const software::PixelFormat format = GetParam();
+    software::ScopedCanvas a({1200, 140}, format), b({1200, 140}, format), c({700, 90}, format);
+    paint(a, 0x400000);
+    paint(b, 0x800000);
+    paint(c, 0xC00000);
+    std::vector<ModelCanvas> models = {{a, {1200, 140}, software::snapshot(a)},
+                                       {b, {1200, 140}, software::snapshot(b)},
+                                       {c, {700, 90}, software::snapshot(c)}};
+    std::mt19937 random(7);
+    const auto below = [&](std::int32_t n) {
+        return std::int32_t(std::uniform_int_distribution<std::int32_t>(0, n - 1)(random));
+    };
+    const auto copy = [&](std::size_t to, const Rect& rect, std::size_t from, Point origin) {
+        platform::copyRect(models[to].handle, rect, models[from].handle, origin);
+        modelCopy(models[to], rect, models[from], origin);
+    };
+    const auto compare = [&](int step) {
+        for (const ModelCanvas& m : models)
+            ASSERT_EQ(software::snapshot(m.handle), m.pixels) << "after step " << step;
+    };
+    constexpr int Steps = 2000;
+    for (int step = 0; step < Steps; ++step) {
+        const auto to = std::size_t(below(3)), from = std::size_t(below(3));
+        switch (below(24)) {
+        case 0: { // a strip growing over one place from a moving source, as an effect step draws
+            const std::int32_t x = below(1100) - 50, y = below(120) - 10, w = 1 + below(600);
+            for (std::int32_t k = 5; k >= 0; --k)
+                copy(to, {x, y + 10 * k, w, 120 - 10 * k}, from, {x, y - 5 * k});
+            break;
+        }
+        case 1: { // a pixel written with a colour the canvas shows already elsewhere
+            ModelCanvas& m = models[to];
+            const Point p{below(m.size.width), below(m.size.height)};
+            const Rgb colour = m.pixels[std::size_t(below(int(m.pixels.size())))];
+            software::setPixel(m.handle, p, colour);
+            m.pixels[std::size_t(p.y) * std::size_t(m.size.width) + std::size_t(p.x)] = colour;
+            break;
+        }
+        case 2:
+            compare(step);
+            break;
+        case 3:
+            platform::present(models[to].handle);
+            break;
+        default: {
+            const Rect rect{below(1300) - 100, below(160) - 20, below(1300), below(160)};
+            const Point origin =
+                below(2) == 0 ? rect.origin() : Point{below(1300) - 100, below(160) - 20};
+            copy(to, rect, from, origin);
+            break;
+        }
+        }
+        if (HasFatalFailure())
+            return;
+    }
+    compare(Steps);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryFormat, SoftwareCopyRuns,
+                         testing::Values(software::PixelFormat::Indexed8,
+                                         software::PixelFormat::Rgb565,
+                                         software::PixelFormat::Bgr24,
+                                         software::PixelFormat::Bgrx32));
 
 } // namespace
 } // namespace showsaver

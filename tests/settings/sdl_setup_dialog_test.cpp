@@ -51,6 +51,7 @@ class GtkSetupDialog : public ::testing::Test {
         show.preset.background = 2;
         show.preset.slide = 1;
         const std::string path = dir.file("show.scr");
+        test::addOnePicture(show, path);
         test::writeShowFile(path, show);
         sdl::setModulePath(path);
     }

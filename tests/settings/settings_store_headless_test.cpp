@@ -39,6 +39,7 @@ class SettingsStoreHeadless : public ::testing::Test {
         show.trailer.presetFlag = presetFlag;
         show.preset = preset;
         const std::string path = dir.file("show.scr");
+        test::addOnePicture(show, path);
         test::writeShowFile(path, show);
         run.archive.open(path);
     }

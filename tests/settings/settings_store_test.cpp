@@ -56,6 +56,7 @@ class SettingsStore : public ::testing::Test {
         show.trailer.presetFlag = presetFlag;
         show.preset = preset;
         const std::string path = dir.file("show-" + std::to_string(++shows) + ".scr");
+        test::addOnePicture(show, path);
         test::writeShowFile(path, show);
         run.archive.open(path);
         ASSERT_NE(run.archive.stream(), nullptr);

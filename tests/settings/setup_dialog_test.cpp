@@ -85,6 +85,7 @@ class SetupDialog : public ::testing::Test {
         show.trailer.presetFlag = flags.preset ? 1 : 0;
         show.preset = preset;
         const std::string path = dir.file("show.scr");
+        test::addOnePicture(show, path);
         test::writeShowFile(path, show);
         headless::setModulePath(path);
     }
@@ -330,28 +331,35 @@ INSTANTIATE_TEST_SUITE_P(
                   0}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Except for the size, which the player shows full screen: its dialog says so, and OK stores it.
 TEST_F(SetupDialog, ValuesOutsideAGroupSelectNothingAndOkStoresTheLastValue) {
-    ShowSettings settings = plainSettings();
-    settings.size = 7;
-    settings.position = -1;
-    settings.order = 3;
-    settings.mode = 4;
-    settings.background = 9;
-    makeShow(settings);
-    runSetup([&](WindowHandle dialog) {
-        for (const std::int32_t id :
-             {IdSizeFullScreen, IdSizeLarge, IdSizeMedium, IdSizeSmall, IdPositionCentered,
-              IdPositionScattered, IdOrderNormal, IdOrderReverse, IdOrderRandom, IdModeTransition,
-              IdModeCollage, IdModeSlideShow, IdModeFloating, IdBackgroundBlack, IdBackgroundDark,
-              IdBackgroundBright, IdBackgroundMatch})
-            EXPECT_FALSE(selected(dialog, id)) << id;
-        EXPECT_TRUE(headless::clickDialogButton(dialog, IdOk));
-    });
-    EXPECT_EQ(stored("size"), 3);
-    EXPECT_EQ(stored("position"), 1);
-    EXPECT_EQ(stored("order"), 2);
-    EXPECT_EQ(stored("mode"), 3);
-    EXPECT_EQ(stored("background"), 3);
+    for (const std::int32_t size : {7, -1}) {
+        SCOPED_TRACE(size);
+        TearDown(); // a fresh registry: the first round's OK stored every value
+        SetUp();
+        ShowSettings settings = plainSettings();
+        settings.size = size;
+        settings.position = -1;
+        settings.order = 3;
+        settings.mode = 4;
+        settings.background = 9;
+        makeShow(settings);
+        runSetup([&](WindowHandle dialog) {
+            for (const std::int32_t id :
+                 {IdSizeLarge, IdSizeMedium, IdSizeSmall, IdPositionCentered, IdPositionScattered,
+                  IdOrderNormal, IdOrderReverse, IdOrderRandom, IdModeTransition, IdModeCollage,
+                  IdModeSlideShow, IdModeFloating, IdBackgroundBlack, IdBackgroundDark,
+                  IdBackgroundBright, IdBackgroundMatch})
+                EXPECT_FALSE(selected(dialog, id)) << id;
+            EXPECT_TRUE(selected(dialog, IdSizeFullScreen));
+            EXPECT_TRUE(headless::clickDialogButton(dialog, IdOk));
+        });
+        EXPECT_EQ(stored("size"), 0);
+        EXPECT_EQ(stored("position"), 1);
+        EXPECT_EQ(stored("order"), 2);
+        EXPECT_EQ(stored("mode"), 3);
+        EXPECT_EQ(stored("background"), 3);
+    }
 }
 
 TEST_F(SetupDialog, OpensWithTheStoredSettingsAndTheShowsTitle) {

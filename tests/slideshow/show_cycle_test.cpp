@@ -4,6 +4,8 @@
 #include "platform/headless/headless_canvas.h"
 #include "platform/headless/headless_log.h"
 #include "platform/headless/headless_sound.h"
+#include "platform/headless/headless_window.h"
+#include "platform/software/software_canvas.h"
 #include "settings/settings_store.h"
 #include "slideshow/run_context.h"
 #include "slideshow/sequencing.h"
@@ -12,6 +14,8 @@
 #include "support/show_run.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace showsaver {
 namespace {
@@ -176,17 +180,17 @@ TEST(ShowCycle, APreviewCopiesEveryFrameWhole) {
 }
 
 // The target size of every size value, on client sizes whose sides divide by neither 4 nor 8,
-// so that (3 × W) / 4 differs from 3 × (W / 4). Any other size value keeps the last target.
+// so that (3 × W) / 4 differs from 3 × (W / 4). Any other size value is full screen.
 TEST(ShowCycle, TargetSizeOfEverySizeValue) {
     struct Case {
         std::int32_t size, clientWidth, clientHeight, targetWidth, targetHeight;
     };
     const Case cases[] = {
-        {0, 1023, 767, 1023, 767}, {1, 1023, 767, 767, 575}, {2, 1023, 767, 511, 383},
-        {3, 1023, 767, 383, 287},  {0, 203, 117, 203, 117},  {1, 203, 117, 152, 87},
-        {2, 203, 117, 101, 58},    {3, 203, 117, 76, 43},    {1, 37, 23, 27, 17},
-        {2, 37, 23, 18, 11},       {3, 37, 23, 13, 8},       {4, 1023, 767, 5, 6},
-        {-1, 203, 117, 5, 6},
+        {0, 1023, 767, 1023, 767}, {1, 1023, 767, 767, 575},    {2, 1023, 767, 511, 383},
+        {3, 1023, 767, 383, 287},  {0, 203, 117, 203, 117},     {1, 203, 117, 152, 87},
+        {2, 203, 117, 101, 58},    {3, 203, 117, 76, 43},       {1, 37, 23, 27, 17},
+        {2, 37, 23, 18, 11},       {3, 37, 23, 13, 8},          {4, 1023, 767, 1023, 767},
+        {-1, 203, 117, 203, 117},  {INT32_MIN, 37, 23, 37, 23},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message()
@@ -246,6 +250,92 @@ TEST(ShowCycle, NoEnlargeStillShrinksAPictureTooLargeInOneDirection) {
             EXPECT_EQ(kept.height, sizes[i].height);
         }
     }
+}
+
+// A size outside the choices shows the picture at full screen, not at the 0 x 0 target a run
+// starts with.
+TEST(ShowCycle, ASizeOutsideTheChoicesShowsThePictureFullScreen) {
+    for (const std::int32_t size : {5, -1}) {
+        SCOPED_TRACE(size);
+        ShowRun run;
+        run.makeShow(1);
+        run.setting("mode", ModeSlideShow);
+        run.setting("size", size);
+        run.run("/s", 500);
+        const auto frames = run.eventsOf(ShowEventKind::Frame);
+        ASSERT_EQ(frames.size(), 1u);
+        EXPECT_FALSE(frames[0].event.failed);
+        // The 40 x 30 picture enlarged into the whole client area, as size 0 shows it.
+        const platform::Size client = software::canvasSize(software::screen());
+        EXPECT_EQ(frames[0].event.width, client.width);
+        EXPECT_EQ(frames[0].event.height, client.width * 30 / 40);
+    }
+}
+
+// On a palette display the show's palette goes into the saver window's canvas as a foreground
+// palette, so that it reaches the system palette, and into the off-screen frame as a background
+// one; the floating steps draw on the window's canvas the same way.
+TEST(ShowCycle, TheWindowTakesThePaletteAsAForegroundPalette) {
+    for (const std::int32_t mode : {ModeTransition, ModeFloating}) {
+        SCOPED_TRACE(mode);
+        ShowRun run;
+        headless::setScreen({200, 150}, 8);
+        run.makeShow(2);
+        run.setting("mode", mode);
+        run.setting("delay", 1);
+        run.run("/s", 2500);
+        ASSERT_GE(run.count(ShowEventKind::Frame), 2u);
+        std::size_t onWindow = 0, onFrame = 0;
+        std::vector<platform::CanvasHandle> windowCanvases; // taken and not yet given back
+        for (const headless::Operation& op : headless::operationLog()) {
+            if (op.kind == headless::OperationKind::GetWindowCanvas)
+                windowCanvases.push_back(op.canvas);
+            if (op.kind == headless::OperationKind::ReleaseWindowCanvas)
+                std::erase(windowCanvases, op.canvas);
+            // Not the selections that put the default palette back at the end.
+            if (op.kind != headless::OperationKind::SelectPalette ||
+                op.palette == software::defaultPalette())
+                continue;
+            const bool window = std::ranges::count(windowCanvases, op.canvas) > 0;
+            (window ? onWindow : onFrame) += 1;
+            EXPECT_EQ(op.paletteRole, window ? platform::PaletteRole::Foreground
+                                             : platform::PaletteRole::Background);
+        }
+        EXPECT_GE(onWindow, mode == ModeFloating ? 100u : 2u);
+        EXPECT_GE(onFrame, 2u);
+    }
+}
+
+// A file that holds no show says so, in one line centred on black, and closes on a key as the
+// saver does.
+TEST(ShowCycle, AFileWithoutAShowSaysSoAndClosesOnAKey) {
+    ShowRun run;
+    run.showPath = run.dir.file("bare.scr");
+    test::writeFile(run.showPath, std::vector<std::uint8_t>(5000, 0x90));
+    headless::setModulePath(run.showPath);
+    run.input({1500, headless::InputKind::Key});
+    run.run("/s", 4000);
+    EXPECT_EQ(run.count(ShowEventKind::Frame), 0u);
+    const auto closes = run.eventsOf(ShowEventKind::Close);
+    ASSERT_EQ(closes.size(), 1u);
+    EXPECT_GE(closes[0].time, 1500u);
+    EXPECT_LT(closes[0].time, 1600u);
+
+    std::vector<headless::Operation> texts;
+    for (const headless::Operation& op : headless::operationLog())
+        if (op.kind == headless::OperationKind::Text)
+            texts.push_back(op);
+    ASSERT_FALSE(texts.empty());
+    const platform::Size screen = software::canvasSize(software::screen());
+    for (const headless::Operation& op : texts) {
+        EXPECT_EQ(op.text, NoShowNotice);
+        EXPECT_EQ(op.rect, platform::Rect({0, 0}, screen));
+        EXPECT_EQ(op.colour, platform::colourRef(255, 255, 255));
+    }
+    // The line goes onto black: the whole screen is black, as the software canvas draws no
+    // letters.
+    for (const software::Rgb p : software::snapshot(software::screen()))
+        ASSERT_EQ(p, 0u);
 }
 
 TEST(ShowCycle, MuteStartsNoSound) {

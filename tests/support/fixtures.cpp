@@ -114,4 +114,10 @@ void writeShowFile(const std::string& path, const ShowContents& contents) {
     ASSERT_FALSE(error) << error->file << ": " << error->problem;
 }
 
+void addOnePicture(ShowContents& contents, const std::string& showPath) {
+    const std::string png = showPath + ".picture.png";
+    writeFile(png, encodePng(rgbGradient(2, 2)));
+    contents.pictures.push_back({png, PictureKind::Png, std::nullopt});
+}
+
 } // namespace showsaver::test

@@ -47,5 +47,8 @@ std::vector<std::uint8_t> midiNumber(std::uint32_t value);
 // Writes a show made of `pictures` to `path`, with an empty program image unless a player path
 // is given in contents. Fails the current test on error.
 void writeShowFile(const std::string& path, const ShowContents& contents);
+// Gives a show that has no pictures one, a 2 x 2 PNG written beside `showPath`: a file without
+// pictures holds no show, and the settings and the dialog tests need a show that is one.
+void addOnePicture(ShowContents& contents, const std::string& showPath);
 
 } // namespace showsaver::test

@@ -380,6 +380,45 @@ TEST_F(ShowpackFolder, ATiffsCaptureDateOrdersItToo) {
         << run.err;
 }
 
+// A 1 x 1 GIF written by hand, with an XMP packet as photo editors write it when one is given.
+void gif(const fs::path& path, const std::string& xmp) {
+    std::vector<std::uint8_t> b = {'G',  'I', 'F', '8', '9', 'a', 1,   0,   1,  0,
+                                   0x80, 0,   0,   0,   0,   0,   255, 255, 255};
+    if (!xmp.empty()) {
+        const std::string id = "XMP DataXMP";
+        b.insert(b.end(), {0x21, 0xFF, 11});
+        b.insert(b.end(), id.begin(), id.end());
+        b.insert(b.end(), xmp.begin(), xmp.end());
+        // The closing run: read as sub-blocks from any byte of the packet, it ends the extension.
+        b.push_back(1);
+        for (int v = 255; v >= 0; --v)
+            b.push_back(std::uint8_t(v));
+        b.push_back(0);
+    }
+    b.insert(b.end(), {0x2C, 0, 0, 0, 0, 1, 0, 1, 0, 0, 2, 2, 0x44, 1, 0, 0x3B});
+    test::writeFile(path.string(), b);
+}
+
+TEST_F(ShowpackFolder, AGifsXmpCaptureDateOrdersItToo) {
+    const std::string packet = "<?xpacket begin='' id='W5M0MpCehiHzreSzNTczkc9d'?><x:xmpmeta>";
+    photo(folder / "a.jpg", "2021:07:04 10:00:00");
+    // An attribute, an element, a date to the minute; a packet without a date; none at all.
+    gif(folder / "b.gif", packet + "<rdf:Description xmp:CreateDate=\"2019-08-01T09:00:00+02:00\"/>"
+                                   "</x:xmpmeta><?xpacket end='w'?>");
+    gif(folder / "c.gif", packet +
+                              "<exif:DateTimeOriginal>2021-07-04T11:30:05</exif:DateTimeOriginal>"
+                              "</x:xmpmeta><?xpacket end='w'?>");
+    gif(folder / "d.gif", packet + "<rdf:Description photoshop:DateCreated='2020-01-02T03:04'/>"
+                                   "</x:xmpmeta><?xpacket end='w'?>");
+    gif(folder / "0.gif", packet + "<dc:title>tree</dc:title></x:xmpmeta><?xpacket end='w'?>");
+    gif(folder / "1.gif", "");
+    const ToolRun run = showpack({"create", "-o", show, "--verbose", folder.string()});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(storedOrder(show, run.err, {"a.jpg", "b.gif", "c.gif", "d.gif", "0.gif", "1.gif"}),
+              (std::vector<std::string>{"b.gif", "d.gif", "a.jpg", "c.gif", "0.gif", "1.gif"}))
+        << run.err;
+}
+
 TEST(FolderImport, TheScanIsALibraryCallWithPicturesSoundsAndReasons) {
     pack::startImaging("showpack_tests");
     test::TempDir dir;

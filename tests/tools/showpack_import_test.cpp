@@ -7,6 +7,7 @@
 #include "support/fixtures.h"
 
 #include <gtest/gtest.h>
+#include <lcms2.h>
 #include <sndfile.h>
 #include <turbojpeg.h>
 #include <vips/vips8>
@@ -17,6 +18,9 @@
 #include <cstring>
 #include <filesystem>
 #include <sstream>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace showsaver {
 namespace {
@@ -494,6 +498,63 @@ TEST_F(ShowpackImport, CmykPicturesBecomeRgb) {
     EXPECT_GT(white.r + white.g + white.b, 3 * 230);
 }
 
+// A print-shop JPEG as TurboJPEG writes it (Adobe's convention: ink stored inverted), no profile:
+// each patch comes out as Little CMS converts its ink through the standard CMYK profile libvips
+// carries, relative intent, to sRGB.
+TEST_F(ShowpackImport, ACmykJpegWithoutAProfileComesOutAsAColourManagedConversion) {
+    const std::vector<std::array<std::uint8_t, 4>> inks = {
+        {255, 0, 0, 0},   {0, 255, 0, 0},     {0, 0, 255, 0}, {0, 0, 0, 128},     {0, 0, 0, 255},
+        {102, 51, 26, 0}, {51, 153, 204, 26}, {0, 0, 0, 0},   {191, 64, 128, 64}, {26, 26, 26, 26}};
+    const int side = 8, width = side * int(inks.size());
+    std::vector<std::uint8_t> pixels(std::size_t(width) * side * 4);
+    for (std::size_t i = 0; i < pixels.size(); ++i)
+        pixels[i] = std::uint8_t(255 - inks[i / 4 % std::size_t(width) / side][i % 4]);
+    tjhandle encoder = tjInitCompress();
+    unsigned char* jpeg = nullptr;
+    unsigned long size = 0;
+    ASSERT_EQ(tjCompress2(encoder, pixels.data(), width, 0, side, TJPF_CMYK, &jpeg, &size,
+                          TJSAMP_444, 100, 0),
+              0);
+    const std::string photo = dir.file("print.jpg");
+    test::writeFile(photo, std::vector<std::uint8_t>(jpeg, jpeg + size));
+    tjFree(jpeg);
+    tjDestroy(encoder);
+    ASSERT_EQ(showpack({"create", "-o", show, photo}).status, 0);
+    Picture stored;
+    loadStored(show, 0, stored);
+    ASSERT_EQ(stored.channels, 3);
+
+    // The profile as libvips attaches it to what it converts into CMYK.
+    const VImage tagged =
+        VImage::black(1, 1, VImage::option()->set("bands", 3))
+            .copy(VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB))
+            .cast(VIPS_FORMAT_UCHAR)
+            .icc_transform("cmyk");
+    std::size_t profileSize = 0;
+    const void* profileData = tagged.get_blob("icc-profile-data", &profileSize);
+    const cmsHPROFILE cmyk = cmsOpenProfileFromMem(profileData, cmsUInt32Number(profileSize));
+    const cmsHPROFILE srgb = cmsCreate_sRGBProfile();
+    ASSERT_NE(cmyk, nullptr);
+    const cmsHTRANSFORM transform =
+        cmsCreateTransform(cmyk, TYPE_CMYK_8, srgb, TYPE_RGB_8, INTENT_RELATIVE_COLORIMETRIC, 0);
+    ASSERT_NE(transform, nullptr);
+    // The ink as the JPEG decodes it, so that only the conversion is compared.
+    const VImage decoded = VImage::new_from_file(photo.c_str());
+    for (std::size_t i = 0; i < inks.size(); ++i) {
+        const std::vector<double> ink = decoded.getpoint(int(i) * side + side / 2, side / 2);
+        const std::uint8_t in[4] = {std::uint8_t(ink[0]), std::uint8_t(ink[1]),
+                                    std::uint8_t(ink[2]), std::uint8_t(ink[3])};
+        std::uint8_t expected[3] = {};
+        cmsDoTransform(transform, in, expected, 1);
+        expectNear(pixelAt(stored, int(i) * side + side / 2, side / 2),
+                   Rgb{expected[0], expected[1], expected[2]}, 3,
+                   ("patch " + std::to_string(i)).c_str());
+    }
+    cmsDeleteTransform(transform);
+    cmsCloseProfile(srgb);
+    cmsCloseProfile(cmyk);
+}
+
 TEST_F(ShowpackImport, MaxSizeShrinksLargerPicturesOnly) {
     struct Case {
         const char* name;
@@ -668,11 +729,14 @@ TEST_F(ShowpackImport, CompressedSoundsBecomePcmWavWithTheDecodersSamples) {
     struct Case {
         const char* name;
         int format, rate, channels;
+        // MP3 is decoded by FFmpeg's decoder, not libsndfile's: the two round differently.
+        int tolerance;
     };
-    for (const Case& c : {Case{"tune.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 44100, 2},
-                          Case{"tune.ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS, 22050, 1},
-                          Case{"tune.opus", SF_FORMAT_OGG | SF_FORMAT_OPUS, 48000, 2},
-                          Case{"tune.mp3", SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, 44100, 2}}) {
+    for (const Case& c :
+         {Case{"tune.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 44100, 2, 0},
+          Case{"tune.ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS, 22050, 1, 0},
+          Case{"tune.opus", SF_FORMAT_OGG | SF_FORMAT_OPUS, 48000, 2, 0},
+          Case{"tune.mp3", SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, 44100, 2, 32}}) {
         SCOPED_TRACE(c.name);
         const std::string sound = dir.file(c.name);
         ASSERT_TRUE(writeSound(sound, c.format, c.rate, c.channels, c.rate / 4));
@@ -687,8 +751,118 @@ TEST_F(ShowpackImport, CompressedSoundsBecomePcmWavWithTheDecodersSamples) {
         EXPECT_EQ(stored.info.samplerate, c.rate);
         EXPECT_EQ(stored.info.channels, c.channels);
         ASSERT_FALSE(decoded.data.empty());
-        EXPECT_EQ(stored.data, decoded.data);
+        ASSERT_EQ(stored.data.size(), decoded.data.size());
+        int worst = 0;
+        for (std::size_t i = 0; i < stored.data.size(); ++i)
+            worst = std::max(worst, std::abs(stored.data[i] - decoded.data[i]));
+        EXPECT_LE(worst, c.tolerance);
     }
+}
+
+// What reaches the process's own standard error while a run is made: the decoder libraries
+// write there directly, past the streams the run is given.
+struct TerminalRun {
+    ToolRun run;
+    std::string terminal;
+};
+TerminalRun showpackWatchingTheTerminal(std::vector<std::string> args, const std::string& spill) {
+    std::fflush(stderr);
+    const int saved = ::dup(2);
+    const int file = ::open(spill.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ::dup2(file, 2);
+    ::close(file);
+    TerminalRun result{showpack(std::move(args)), {}};
+    std::fflush(stderr);
+    ::dup2(saved, 2);
+    ::close(saved);
+    const std::vector<std::uint8_t> bytes = test::readFile(spill);
+    result.terminal.assign(bytes.begin(), bytes.end());
+    return result;
+}
+
+TEST_F(ShowpackImport, ADamagedMp3IsOurOwnLineNamingItAndNothingReachesTheTerminal) {
+    const std::string photo = dir.file("photo.jpg"), mp3 = dir.file("tune.mp3");
+    saveJpeg(quadrants(16, 16), photo, 0);
+    ASSERT_TRUE(writeSound(mp3, SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, 44100, 2, 44100));
+    std::vector<std::uint8_t> whole = test::readFile(mp3);
+    ASSERT_GT(whole.size(), 2000u);
+    struct Case {
+        const char* what;
+        std::vector<std::uint8_t> bytes;
+    };
+    std::vector<std::uint8_t> zeroed = whole, garbled = whole, tagOnly = {'I', 'D', '3', 3, 0, 0};
+    std::fill(zeroed.begin() + long(zeroed.size() / 3), zeroed.begin() + long(zeroed.size() / 2),
+              0);
+    for (std::size_t i = garbled.size() / 4; i < garbled.size() * 3 / 4; i += 7)
+        garbled[i] = std::uint8_t(i * 131);
+    tagOnly.resize(400, 0x12);
+    for (const Case& c : {Case{"frames zeroed", zeroed}, Case{"frames garbled", garbled},
+                          Case{"a tag and junk", tagOnly}}) {
+        SCOPED_TRACE(c.what);
+        test::writeFile(mp3, c.bytes);
+        const TerminalRun named =
+            showpackWatchingTheTerminal({"create", "-o", show, photo + ":" + mp3}, dir.file("tty"));
+        EXPECT_EQ(named.terminal, "");
+        const fs::path folder = dir.path() / "trip";
+        fs::create_directories(folder);
+        fs::copy_file(photo, folder / "photo.jpg", fs::copy_options::overwrite_existing);
+        fs::copy_file(mp3, folder / "photo.mp3", fs::copy_options::overwrite_existing);
+        const TerminalRun inFolder =
+            showpackWatchingTheTerminal({"create", "-o", show, folder.string()}, dir.file("tty"));
+        EXPECT_EQ(inFolder.terminal, "");
+        // Whatever is said about the sound is said of the file.
+        EXPECT_NE(named.run.err.find("tune.mp3"), std::string::npos) << named.run.err;
+        EXPECT_NE(inFolder.run.err.find("photo.mp3"), std::string::npos) << inFolder.run.err;
+    }
+}
+
+// Cover art makes an MP3's tag far larger than what is looked at to tell a format, and a file
+// without a seek table is the usual case: neither stops it or is remarked on.
+TEST_F(ShowpackImport, AnMp3WithALargeTagIsReadAsWithoutIt) {
+    const std::string photo = dir.file("photo.jpg"), plain = dir.file("plain.mp3"),
+                      tagged = dir.file("tagged.mp3");
+    saveJpeg(quadrants(16, 16), photo, 0);
+    {
+        // At a constant bit rate the encoder writes no seek table.
+        SF_INFO info{};
+        info.samplerate = 22050;
+        info.channels = 1;
+        info.format = SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III;
+        SNDFILE* file = sf_open(plain.c_str(), SFM_WRITE, &info);
+        ASSERT_NE(file, nullptr);
+        int mode = SF_BITRATE_MODE_CONSTANT;
+        sf_command(file, SFC_SET_BITRATE_MODE, &mode, sizeof mode);
+        const std::vector<float> samples = tone(22050, 1, 11025);
+        EXPECT_EQ(sf_writef_float(file, samples.data(), 11025), 11025);
+        ASSERT_EQ(sf_close(file), 0);
+    }
+    const std::uint32_t size = 100000;
+    std::vector<std::uint8_t> bytes = {'I',
+                                       'D',
+                                       '3',
+                                       3,
+                                       0,
+                                       0,
+                                       std::uint8_t(size >> 21 & 0x7F),
+                                       std::uint8_t(size >> 14 & 0x7F),
+                                       std::uint8_t(size >> 7 & 0x7F),
+                                       std::uint8_t(size & 0x7F)};
+    bytes.resize(10 + size, 0);
+    const std::vector<std::uint8_t> sound = test::readFile(plain);
+    bytes.insert(bytes.end(), sound.begin(), sound.end());
+    test::writeFile(tagged, bytes);
+    std::vector<std::vector<std::uint8_t>> stored;
+    for (const std::string& file : {plain, tagged}) {
+        SCOPED_TRACE(file);
+        const ToolRun run = showpack({"create", "-o", show, photo + ":" + file});
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.err.find("stimat"), std::string::npos) << run.err;
+        const std::string out = dir.file("out");
+        ASSERT_EQ(showpack({"extract", show, out, "--force"}).status, 0);
+        stored.push_back(test::readFile(out + "/sound-000.wav"));
+    }
+    EXPECT_GT(stored[0].size(), 44u);
+    EXPECT_EQ(stored[0], stored[1]);
 }
 
 TEST_F(ShowpackImport, SoundsAreResampledAndMixedIntoWhatTheDeviceTakes) {

@@ -556,7 +556,8 @@ TEST_F(Showpack, ExtractOfOverlappingEntriesIsBoundedAndAFailedRunLeavesNothing)
         sounds.push_back(4 * i);
     }
     sounds[0] = 0; // offset 0 is no sound
-    test::writeFile(show, rawShow(body, pictures, sounds, count, bodySize));
+    // The preset block at the start, in front of the tables, so that the file holds a show.
+    test::writeFile(show, rawShow(body, pictures, sounds, count, 0));
     const std::string out = dir.file("out");
     const ToolRun refused = showpack({"extract", show, out});
     EXPECT_EQ(refused.status, ShowpackBadInput);
@@ -586,37 +587,41 @@ TEST_F(Showpack, ExtractOfOverlappingEntriesIsBoundedAndAFailedRunLeavesNothing)
     EXPECT_GT(total, 1000000u);
 }
 
-TEST_F(Showpack, ExtractOfAHostileShowIsBoundedByTheFile) {
-    const std::string out = dir.file("out");
+// Files that are not shows: the read commands say so in one line and write nothing.
+TEST_F(Showpack, ReadCommandsRefuseFilesThatHoldNoShow) {
+    ASSERT_EQ(showpack({"create", "-o", show, png}).status, 0);
+    const std::vector<std::uint8_t> whole = test::readFile(show);
     // 2.5 KB whose hundred pictures all lie past its end, the first one 255 MB before a preset
-    // block at the end of the offsets' range: no picture to write, nothing to hold in memory.
+    // block at the end of the offsets' range.
     std::vector<std::uint32_t> far;
     for (std::uint32_t i = 0; i < 100; ++i)
         far.push_back(0x00100000 + 0x1000 * i);
-    test::writeFile(show, rawShow(std::vector<std::uint8_t>(400, 0xAB), far,
-                                  std::vector<std::uint32_t>(100, 0), 100, 0x0FFFFFFF));
-    ASSERT_LT(fs::file_size(show), 2600u);
-    ASSERT_EQ(showpack({"extract", show, out}).status, 0);
-    std::vector<std::string> written;
-    for (const auto& entry : fs::directory_iterator(out))
-        written.push_back(entry.path().filename().string());
-    std::sort(written.begin(), written.end());
-    EXPECT_EQ(written, (std::vector<std::string>{"player", "show.json"}));
-    fs::remove_all(out);
-
-    // Entries past the end of the file, entries that share an offset, a preset block far away
-    // and a sound whose length runs past the file: one picture file and the manifest.
-    std::vector<std::uint8_t> body = test::readFile(jpeg);
-    const std::uint32_t soundAt = static_cast<std::uint32_t>(body.size());
-    body.insert(body.end(), {0xF0, 0xFF, 0xFF, 0x7F, 1, 2, 3, 4});
-    test::writeFile(show, rawShow(body, {0, 0x0FFFFFF0, 0}, {soundAt, 0, soundAt}, 3, 0x0FFFFFFF));
-    ASSERT_EQ(showpack({"extract", show, out}).status, 0);
-    std::vector<std::string> files;
-    for (const auto& entry : fs::directory_iterator(out))
-        files.push_back(entry.path().filename().string());
-    std::sort(files.begin(), files.end());
-    EXPECT_EQ(files, (std::vector<std::string>{"picture-000.jpg", "show.json"}));
-    EXPECT_EQ(test::readFile(out + "/picture-000.jpg"), test::readFile(jpeg));
+    std::vector<std::uint8_t> text;
+    for (int i = 0; i < 300; ++i)
+        for (char c : std::string("a line of a text file, 0123456789\n"))
+            text.push_back(static_cast<std::uint8_t>(c));
+    const std::vector<std::pair<const char*, std::vector<std::uint8_t>>> files = {
+        {"empty", {}},
+        {"text", text},
+        {"bare player", std::vector<std::uint8_t>(5000, 0x90)},
+        {"half a show", std::vector<std::uint8_t>(whole.begin(), whole.begin() + whole.size() / 2)},
+        {"hostile", rawShow(std::vector<std::uint8_t>(400, 0xAB), far,
+                            std::vector<std::uint32_t>(100, 0), 100, 0x0FFFFFFF)},
+    };
+    const std::string file = dir.file("not-a-show.scr"), out = dir.file("out");
+    for (const auto& [what, bytes] : files) {
+        test::writeFile(file, bytes);
+        for (const auto& args : {std::vector<std::string>{"list", file},
+                                 std::vector<std::string>{"list", file, "--json"},
+                                 std::vector<std::string>{"extract", file, out},
+                                 std::vector<std::string>{"decode", file, "0", "-o", out}}) {
+            const ToolRun run = showpack(args);
+            EXPECT_EQ(run.status, ShowpackBadInput) << what << ' ' << args[0];
+            EXPECT_EQ(run.err, "showpack: " + file + ": holds no show\n") << what << ' ' << args[0];
+            EXPECT_EQ(run.out, "") << what << ' ' << args[0];
+            EXPECT_FALSE(fs::exists(out)) << what << ' ' << args[0];
+        }
+    }
 }
 
 TEST_F(Showpack, ExtractNeverOverwritesUnlessForcedNorWritesThroughALink) {

@@ -15,6 +15,8 @@
 //       some do, 2 on bad input.
 //   screencheck find A.png B.png          where B lies in A pixel for pixel: prints its left and
 //                                         top ("X Y"); exit 1 when it is nowhere
+//   screencheck bounds A.png              the smallest rectangle that holds every pixel of A that
+//                                         is not black ("X Y W H"); exit 1 when A is all black
 //   screencheck input key [KEYSYM] | click | move X Y | where
 //       a key press and release (Space unless named, as X names keys: Return, Escape, ...), a
 //       left click, or the pointer moved to X, Y, through the
@@ -23,6 +25,10 @@
 //                                         id and keeps it until ended (for -window-id tests)
 //   screencheck resize ID W H             gives the window ID that size, as a settings program
 //                                         resizes its preview
+//   screencheck updates                   prints "ready" once it watches the screen, then one line
+//                                         "X Y W H" for every rectangle that drawing changes on it
+//                                         (the X DAMAGE extension, raw rectangles), until ended:
+//                                         how often a program's drawing reaches the X server
 #include "toolkit/atomic_file.h"
 #include "toolkit/png_write.h"
 #include "toolkit/tool_main.h"
@@ -30,6 +36,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
+#include <X11/extensions/Xdamage.h>
 #include <X11/keysym.h>
 #include <png.h>
 
@@ -328,6 +335,29 @@ int find(const std::vector<std::string>& args) {
     return 1;
 }
 
+int bounds(const std::string& path) {
+    RgbImage a;
+    if (!readPng(path, a))
+        return 2;
+    int left = a.width, top = a.height, right = -1, bottom = -1;
+    for (int y = 0; y < a.height; ++y)
+        for (int x = 0; x < a.width; ++x) {
+            const auto p = a.rgb.begin() + (std::ptrdiff_t(y) * a.width + x) * 3;
+            if (p[0] == 0 && p[1] == 0 && p[2] == 0)
+                continue;
+            left = std::min(left, x);
+            right = std::max(right, x);
+            top = std::min(top, y);
+            bottom = std::max(bottom, y);
+        }
+    if (right < 0) {
+        std::cout << a.width << "x" << a.height << " is all black\n";
+        return 1;
+    }
+    std::cout << left << ' ' << top << ' ' << right - left + 1 << ' ' << bottom - top + 1 << '\n';
+    return 0;
+}
+
 } // namespace
 
 int input(const std::vector<std::string>& args) {
@@ -412,6 +442,30 @@ int resize(const std::vector<std::string>& args) {
     return 0;
 }
 
+// Every rectangle of every drawing request reaches us as its own event, in the order the server
+// carried the requests out, so nothing is lost however late this program reads them.
+int updates() {
+    Display* display = XOpenDisplay(nullptr);
+    int eventBase = 0, errorBase = 0;
+    if (display == nullptr || !XDamageQueryExtension(display, &eventBase, &errorBase)) {
+        std::cerr << "screencheck updates: no display with the DAMAGE extension\n";
+        return 2;
+    }
+    const Window root = DefaultRootWindow(display);
+    (void)XDamageCreate(display, root, XDamageReportRawRectangles);
+    XSync(display, False);
+    std::cout << "ready" << std::endl;
+    for (;;) {
+        XEvent event;
+        XNextEvent(display, &event);
+        if (event.type != eventBase + XDamageNotify)
+            continue;
+        const auto& damage = reinterpret_cast<const XDamageNotifyEvent&>(event);
+        std::cout << damage.area.x << ' ' << damage.area.y << ' ' << damage.area.width << ' '
+                  << damage.area.height << std::endl;
+    }
+}
+
 static int run(const std::vector<std::string>& args) {
     if (args.size() == 2 && args[0] == "grab")
         return grab(args[1], {});
@@ -426,14 +480,19 @@ static int run(const std::vector<std::string>& args) {
         return diff({args.begin() + 1, args.end()});
     if (args.size() == 3 && args[0] == "find")
         return find({args.begin() + 1, args.end()});
+    if (args.size() == 2 && args[0] == "bounds")
+        return bounds(args[1]);
     if (!args.empty() && args[0] == "input")
         return input({args.begin() + 1, args.end()});
     if (args.size() == 1 && args[0] == "window")
         return window();
+    if (args.size() == 1 && args[0] == "updates")
+        return updates();
     std::cerr << "usage: screencheck grab OUT.png [X Y W H] | depth | diff A.png B.png "
                  "[--bits R,G,B] [--tolerance N] [--shape] [--at X,Y] | find A.png B.png "
+                 "| bounds A.png "
                  "| input key|click|move X Y "
-                 "| window | resize ID W H\n";
+                 "| window | resize ID W H | updates\n";
     return 2;
 }
 

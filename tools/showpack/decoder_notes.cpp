@@ -9,6 +9,7 @@ extern "C" {
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 
 namespace showsaver::pack {
@@ -30,6 +31,9 @@ void fromFfmpeg(void*, int level, const char* format, va_list args) {
         return;
     char text[512];
     std::vsnprintf(text, sizeof text, format, args);
+    // Said of every MP3 without a seek table; the duration is never used, the frames are counted.
+    if (std::strstr(text, "Estimating duration from bitrate") != nullptr)
+        return;
     noteDecoderWarning(text);
 }
 

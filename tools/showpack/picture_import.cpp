@@ -317,6 +317,99 @@ std::string tiffCaptureTime(const std::string& path) {
     return find(first, 306, false);
 }
 
+// When a GIF was taken. GIF itself has no date; the one place one is kept is an XMP packet in an
+// application extension ("XMP DataXMP", written raw and closed by a run of bytes that lets a
+// reader skip it as sub-blocks). Its EXIF DateTimeOriginal, Photoshop DateCreated or XMP
+// CreateDate, as an attribute or an element: "YYYY-MM-DDThh:mm[:ss]..." becomes
+// "YYYY:MM:DD hh:mm:ss"; "" when there is none.
+std::string xmpCaptureTime(const std::string& packet) {
+    for (const char* key : {"exif:DateTimeOriginal", "photoshop:DateCreated", "xmp:CreateDate"}) {
+        for (std::size_t at = packet.find(key); at != std::string::npos;
+             at = packet.find(key, at + 1)) {
+            std::size_t v = at + std::strlen(key);
+            while (v < packet.size() && (packet[v] == ' ' || packet[v] == '\t'))
+                ++v;
+            if (v + 1 < packet.size() && packet[v] == '=' &&
+                (packet[v + 1] == '"' || packet[v + 1] == '\''))
+                v += 2;
+            else if (v < packet.size() && packet[v] == '>')
+                v += 1;
+            else
+                continue;
+            const std::string t = packet.substr(v, 19);
+            const auto digits = [&](std::size_t from, std::size_t n) {
+                for (std::size_t i = from; i < from + n; ++i)
+                    if (i >= t.size() || t[i] < '0' || t[i] > '9')
+                        return false;
+                return true;
+            };
+            if (!digits(0, 4) || t[4] != '-' || !digits(5, 2) || t[7] != '-' || !digits(8, 2) ||
+                t.size() < 16 || t[10] != 'T' || !digits(11, 2) || t[13] != ':' || !digits(14, 2))
+                continue;
+            const std::string seconds = t.size() >= 19 && t[16] == ':' && digits(17, 2)
+                                            ? t.substr(17, 2)
+                                            : std::string("00");
+            return t.substr(0, 4) + ":" + t.substr(5, 2) + ":" + t.substr(8, 2) + " " +
+                   t.substr(11, 2) + ":" + t.substr(14, 2) + ":" + seconds;
+        }
+    }
+    return "";
+}
+
+std::string gifCaptureTime(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::uint8_t screen[13];
+    if (!in.read(reinterpret_cast<char*>(screen), sizeof screen) ||
+        std::memcmp(screen, "GIF8", 4) != 0)
+        return "";
+    const auto skip = [&](std::streamoff n) { return bool(in.seekg(n, std::ios::cur)); };
+    // Sub-blocks up to and with their terminator.
+    const auto skipSubBlocks = [&] {
+        for (int size; (size = in.get()) > 0;)
+            if (!skip(size))
+                return false;
+        return bool(in);
+    };
+    if ((screen[10] & 0x80) != 0 && !skip(3 << ((screen[10] & 7) + 1)))
+        return "";
+    // Photo editors put the packet before the frames; an animation's every frame is not read.
+    for (int blocks = 0; blocks < 64; ++blocks) {
+        const int introducer = in.get();
+        if (introducer == 0x2C) {
+            std::uint8_t image[9];
+            if (!in.read(reinterpret_cast<char*>(image), sizeof image))
+                return "";
+            if ((image[8] & 0x80) != 0 && !skip(3 << ((image[8] & 7) + 1)))
+                return "";
+            if (in.get() < 0 || !skipSubBlocks())
+                return "";
+            continue;
+        }
+        if (introducer != 0x21)
+            return "";
+        const int label = in.get();
+        if (label == 0xFF) {
+            char id[12] = {};
+            const std::streampos start = in.tellg();
+            if (in.read(id, sizeof id) && std::memcmp(id, "\x0BXMP DataXMP", 12) == 0) {
+                std::string packet(64 * 1024, '\0');
+                in.read(packet.data(), std::streamsize(packet.size()));
+                packet.resize(std::size_t(in.gcount()));
+                if (std::string taken =
+                        xmpCaptureTime(packet.substr(0, packet.find("<?xpacket end")));
+                    !taken.empty())
+                    return taken;
+            }
+            in.clear();
+            if (!in.seekg(start))
+                return "";
+        }
+        if (label < 0 || !skipSubBlocks())
+            return "";
+    }
+    return "";
+}
+
 } // namespace
 
 PictureProbe probePicture(const std::string& path) {
@@ -336,6 +429,8 @@ PictureProbe probePicture(const std::string& path) {
         }
         if (probe.captureTime.empty() && image.get_string("vips-loader") == std::string("tiffload"))
             probe.captureTime = tiffCaptureTime(path);
+        if (probe.captureTime.empty() && image.get_string("vips-loader") == std::string("gifload"))
+            probe.captureTime = gifCaptureTime(path);
     } catch (const VError&) {
         vips_error_clear();
         probe.readable = false;

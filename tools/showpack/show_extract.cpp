@@ -119,6 +119,8 @@ std::optional<Failure> extract(const std::vector<std::string>& args) {
     archive.open(path);
     if (archive.stream() == nullptr)
         return Failure{path + ": cannot read the file"};
+    if (!archive.holdsShow())
+        return Failure{path + ": holds no show"};
     archive.readTables();
 
     // The file's real size bounds everything; the tables and the trailer end it.

@@ -125,6 +125,8 @@ std::optional<Failure> openShow(const std::string& path, ShowArchive& archive) {
     archive.open(path);
     if (archive.stream() == nullptr)
         return Failure{path + ": cannot read the file"};
+    if (!archive.holdsShow())
+        return Failure{path + ": holds no show"};
     return std::nullopt;
 }
 

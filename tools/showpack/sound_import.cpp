@@ -30,6 +30,19 @@ FileKind headKind(const std::string& path) {
     return detectFileKind({head, static_cast<std::size_t>(in.gcount())});
 }
 
+// MPEG audio (an ID3 tag or a frame header first) goes to FFmpeg's decoder rather than to
+// libsndfile's: the one inside libsndfile prints its complaints about a damaged stream straight
+// to the terminal, where FFmpeg's log is ours to word and attach to the file.
+bool mpegAudio(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::uint8_t head[3] = {};
+    in.read(reinterpret_cast<char*>(head), sizeof head);
+    if (in.gcount() < 2)
+        return false;
+    return (in.gcount() == 3 && std::memcmp(head, "ID3", 3) == 0) ||
+           (head[0] == 0xFF && (head[1] & 0xE0) == 0xE0);
+}
+
 struct SndfileCloser {
     void operator()(SNDFILE* file) const { sf_close(file); }
 };
@@ -133,6 +146,19 @@ FormatPtr openByContent(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::vector<std::uint8_t> head(4096 + AVPROBE_PADDING_SIZE, 0);
     in.read(reinterpret_cast<char*>(head.data()), 4096);
+    // An ID3 tag (cover art, often far larger than the probe) is passed over: the frames after it
+    // say what the file is.
+    if (in.gcount() >= 10 && std::memcmp(head.data(), "ID3", 3) == 0) {
+        const std::uint32_t tag =
+            10 +
+            (std::uint32_t(head[6] & 0x7F) << 21 | std::uint32_t(head[7] & 0x7F) << 14 |
+             std::uint32_t(head[8] & 0x7F) << 7 | (head[9] & 0x7F)) +
+            ((head[5] & 0x10) != 0 ? 10 : 0);
+        std::fill(head.begin(), head.end(), 0);
+        in.clear();
+        in.seekg(tag);
+        in.read(reinterpret_cast<char*>(head.data()), 4096);
+    }
     AVProbeData probe{};
     probe.filename = "";
     probe.buf = head.data();
@@ -316,7 +342,7 @@ SoundProbe probeSound(const std::string& path) {
     if (kind != FileKind::Unknown)
         return SoundProbe::NotSound;
     SF_INFO info{};
-    if (SndfilePtr(sf_open(path.c_str(), SFM_READ, &info)) != nullptr)
+    if (!mpegAudio(path) && SndfilePtr(sf_open(path.c_str(), SFM_READ, &info)) != nullptr)
         return SoundProbe::Sound;
     const FormatPtr format = openByContent(path);
     if (!format)
@@ -347,7 +373,7 @@ std::optional<PreparedSound> prepareSound(const std::string& path, const std::st
         return std::nullopt;
     }
     SF_INFO in{};
-    const SndfilePtr source(sf_open(path.c_str(), SFM_READ, &in));
+    const SndfilePtr source(mpegAudio(path) ? nullptr : sf_open(path.c_str(), SFM_READ, &in));
     std::unique_ptr<FloatReader> reader;
     std::string format;
     const bool bySndfile = source && in.channels >= 1 && in.samplerate >= 1;

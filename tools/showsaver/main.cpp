@@ -31,6 +31,7 @@
 #include <system_error>
 #include <vector>
 
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -300,9 +301,25 @@ int handDialogsOver(char** argv) {
 }
 #endif
 
+// Lockers such as xautolock start the saver with its standard output and error closed. The next
+// files opened would then take those numbers, and a library's warning meant for the terminal would
+// land in the end-signal pipe or the X connection instead: the saver ended or its screen stayed
+// black. The standard numbers are put on /dev/null before anything else is opened.
+void openStandardStreams() {
+    for (int fd = 0; fd <= 2; ++fd)
+        if (fcntl(fd, F_GETFD) == -1 && errno == EBADF) {
+            const int null = open("/dev/null", O_RDWR);
+            if (null >= 0 && null != fd) {
+                dup2(null, fd);
+                close(null);
+            }
+        }
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
+    openStandardStreams();
     sdl::watchEndSignals();
     programName = argv[0];
     const std::vector<std::string> args(argv + 1, argv + argc);

@@ -1,5 +1,5 @@
-// Small files made at test time: PNG pictures, a JPEG (through Debian's cjpeg), a WAV tone, and
-// a reader of showrender's PNG shots.
+// Small files made at test time: PNG pictures, JPEGs (through Debian's cjpeg, with EXIF tags where
+// asked), a WAV tone, a MIDI tune, and a reader of showrender's PNG shots.
 import { execFileSync } from 'node:child_process';
 import { writeFileSync } from 'node:fs';
 import { deflateSync, inflateSync } from 'node:zlib';
@@ -36,23 +36,60 @@ export function rgbPixels(width, height, seed) {
   return rgb;
 }
 
-export function writePng(path, width, height, rgb) {
-  const raw = Buffer.alloc((width * 3 + 1) * height);
-  for (let y = 0; y < height; y++) rgb.copy(raw, y * (width * 3 + 1) + 1, y * width * 3, (y + 1) * width * 3);
+// `channels` 3 (RGB) or 4 (RGB and alpha).
+export function writePng(path, width, height, rgb, channels = 3) {
+  const stride = width * channels;
+  const raw = Buffer.alloc((stride + 1) * height);
+  for (let y = 0; y < height; y++) rgb.copy(raw, y * (stride + 1) + 1, y * stride, (y + 1) * stride);
   const header = Buffer.alloc(13);
   header.writeUInt32BE(width, 0);
   header.writeUInt32BE(height, 4);
   header[8] = 8; // bits
-  header[9] = 2; // RGB
+  header[9] = channels === 4 ? 6 : 2;
   writeFileSync(path, Buffer.concat([
     Buffer.from([137, 80, 78, 71, 13, 10, 26, 10]),
     chunk('IHDR', header), chunk('IDAT', deflateSync(raw)), chunk('IEND', Buffer.alloc(0)),
   ]));
 }
 
-export function writeJpeg(path, width, height, rgb) {
+// exif: {orientation, taken: "YYYY:MM:DD HH:MM:SS"}, either or both, put in an EXIF block.
+export function writeJpeg(path, width, height, rgb, exif = null) {
   const ppm = Buffer.concat([Buffer.from(`P6\n${width} ${height}\n255\n`, 'latin1'), rgb]);
-  writeFileSync(path, execFileSync('cjpeg', ['-quality', '85'], { input: ppm, maxBuffer: 1 << 30 }));
+  const jpeg = execFileSync('cjpeg', ['-quality', '85'], { input: ppm, maxBuffer: 1 << 30 });
+  writeFileSync(path, exif ? Buffer.concat([jpeg.subarray(0, 2), exifSegment(exif), jpeg.subarray(2)]) : jpeg);
+}
+
+// An APP1 segment: a big-endian TIFF block whose first directory holds the orientation and the
+// EXIF directory's place, which holds the capture time.
+function exifSegment({ orientation, taken }) {
+  const first = [];
+  if (orientation) first.push([274, 3, 1, orientation << 16]);
+  if (taken) first.push([34665, 4, 1, 0]);
+  const firstSize = 2 + 12 * first.length + 4;
+  const tiff = Buffer.alloc(8 + firstSize + (taken ? 2 + 12 + 4 + 20 : 0));
+  tiff.write('MM', 0, 'latin1');
+  tiff.writeUInt16BE(42, 2);
+  tiff.writeUInt32BE(8, 4);
+  const exifAt = 8 + firstSize;
+  if (taken) first[first.length - 1][3] = exifAt;
+  const directory = (at, entries) => {
+    tiff.writeUInt16BE(entries.length, at);
+    entries.forEach(([tag, type, count, value], i) => {
+      tiff.writeUInt16BE(tag, at + 2 + 12 * i);
+      tiff.writeUInt16BE(type, at + 4 + 12 * i);
+      tiff.writeUInt32BE(count, at + 6 + 12 * i);
+      tiff.writeUInt32BE(value >>> 0, at + 10 + 12 * i);
+    });
+  };
+  directory(8, first);
+  if (taken) {
+    directory(exifAt, [[36867, 2, 20, exifAt + 18]]);
+    tiff.write(`${taken}\0`, exifAt + 18, 'latin1');
+  }
+  const body = Buffer.concat([Buffer.from('Exif\0\0', 'latin1'), tiff]);
+  const head = Buffer.from([0xff, 0xe1, 0, 0]);
+  head.writeUInt16BE(body.length + 2, 2);
+  return Buffer.concat([head, body]);
 }
 
 // 16-bit mono PCM: a tone of `ms` milliseconds.
@@ -73,6 +110,15 @@ export function writeWav(path, ms, rate = 8000) {
   out.writeUInt32LE(samples * 2, 40);
   for (let i = 0; i < samples; i++) out.writeInt16LE(Math.round(8000 * Math.sin(i / 3)), 44 + i * 2);
   writeFileSync(path, out);
+}
+
+// A standard MIDI file of one track: a piano's middle C held for a second.
+export function writeMidi(path) {
+  const track = Buffer.from([0x00, 0xc0, 0x00, 0x00, 0x90, 0x3c, 0x64, 0x81, 0x40, 0x80, 0x3c, 0x40, 0x00, 0xff, 0x2f, 0x00]);
+  const header = Buffer.from([0x4d, 0x54, 0x68, 0x64, 0, 0, 0, 6, 0, 0, 0, 1, 0, 96]);
+  const length = Buffer.alloc(4);
+  length.writeUInt32BE(track.length);
+  writeFileSync(path, Buffer.concat([header, Buffer.from('MTrk', 'latin1'), length, track]));
 }
 
 // showrender's shots: 8-bit RGB, not interlaced. Answers {width, height, rgb}.

@@ -12,7 +12,7 @@ import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { chromium } from 'playwright-core';
 import { serve } from '../serve.mjs';
-import { readPng, rgbPixels, writeJpeg, writePng, writeWav } from './fixtures.mjs';
+import { readPng, rgbPixels, writeJpeg, writeMidi, writePng, writeWav } from './fixtures.mjs';
 
 const tools = resolve(process.env.SHOWSAVER_TOOLS || 'build/default/tools');
 const site = resolve(process.env.SHOWSAVER_WEB_SITE || 'build/wasm/site');
@@ -212,6 +212,30 @@ describe('the preview\'s sound', () => {
     await screenshot('sound-playing');
     assert.equal(at, started.t);
   });
+
+  test('a MIDI tune starts, through the synthesizer, at the moment of virtual time the show starts it', async () => {
+    // The tune goes with the third picture, so that it starts while the preview plays.
+    const tune = join(work, 'tune.mid');
+    writeMidi(tune);
+    const out = join(work, 'midi.scr');
+    execFileSync(showpack, ['create', '-o', out, '--player', player, '--set', 'delay=2', join(work, 'a.png'),
+      `${join(work, 'b.jpg')}:${join(work, 'b.wav')}`, `${join(work, 'c.png')}:${tune}`]);
+    const started = events(out, join(work, 'render-midi')).find((e) => e.event === 'sound' && e.midi);
+    assert.ok(started, 'showrender saw no MIDI start');
+    await page.setInputFiles('#choose', tune);
+    await page.waitForSelector('#sounds li:has-text("tune.mid (MIDI)")');
+    await page.selectOption('select[aria-label="Sound of picture-3.png"]', { label: 'tune.mid' });
+    await page.waitForSelector('#preview[data-time="0"]');
+    await page.click('#play');
+    await page.waitForSelector('body[data-sound-kind="midi"]');
+    const at = Number(await page.getAttribute('body', 'data-sound-at'));
+    const heard = await page.getAttribute('body', 'data-sound-heard');
+    await page.click('#play');
+    await screenshot('midi-playing');
+    await page.selectOption('select[aria-label="Sound of picture-3.png"]', '');
+    assert.equal(at, started.t);
+    assert.equal(heard, 'true', 'the synthesizer played the tune as silence');
+  });
 });
 
 describe('bad files', () => {
@@ -246,7 +270,8 @@ describe('the strip', () => {
 });
 
 describe('pictures in other formats', () => {
-  test('a WebP with transparency is converted: opaque on black, no larger than the screen', async () => {
+  test('a WebP with transparency is converted: opaque on black, no larger than the largest size', async () => {
+    await page.selectOption('#max-size', '640x480');
     // The browser's own encoder makes the WebP: 800 x 600, the left half transparent, the right red.
     const webp = await page.evaluate(async () => {
       const c = new OffscreenCanvas(800, 600);
@@ -274,6 +299,95 @@ describe('pictures in other formats', () => {
     assert.ok(r > 240 && g < 16 && b < 16, `the red half is ${[r, g, b]}`);
     await page.click('#strip li[data-converted="true"] .remove');
     await page.waitForSelector('body[data-pictures="3"]');
+    await page.selectOption('#max-size', '3840x2160');
+  });
+});
+
+// The stored entry `index` of a saved show as the player decodes it, and its kind.
+function storedPicture(show, index) {
+  const png = join(work, `entry-${index}.png`);
+  execFileSync(showpack, ['decode', show, String(index), '-o', png]);
+  const decoded = readPng(readFileSync(png));
+  const { kind } = JSON.parse(execFileSync(showpack, ['list', show, '--json'], { encoding: 'utf8' })).pictures[index];
+  const at = (x, y) => [...decoded.rgb.subarray((y * decoded.width + x) * 3, (y * decoded.width + x) * 3 + 3)];
+  return { size: `${decoded.width}x${decoded.height}`, kind, at };
+}
+// Removes `count` pictures from place `from` on (counted from 1), so that the tests after find
+// the show as it was, whatever became of the test before.
+async function removeFrom(from, count) {
+  for (let i = 0; i < count; i++) {
+    const left = Number(await page.getAttribute('body', 'data-pictures'));
+    if (left < from) return;
+    await page.click(`#strip li:nth-child(${from}) .remove`);
+    await page.waitForSelector(`body[data-pictures="${left - 1}"]`);
+  }
+}
+const near = (rgb, want) => rgb.every((v, i) => Math.abs(v - want[i]) <= 24);
+
+describe('JPEG and PNG pictures follow showpack\'s rules', () => {
+  // Each picture needs one thing done; `left` and `right` are the colours of the upright
+  // picture's two halves (at a quarter and three quarters of its width, half its height).
+  const RED = [255, 0, 0];
+  const BLUE = [0, 0, 255];
+  const GREEN = [0, 255, 0];
+  const halves = (width, height, channels, top, bottom, split) => {
+    const px = Buffer.alloc(width * height * channels);
+    for (let y = 0; y < height; y++)
+      for (let x = 0; x < width; x++)
+        px.set(split(x, y) ? top : bottom, (y * width + x) * channels);
+    return px;
+  };
+  const cases = [
+    // Stored with its top half red and its bottom half blue; orientation 6 turns it a quarter to the
+    // right, so that the top comes to the right.
+    { file: 'turned.jpg', kind: 'jpeg', size: '32x64', left: BLUE, right: RED,
+      make: (path) => writeJpeg(path, 64, 32, halves(64, 32, 3, RED, BLUE, (x, y) => y < 16), { orientation: 6 }) },
+    // The left half is transparent and white beneath; flattened onto the black matte.
+    { file: 'clear.png', kind: 'png', size: '40x20', left: [0, 0, 0], right: GREEN,
+      make: (path) => writePng(path, 40, 20, halves(40, 20, 4, [255, 255, 255, 0], [...GREEN, 255], (x) => x < 20), 4) },
+    // Larger than 3840 x 2160: shrunk to fit.
+    { file: 'wide.jpg', kind: 'jpeg', size: '3840x960', left: RED, right: BLUE,
+      make: (path) => writeJpeg(path, 4000, 1000, halves(4000, 1000, 3, RED, BLUE, (x) => x < 2000)) },
+  ];
+  test('a picture that needs turning, flattening or shrinking is converted, and the player sees it so', async (t) => {
+    for (const c of cases) c.make(join(work, c.file));
+    await page.setInputFiles('#choose', cases.map((c) => join(work, c.file)));
+    await page.waitForSelector('body[data-pictures="6"]');
+    t.after(() => removeFrom(4, cases.length));
+    await screenshot('jpeg-png-rules');
+    const items = await page.$$eval('#strip li', (els) => els.map((li) => ({
+      name: li.querySelector('.name').title, converted: li.dataset.converted === 'true', size: li.dataset.size })));
+    const saved = join(work, 'rules.scr');
+    writeFileSync(saved, await save('rules'));
+    for (const [i, c] of cases.entries()) {
+      const item = items[3 + i];
+      assert.match(item.name, new RegExp(`^${c.file.replace('.', '\\.')} \\(converted`), c.file);
+      // The size the player's decoder found in what the page stores.
+      assert.equal(item.size, c.size, `${c.file} in the strip`);
+      const stored = storedPicture(saved, 3 + i);
+      assert.equal(stored.size, c.size, `${c.file} in the show`);
+      assert.equal(stored.kind, c.kind, `${c.file} is stored as ${stored.kind}`);
+      const [w, h] = c.size.split('x').map(Number);
+      const left = stored.at(Math.floor(w / 4), Math.floor(h / 2));
+      const right = stored.at(Math.floor((3 * w) / 4), Math.floor(h / 2));
+      assert.ok(near(left, c.left) && near(right, c.right), `${c.file}: left ${left}, right ${right}`);
+    }
+  });
+
+  test('a folder comes in the order its pictures were taken, then by file name', async (t) => {
+    const folder = join(work, 'trip');
+    mkdirSync(join(folder, 'later'), { recursive: true });
+    const px = rgbPixels(48, 32, 4);
+    writeJpeg(join(folder, 'b.jpg'), 48, 32, px, { taken: '2022:05:01 10:00:00' });
+    writeJpeg(join(folder, 'later', 'c.jpg'), 48, 32, px, { taken: '2021:01:01 09:00:00' });
+    writeJpeg(join(folder, 'a.jpg'), 48, 32, px, { taken: '2022:05:01 10:00:00' });
+    writePng(join(folder, '0.png'), 48, 32, px);
+    await page.setInputFiles('#choose-folder', folder);
+    await page.waitForSelector('body[data-pictures="7"]');
+    t.after(() => removeFrom(4, 4));
+    const names = await page.$$eval('#strip li .name', (els) => els.slice(3).map((e) => e.title));
+    assert.deepEqual(names, ['c.jpg', 'a.jpg', 'b.jpg', '0.png']);
+    await screenshot('folder-by-capture-time');
   });
 });
 

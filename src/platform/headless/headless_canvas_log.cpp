@@ -25,6 +25,8 @@ headless::OperationKind kindOf(software::OperationKind kind) {
         return headless::OperationKind::GetWindowCanvas;
     case Kind::ReleaseWindowCanvas:
         return headless::OperationKind::ReleaseWindowCanvas;
+    case Kind::Text:
+        return headless::OperationKind::Text;
     case Kind::Present:
         break;
     }
@@ -48,6 +50,8 @@ class LoggingObserver final : public software::CanvasObserver {
         op.bitsPerPixel = drawn.bitsPerPixel;
         op.to = drawn.to;
         op.palette = drawn.palette;
+        op.paletteRole = drawn.paletteRole;
+        op.text = drawn.text;
         headless::logOperation(op);
     }
 };

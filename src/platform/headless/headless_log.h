@@ -14,6 +14,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace showsaver::headless {
@@ -30,6 +31,7 @@ enum class OperationKind {
     GetWindowCanvas,
     ReleaseWindowCanvas,
     Present, // present
+    Text,    // drawTextLine
 };
 
 struct Operation {
@@ -58,8 +60,11 @@ struct Operation {
     platform::ColourRef colour = 0;
     std::int32_t bitsPerPixel = 0;
     platform::Point to;
-    // SelectPalette: the palette selected.
+    // SelectPalette: the palette selected, and as which.
     platform::PaletteHandle palette = platform::PaletteHandle::None;
+    platform::PaletteRole paletteRole = platform::PaletteRole::Background;
+    // Text: the line, its area in `rect` and its colour in `colour`.
+    std::string text;
 };
 
 enum class Logging { On, Off };

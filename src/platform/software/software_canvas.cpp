@@ -198,6 +198,14 @@ Rgb rgbOf(ColourRef c) {
     return (c & 0xFF) << 16 | (c & 0xFF00) | (c >> 16 & 0xFF);
 }
 
+// A copy between two surfaces that has been asked for and not yet made: its destination pixels
+// (already clipped) and where their source lies.
+struct PendingCopy {
+    std::shared_ptr<Surface> to, from;
+    Rect drawn;
+    Point source;
+};
+
 struct Drawing {
     Table<Canvas> canvases;
     Table<Palette> palettes;
@@ -214,6 +222,9 @@ struct Drawing {
     std::array<PaletteEntry, 256> system{};
     bool failNextPalette = false;
     software::CanvasObserver* observer = nullptr;
+    // Copies from surfaces that none of them writes, waiting to be made together; see
+    // makePendingCopies.
+    std::vector<PendingCopy> pending;
 
     Drawing() {
         auto stock = std::make_unique<Palette>();
@@ -254,8 +265,81 @@ Drawing& drawing() {
     return state;
 }
 
-Canvas* findCanvas(CanvasHandle handle) {
+// The canvas as it is, with copies still pending: only for what looks at no pixels.
+Canvas* canvasAsListed(CanvasHandle handle) {
     return drawing().canvases.find(std::uintptr_t(handle));
+}
+
+// An effect step copies strips and bands of a frame that together may cover the screen several
+// times; at 3840 x 2160 a whole-height strip leaves the processor's cache before the next strip
+// over the same pixels comes. So copies between distinct surfaces are kept until anything else
+// looks at or changes a surface, and then made a band of rows at a time, every copy in its
+// order within each band: a band's rows are written by those copies alone and read from
+// surfaces none of them writes, so the pixels come out as if each copy had been made when it was
+// asked for. A copy whose pixels a later one writes again entirely (the positions of a strip
+// before its last, within one step) is not made at all: nothing could have seen them.
+constexpr std::size_t BandBytes = 128 * 1024; // of one surface's rows; source and destination fit
+constexpr std::size_t MaxPendingCopies = 512;
+
+// One copy's rows from `first` up to (not including) `last`, which lie inside it.
+void copyRows(const PendingCopy& c, std::int32_t first, std::int32_t last) {
+    const std::size_t rowBytes = std::size_t(c.drawn.width) * c.to->bytesPerPixel;
+    for (std::int32_t y = first; y < last; ++y)
+        std::memcpy(c.to->at(c.drawn.x, y), c.from->at(c.source.x, c.source.y + (y - c.drawn.y)),
+                    rowBytes);
+}
+
+void makePendingCopies() {
+    std::vector<PendingCopy>& pending = drawing().pending;
+    if (pending.empty())
+        return;
+    // Copies that write less than a band (scattered cells) stay in the cache as they are.
+    std::size_t bytes = 0;
+    for (const PendingCopy& c : pending)
+        bytes += std::size_t(c.drawn.area()) * c.to->bytesPerPixel;
+    if (bytes <= BandBytes) {
+        for (const PendingCopy& c : pending)
+            copyRows(c, c.drawn.y, c.drawn.y + c.drawn.height);
+        pending.clear();
+        return;
+    }
+    // Kept in order; decided before any is removed, against every later copy.
+    std::vector<bool> overwritten(pending.size());
+    for (std::size_t i = 0; i < pending.size(); ++i) {
+        const PendingCopy& c = pending[i];
+        const Rect& r = c.drawn;
+        overwritten[i] = std::any_of(pending.begin() + std::ptrdiff_t(i) + 1, pending.end(),
+                                     [&](const PendingCopy& later) {
+                                         const Rect& l = later.drawn;
+                                         return later.to == c.to && l.x <= r.x && l.y <= r.y &&
+                                                l.right() >= r.right() && l.bottom() >= r.bottom();
+                                     });
+    }
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < pending.size(); ++i)
+        if (!overwritten[i])
+            pending[kept++] = std::move(pending[i]);
+    pending.resize(kept);
+    std::int32_t top = pending.front().drawn.y, bottom = top;
+    std::size_t widestRow = 1;
+    for (const PendingCopy& c : pending) {
+        top = std::min(top, c.drawn.y);
+        bottom = std::max(bottom, c.drawn.y + c.drawn.height);
+        widestRow = std::max(widestRow, std::size_t(c.to->width) * c.to->bytesPerPixel);
+    }
+    const auto band = std::int32_t(std::max<std::size_t>(1, BandBytes / widestRow));
+    for (std::int32_t y0 = top; y0 < bottom; y0 += band) {
+        const std::int32_t y1 = std::min(bottom, y0 + band);
+        for (const PendingCopy& c : pending)
+            copyRows(c, std::max(y0, c.drawn.y), std::min(y1, c.drawn.y + c.drawn.height));
+    }
+    pending.clear();
+}
+
+// The canvas with every pending copy made, for whatever reads or writes its pixels.
+Canvas* findCanvas(CanvasHandle handle) {
+    makePendingCopies();
+    return canvasAsListed(handle);
 }
 Surface* surfaceOf(CanvasHandle handle) {
     Canvas* c = findCanvas(handle);
@@ -468,6 +552,7 @@ PixelFormat software::formatForDepth(std::int32_t bitsPerPixel) {
 }
 
 void software::setScreen(Size size, std::int32_t bitsPerPixel) {
+    makePendingCopies();
     drawing().setScreen(size, bitsPerPixel);
 }
 CanvasHandle software::screen() {
@@ -482,7 +567,7 @@ void software::forgetWindow(platform::WindowHandle window) {
 }
 
 bool software::drawsOnScreen(CanvasHandle canvas) {
-    const Canvas* c = findCanvas(canvas);
+    const Canvas* c = canvasAsListed(canvas);
     return c != nullptr && c->surface == drawing().screen;
 }
 
@@ -565,6 +650,7 @@ void software::readShown(CanvasHandle canvas, Rect area, std::uint32_t* to,
 }
 
 bool software::moveScreenTo(std::uint8_t* pixels, std::size_t pitch) {
+    makePendingCopies();
     Surface& s = *drawing().screen;
     if (pixels == nullptr || s.pixels == nullptr || s.format != PixelFormat::Bgrx32 ||
         pitch < std::size_t(s.width) * 4 || pitch % 4 != 0 ||
@@ -576,10 +662,12 @@ bool software::moveScreenTo(std::uint8_t* pixels, std::size_t pitch) {
 }
 
 void software::moveScreenHome() {
+    makePendingCopies();
     drawing().screen->moveHome();
 }
 
 const std::uint8_t* software::screenPixelsElsewhere() {
+    makePendingCopies();
     const Surface& s = *drawing().screen;
     return s.elsewhere() ? s.pixels : nullptr;
 }
@@ -617,6 +705,7 @@ software::LiveObjects software::liveObjects() {
 }
 
 void software::resetCanvases() {
+    makePendingCopies();
     software::CanvasObserver* const observer = drawing().observer;
     drawing() = Drawing{};
     drawing().observer = observer;
@@ -635,13 +724,28 @@ void platform::copyRect(CanvasHandle destination, Rect destinationRect, CanvasHa
     op.rect = destinationRect;
     op.from = sourceOrigin;
 
-    Surface* to = surfaceOf(destination);
-    Surface* from = surfaceOf(source);
+    Canvas* toCanvas = canvasAsListed(destination);
+    Canvas* fromCanvas = canvasAsListed(source);
+    Surface* to = toCanvas != nullptr ? toCanvas->surface.get() : nullptr;
+    Surface* from = fromCanvas != nullptr ? fromCanvas->surface.get() : nullptr;
     if (to != nullptr && from != nullptr && to->format == from->format) {
         const std::int64_t dx = std::int64_t(sourceOrigin.x) - destinationRect.x;
         const std::int64_t dy = std::int64_t(sourceOrigin.y) - destinationRect.y;
         op.drawn = clipCopy(destinationRect, *to, from->width, from->height, dx, dy);
-        if (!op.drawn.isEmpty()) {
+        std::vector<PendingCopy>& pending = drawing().pending;
+        // A copy joins the pending ones while no surface among them is both written and read.
+        const bool joins = to != from && pending.size() < MaxPendingCopies &&
+                           std::none_of(pending.begin(), pending.end(), [&](const PendingCopy& c) {
+                               return c.to.get() == from || c.from.get() == to;
+                           });
+        if (!joins)
+            makePendingCopies();
+        if (!op.drawn.isEmpty() && joins) {
+            pending.push_back({toCanvas->surface,
+                               fromCanvas->surface,
+                               op.drawn,
+                               {std::int32_t(op.drawn.x + dx), std::int32_t(op.drawn.y + dy)}});
+        } else if (!op.drawn.isEmpty()) {
             const Rect& d = op.drawn;
             const auto sx = std::int32_t(d.x + dx);
             const auto sy = std::int32_t(d.y + dy);
@@ -661,7 +765,17 @@ void platform::copyRect(CanvasHandle destination, Rect destinationRect, CanvasHa
     report(op);
 }
 
+void platform::drawTextLine(CanvasHandle canvas, Rect area, std::string_view text,
+                            ColourRef colour) {
+    CanvasOperation op = operation(OperationKind::Text, canvas);
+    op.rect = area;
+    op.colour = colour;
+    op.text = std::string(text);
+    report(op);
+}
+
 void platform::present(CanvasHandle canvas) {
+    makePendingCopies();
     report(operation(OperationKind::Present, canvas));
 }
 
@@ -723,9 +837,13 @@ PaletteHandle platform::createPalette(std::span<const PaletteEntry> entries) {
     return PaletteHandle(d.palettes.add(std::move(palette)));
 }
 
-PaletteHandle platform::selectBackgroundPalette(CanvasHandle canvas, PaletteHandle palette) {
+namespace {
+
+PaletteHandle selectPalette(CanvasHandle canvas, PaletteHandle palette,
+                            platform::PaletteRole role) {
     CanvasOperation op = operation(OperationKind::SelectPalette, canvas);
     op.palette = palette;
+    op.paletteRole = role;
     report(op);
     Canvas* c = findCanvas(canvas);
     if (c == nullptr || drawing().palettes.find(std::uintptr_t(palette)) == nullptr)
@@ -733,6 +851,18 @@ PaletteHandle platform::selectBackgroundPalette(CanvasHandle canvas, PaletteHand
     const PaletteHandle previous = c->palette;
     c->palette = palette;
     return previous;
+}
+
+} // namespace
+
+// The model has one window and realizes every palette into the system palette, so both roles
+// draw alike; the role is only reported.
+PaletteHandle platform::selectBackgroundPalette(CanvasHandle canvas, PaletteHandle palette) {
+    return selectPalette(canvas, palette, PaletteRole::Background);
+}
+
+PaletteHandle platform::selectForegroundPalette(CanvasHandle canvas, PaletteHandle palette) {
+    return selectPalette(canvas, palette, PaletteRole::Foreground);
 }
 
 void platform::realizePalette(CanvasHandle canvas) {
@@ -836,8 +966,8 @@ void platform::lineTo(CanvasHandle canvas, Point to) {
             right = std::min<std::int64_t>(right, bounds.width);
             bottom = std::min<std::int64_t>(bottom, bounds.height);
             if (left < right && top < bottom) {
-                const Rect square{std::int32_t(left), std::int32_t(top),
-                                  std::int32_t(right - left), std::int32_t(bottom - top)};
+                const Rect square{std::int32_t(left), std::int32_t(top), std::int32_t(right - left),
+                                  std::int32_t(bottom - top)};
                 fillPixels(s, square, value);
                 op.drawn = software::enclosing(op.drawn, square);
             }

@@ -5,7 +5,8 @@
 //
 // Implements: everything in platform/canvas.h (copies, the display depth, window canvases and
 // client rectangles, off-screen frames, palettes, pixel rows, brushes, pens and lines, and the
-// present point, which only tells the observer).
+// present point, which only tells the observer). Text lines are reported but draw no pixels:
+// the canvas has no font.
 //
 // It knows nothing of time or of a log: a backend that wants to see what is drawn attaches one
 // CanvasObserver, which hears of every drawing call after it has been carried out. The headless
@@ -48,6 +49,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace showsaver::software {
@@ -181,6 +183,7 @@ enum class OperationKind {
     GetWindowCanvas,
     ReleaseWindowCanvas,
     Present, // present
+    Text,    // drawTextLine
 };
 
 // One drawing call: what it asked for (the requested rectangle) and what the device did with it
@@ -202,8 +205,11 @@ struct CanvasOperation {
     platform::ColourRef colour = 0;
     std::int32_t bitsPerPixel = 0;
     platform::Point to;
-    // SelectPalette: the palette selected.
+    // SelectPalette: the palette selected, and as which.
     platform::PaletteHandle palette = platform::PaletteHandle::None;
+    platform::PaletteRole paletteRole = platform::PaletteRole::Background;
+    // Text: the line, its area in `rect` and its colour in `colour`.
+    std::string text;
 };
 
 class CanvasObserver {

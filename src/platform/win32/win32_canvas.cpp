@@ -6,7 +6,8 @@
 // SelectObject; SelectObject, DeleteDC, DeleteObject), palettes (CreatePalette, SelectPalette,
 // RealizePalette, GetCurrentObject with OBJ_PAL, GetPaletteEntries, DeleteObject), pixel rows
 // (SetDIBitsToDevice), brushes (CreateSolidBrush, FillRect, DeleteObject) and pens (CreatePen,
-// SelectObject, MoveToEx, LineTo, DeleteObject).
+// SelectObject, MoveToEx, LineTo, DeleteObject) and text lines (GetStockObject with
+// DEFAULT_GUI_FONT, SetBkMode, SetTextColor, DrawTextA).
 #include "platform/canvas.h"
 
 #include "platform/win32/handles.h"
@@ -90,6 +91,14 @@ void platform::present(CanvasHandle) {
     // GDI draws straight to the window; flushing its batch puts what is queued on the screen now
     // rather than at the thread's next GDI call.
     (void)GdiFlush();
+    // A look into the queue for a message nobody posts: it finds and removes nothing, but a
+    // system that keeps the window's pixels and hands them to its display in batches (Wine's
+    // X11 driver sends them when a look into the queue finds it empty) sends them now, so that
+    // each step of an effect is seen rather than only every few. Only sent messages are looked
+    // at: taking in the display's own events here (Wine turns a late expose into a repaint that
+    // erases the window to black) would let them undo a frame just drawn.
+    MSG message;
+    (void)PeekMessageA(&message, nullptr, WM_NULL, WM_NULL, PM_NOREMOVE | PM_QS_SENDMESSAGE);
 }
 
 std::int32_t platform::desktopBitsPerPixel() {
@@ -166,6 +175,11 @@ platform::PaletteHandle platform::selectBackgroundPalette(CanvasHandle canvas,
     return fromGdi<PaletteHandle>(SelectPalette(toDc(canvas), toGdi<HPALETTE>(palette), TRUE));
 }
 
+platform::PaletteHandle platform::selectForegroundPalette(CanvasHandle canvas,
+                                                          PaletteHandle palette) {
+    return fromGdi<PaletteHandle>(SelectPalette(toDc(canvas), toGdi<HPALETTE>(palette), FALSE));
+}
+
 void platform::realizePalette(CanvasHandle canvas) {
     (void)RealizePalette(toDc(canvas));
 }
@@ -223,6 +237,20 @@ void platform::moveTo(CanvasHandle canvas, Point to) {
 
 void platform::lineTo(CanvasHandle canvas, Point to) {
     (void)LineTo(toDc(canvas), to.x, to.y);
+}
+
+void platform::drawTextLine(CanvasHandle canvas, Rect area, std::string_view text,
+                            ColourRef colour) {
+    const HDC dc = toDc(canvas);
+    RECT r{area.x, area.y, LONG(area.right()), LONG(area.bottom())};
+    const HGDIOBJ font = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
+    const int mode = SetBkMode(dc, TRANSPARENT);
+    const COLORREF previous = SetTextColor(dc, colour);
+    (void)DrawTextA(dc, text.data(), int(text.size()), &r,
+                    DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+    (void)SetTextColor(dc, previous);
+    (void)SetBkMode(dc, mode);
+    (void)SelectObject(dc, font);
 }
 
 void platform::deletePen(PenHandle pen) {
