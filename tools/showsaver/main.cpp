@@ -151,12 +151,13 @@ std::string showForFolder(const std::string& folderPath, std::string& error) {
     const auto [width, height] = screenSize();
     const folder::CachedShow cached = folder::cachedShowFor(cache, folderPath, width, height);
     const std::string fingerprint = folder::folderFingerprint(folderPath);
-    std::vector<std::string> args = {folderPath, std::to_string(width) + "x" +
-                                                     std::to_string(height),
+    std::vector<std::string> args = {folderPath,
+                                     std::to_string(width) + "x" + std::to_string(height),
                                      cached.show, cached.note, fingerprint};
     std::optional<folder::Note> note = folder::readNote(cached.note);
     std::error_code ec;
-    if (!note || note->fingerprint != fingerprint || !std::filesystem::is_regular_file(cached.show, ec)) {
+    if (!note || note->fingerprint != fingerprint ||
+        !std::filesystem::is_regular_file(cached.show, ec)) {
         std::vector<std::string> first = args;
         first.push_back("--first");
         first.push_back(FirstPart);
@@ -288,15 +289,16 @@ int handDialogsOver(char** argv) {
     std::error_code ec;
     const fs::path self = fs::read_symlink("/proc/self/exe", ec);
     const fs::path here = ec ? fs::path(argv[0]).parent_path() : self.parent_path();
-    const fs::path candidates[] = {here / SHOWSAVER_DIALOG_PROGRAM,
-                                   here / ".." / "libexec" / "showsaver" / SHOWSAVER_DIALOG_PROGRAM};
+    const fs::path candidates[] = {here / SHOWSAVER_DIALOG_PROGRAM, here / ".." / "libexec" /
+                                                                        "showsaver" /
+                                                                        SHOWSAVER_DIALOG_PROGRAM};
     for (const fs::path& program : candidates)
         if (access(program.c_str(), X_OK) == 0) {
             execv(program.c_str(), argv);
             return fail(program.string() + ": " + std::strerror(errno));
         }
-    return fail(std::string("the dialogs need ") + SHOWSAVER_DIALOG_PROGRAM + ", found neither in " +
-                candidates[0].parent_path().string() + " nor in " +
+    return fail(std::string("the dialogs need ") + SHOWSAVER_DIALOG_PROGRAM +
+                ", found neither in " + candidates[0].parent_path().string() + " nor in " +
                 candidates[1].parent_path().lexically_normal().string());
 }
 #endif

@@ -52,9 +52,8 @@ int main(int argc, char** argv) {
     }
     int width = 0, height = 0;
     char tail = 0;
-    if (args.size() != 5 ||
-        std::sscanf(args[1].c_str(), "%dx%d%c", &width, &height, &tail) != 2 || width < 1 ||
-        height < 1)
+    if (args.size() != 5 || std::sscanf(args[1].c_str(), "%dx%d%c", &width, &height, &tail) != 2 ||
+        width < 1 || height < 1)
         return fail("usage: showsaver-pack-folder FOLDER WIDTHxHEIGHT SHOW NOTE FINGERPRINT "
                     "[--first N]");
     const std::string &folder = args[0], &show = args[2], &note = args[3];
@@ -104,8 +103,9 @@ int main(int argc, char** argv) {
     std::error_code ec;
     fs::create_directories(fs::path(show).parent_path(), ec);
     for (;;) {
-        std::vector<std::string> create = {"create", "-o", show, "--max-size", args[1], "--quiet",
-                                           "--name", fs::path(folder).filename().string()};
+        std::vector<std::string> create = {
+            "create", "-o",      show,     "--max-size",
+            args[1],  "--quiet", "--name", fs::path(folder).filename().string()};
         if (fs::path(folder).filename().empty())
             create[7] = fs::path(folder).parent_path().filename().string();
         if (complete) {
@@ -130,13 +130,14 @@ int main(int argc, char** argv) {
         chosen.resize(chosen.size() * 3 / 4);
         complete = false;
     }
-    if (std::string e = writeAtomically(
-            note, [&](std::FILE* f) {
-                const std::string text = folder::noteText({args[4], complete});
-                return std::fwrite(text.data(), 1, text.size(), f) == text.size()
-                           ? std::string()
-                           : std::string("cannot write");
-            });
+    if (std::string e =
+            writeAtomically(note,
+                            [&](std::FILE* f) {
+                                const std::string text = folder::noteText({args[4], complete});
+                                return std::fwrite(text.data(), 1, text.size(), f) == text.size()
+                                           ? std::string()
+                                           : std::string("cannot write");
+                            });
         !e.empty())
         return fail(e);
     return 0;
