@@ -195,6 +195,15 @@ Rgb rgbOf(ColourRef c) {
     return (c & 0xFF) << 16 | (c & 0xFF00) | (c >> 16 & 0xFF);
 }
 
+struct StartScreen {
+    Size size{640, 480};
+    std::int32_t bits = 32;
+};
+StartScreen& startScreen() {
+    static StartScreen start;
+    return start;
+}
+
 struct Drawing {
     Table<Canvas> canvases;
     Table<Palette> palettes;
@@ -222,7 +231,7 @@ struct Drawing {
         stockPen = PenHandle(pens.add(std::make_unique<Pen>()));
         stockBitmap = BitmapHandle(bitmaps.add(std::make_unique<Bitmap>(
             Bitmap{std::make_shared<Surface>(Size{1, 1}, PixelFormat::Bgrx32)})));
-        setScreen({640, 480}, 32);
+        setScreen(startScreen().size, startScreen().bits);
     }
 
     CanvasHandle addCanvas(std::shared_ptr<Surface> surface, CanvasKind kind) {
@@ -665,6 +674,10 @@ void software::resetCanvases() {
     software::CanvasObserver* const observer = drawing().observer;
     drawing() = Drawing{};
     drawing().observer = observer;
+}
+
+void software::setStartScreen(Size size, std::int32_t bitsPerPixel) {
+    startScreen() = {size, bitsPerPixel};
 }
 
 void software::setCanvasObserver(CanvasObserver* observer) {
