@@ -5,6 +5,7 @@
 #include "platform/headless/headless.h"
 #include "platform/headless/headless_canvas.h"
 #include "platform/headless/headless_dialog.h"
+#include "platform/headless/headless_log.h"
 #include "platform/headless/headless_sound.h"
 #include "platform/headless/headless_window.h"
 #include "settings/setup_dialog.h"
@@ -18,6 +19,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     using namespace showsaver;
     static fuzz::MemoryFile file("show");
     static const std::string& path = file.write(fuzz::fixtureShow());
+    // Every run plays on the same small screen, which the resets between runs put back, and
+    // nothing reads the log of what it drew.
+    static const bool setUp = [] {
+        headless::setStartScreen({160, 120}, 32);
+        headless::setStartLogging(headless::Logging::Off);
+        return true;
+    }();
+    (void)setUp;
     const std::string text(reinterpret_cast<const char*>(data), size);
     const ParsedCommandLine parsed = parseCommandLineText(text);
     fuzz::check(parsed.mode >= RunMode::NoMode && parsed.mode <= RunMode::Saver,
@@ -26,7 +35,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     resetRunningShow();
     followVirtualTimeWithSound();
     headless::setModulePath(path);
-    headless::setScreen({160, 120}, 32);
     headless::setCursorPosition({80, 60});
     // A window handle on the line may name a host the run has; the first made is 1 or so.
     (void)headless::createHostWindow({80, 60});

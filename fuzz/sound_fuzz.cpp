@@ -25,7 +25,9 @@ void settle(showsaver::SoundPlayer& player) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace showsaver;
     static fuzz::MemoryFile file("sound");
-    headless::reset();
+    // The sound devices are all the player uses: the rest of the simulated system (its screen
+    // above all) stays as it is from input to input.
+    headless::resetSound();
     headless::keepPlayedWaveBytes(false);
     SoundPlayer& player = soundPlayer();
     const std::string& path = file.write(data, size);
