@@ -44,12 +44,13 @@ void BuildIndexedCopy(benchmark::State& state) {
 }
 
 void ApplyOrderedDither(benchmark::State& state) {
-    showsaver::buildDitherTables();
+    showsaver::DisplayState displayState;
+    showsaver::buildDitherTables(displayState);
     showsaver::Picture picture;
     fillPhoto(picture);
     for (auto _ : state) {
         picture.dithered = 0;
-        showsaver::applyOrderedDither(picture);
+        showsaver::applyOrderedDither(displayState, picture);
         benchmark::DoNotOptimize(picture.pixels.get());
     }
     setMpixels(state);

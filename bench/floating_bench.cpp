@@ -13,6 +13,7 @@
 #include "platform/headless/headless.h"
 #include "platform/headless/headless_canvas.h"
 #include "platform/headless/headless_log.h"
+#include "shell/run_context.h"
 #include "slideshow/placement.h"
 #include "slideshow/sequencing.h"
 #include "transitions/transition_engine.h"
@@ -55,10 +56,10 @@ void FloatStep(benchmark::State& state, std::int32_t bitsPerPixel) {
     headless::setLogging(headless::Logging::Off);
     headless::setScreen({ScreenWidth, ScreenHeight}, bitsPerPixel);
     headless::setWindowClientSize(Window, {ScreenWidth, ScreenHeight});
-    resetDisplayState();
-    setupDisplay();
-    resetSlideshowState();
-    resetFloatingState();
+    RunContext run;
+    DisplayState& displayState = run.display;
+    setupDisplay(displayState);
+    SlideshowState& slideshowState = run.slideshow;
     seedRandom(1);
     slideshowState.clientWidth = ScreenWidth;
     slideshowState.clientHeight = ScreenHeight;
@@ -67,16 +68,16 @@ void FloatStep(benchmark::State& state, std::int32_t bitsPerPixel) {
     settings.mode = ModeFloating;
     Picture picture;
     makePhoto(picture);
-    placePicture(picture, settings);
+    placePicture(run, picture, settings);
     const auto step = [&] {
         const platform::WindowCanvas canvas(Window);
-        floatStep(Window, canvas.get(), picture, ScreenWidth, ScreenHeight);
+        floatStep(run, Window, canvas.get(), picture, ScreenWidth, ScreenHeight);
     };
     step(); // the picture's one-time conversions
     for (auto _ : state)
         step();
     setSteps(state);
-    resetDisplayState();
+    releaseDisplayPalette(displayState);
 }
 
 void FloatStep32(benchmark::State& state) {

@@ -32,7 +32,7 @@ namespace sdl = showsaver::sdl;
 
 constexpr int Width = 1920, Height = 1080;
 
-std::intptr_t plainProcedure(platform::WindowHandle window, std::uint32_t message,
+std::intptr_t plainProcedure(void*, platform::WindowHandle window, std::uint32_t message,
                              std::uintptr_t wParam, std::intptr_t lParam) {
     return platform::defaultWindowProcedure(window, message, wParam, lParam);
 }
@@ -43,7 +43,7 @@ platform::WindowHandle benchWindow() {
         sdl::setWindowedSize({Width, Height});
         if (!sdl::startVideo())
             return platform::WindowHandle{0};
-        platform::registerSaverClass(&plainProcedure);
+        platform::registerSaverClass(&plainProcedure, nullptr);
         const platform::WindowHandle w = platform::createSaverWindow(
             platform::SaverWindowKind::FullScreen, {0, 0, Width, Height}, 0);
         std::printf("video driver: %s\n", SDL_GetCurrentVideoDriver());

@@ -9,6 +9,7 @@
 #include "picture/picture.h"
 #include "platform/canvas.h"
 #include "platform/win32/handles.h"
+#include "shell/run_context.h"
 #include "slideshow/placement.h"
 #include "slideshow/sequencing.h"
 
@@ -70,11 +71,12 @@ void FloatStepWin32(benchmark::State& state) {
     MemoryScreen screen;
     Picture picture;
     makePhoto(picture);
-    classifyDisplay(32);
-    slideshowState.pictureX = 240;
-    slideshowState.pictureY = 0;
+    RunContext run;
+    classifyDisplay(run.display, 32);
+    run.slideshow.pictureX = 240;
+    run.slideshow.pictureY = 0;
     for (auto _ : state)
-        floatStep(0, screen.canvas(), picture, ScreenWidth, ScreenHeight);
+        floatStep(run, 0, screen.canvas(), picture, ScreenWidth, ScreenHeight);
     setSteps(state);
 }
 

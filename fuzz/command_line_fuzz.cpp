@@ -28,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }();
     (void)setUp;
     const std::string text(reinterpret_cast<const char*>(data), size);
-    const ParsedCommandLine parsed = parseCommandLineText(text);
+    const CommandLine parsed = parseCommandLineText(text);
     fuzz::check(parsed.mode >= RunMode::NoMode && parsed.mode <= RunMode::Saver,
                 "a mode outside the known ones");
 

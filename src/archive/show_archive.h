@@ -130,9 +130,4 @@ class ShowArchive {
     std::array<std::uint32_t, MaxPictures> soundTable_{};
 };
 
-// The running program's own show: opened when a show starts (and briefly by the setup dialog),
-// shared by the settings store, the decoders and the picture cycle. open() replaces all of its
-// state, which is also how tests reset it.
-extern ShowArchive showArchive;
-
 } // namespace showsaver

@@ -18,8 +18,6 @@ std::size_t indexedStride(std::int32_t width) {
 
 } // namespace
 
-DisplayState displayState;
-
 const std::array<std::int32_t, 256>& ditherMatrix() {
     // Each bit of the row and column picks one level of the 2 x 2 pattern (0 3 / 2 1); the lowest
     // bits weigh most, so neighbouring pixels get far-apart thresholds.
@@ -38,49 +36,45 @@ const std::array<std::int32_t, 256>& ditherMatrix() {
     return matrix;
 }
 
-void buildDitherTables() {
+void buildDitherTables(DisplayState& display) {
     // The three channels use the same offsets on rotated positions, so that their errors do not
     // line up into grey patterns.
     const auto& matrix = ditherMatrix();
     for (int k = 0; k < 256; ++k) {
         const std::int32_t v = matrix[k] / 32 - 4;
-        displayState.ditherBlue[k] = v;
-        displayState.ditherGreen[(k + 85) % 256] = v;
-        displayState.ditherRed[(k + 171) % 256] = v;
+        display.ditherBlue[k] = v;
+        display.ditherGreen[(k + 85) % 256] = v;
+        display.ditherRed[(k + 171) % 256] = v;
     }
 }
 
-void classifyDisplay(std::int32_t bitsPerPixel) {
-    displayState.ditherMode = bitsPerPixel == 15 || bitsPerPixel == 16;
-    buildDitherTables();
-    displayState.paletteMode = bitsPerPixel <= 8;
-    displayState.paletteEntries = quantizerPalette();
-    displayState.paletteBuilt = true;
+void classifyDisplay(DisplayState& display, std::int32_t bitsPerPixel) {
+    display.ditherMode = bitsPerPixel == 15 || bitsPerPixel == 16;
+    buildDitherTables(display);
+    display.paletteMode = bitsPerPixel <= 8;
+    display.paletteEntries = quantizerPalette();
+    display.paletteBuilt = true;
 }
 
-void setupDisplay() {
-    classifyDisplay(platform::desktopBitsPerPixel());
-    displayState.palette =
-        platform::createPalette(std::span(displayState.paletteEntries).first(PaletteSize));
+void setupDisplay(DisplayState& display) {
+    classifyDisplay(display, platform::desktopBitsPerPixel());
+    display.palette =
+        platform::createPalette(std::span(display.paletteEntries).first(PaletteSize));
 }
 
-void releaseDisplayPalette() {
-    if (displayState.palette != platform::PaletteHandle::None)
-        platform::deletePalette(displayState.palette);
-    displayState.palette = platform::PaletteHandle::None;
+void releaseDisplayPalette(DisplayState& display) {
+    if (display.palette != platform::PaletteHandle::None)
+        platform::deletePalette(display.palette);
+    display.palette = platform::PaletteHandle::None;
 }
 
-void resetDisplayState() {
-    releaseDisplayPalette();
-    displayState = DisplayState{};
-}
-
-void drawPicture(Picture& picture, platform::CanvasHandle canvas, std::int32_t x, std::int32_t y) {
+void drawPicture(const DisplayState& display, Picture& picture, platform::CanvasHandle canvas,
+                 std::int32_t x, std::int32_t y) {
     if (!picture.loaded || !picture.pixels || picture.failed)
         return;
     const platform::Point at{x, y};
     const platform::Size size{picture.width, picture.height};
-    if (displayState.paletteMode) {
+    if (display.paletteMode) {
         // The colours repeat the canvas's own palette, so that every index lands on its own entry.
         std::array<platform::PaletteEntry, PaletteSize> entries{};
         (void)platform::paletteEntries(platform::currentPalette(canvas), 0, entries);
@@ -98,8 +92,8 @@ void drawPicture(Picture& picture, platform::CanvasHandle canvas, std::int32_t x
         platform::drawPixelRows(canvas, at, size, rows);
         return;
     }
-    if (displayState.ditherMode && !picture.dithered)
-        applyOrderedDither(picture);
+    if (display.ditherMode && !picture.dithered)
+        applyOrderedDither(display, picture);
     // A picture whose header was never built (or could not be) has nothing to describe its rows.
     if (!picture.dibHeader)
         return;
@@ -139,7 +133,7 @@ void buildIndexedCopy(Picture& picture) {
     picture.indexedPixels = std::move(block);
 }
 
-void applyOrderedDither(Picture& picture) {
+void applyOrderedDither(const DisplayState& display, Picture& picture) {
     if (picture.dithered)
         return;
     picture.dithered = 1;
@@ -151,9 +145,9 @@ void applyOrderedDither(Picture& picture) {
         const int rowBase = (y % 16) * 16;
         for (std::int32_t x = 0; x < picture.width; ++x, p += 3) {
             const int k = rowBase + (x % 16);
-            p[0] = clamp(p[0] + displayState.ditherBlue[k]);
-            p[1] = clamp(p[1] + displayState.ditherGreen[k]);
-            p[2] = clamp(p[2] + displayState.ditherRed[k]);
+            p[0] = clamp(p[0] + display.ditherBlue[k]);
+            p[1] = clamp(p[1] + display.ditherGreen[k]);
+            p[2] = clamp(p[2] + display.ditherRed[k]);
         }
     }
 }

@@ -28,35 +28,30 @@ struct DisplayState {
     std::array<std::int32_t, 256> ditherRed{};
 };
 
-// The program's one display state, filled once when a show starts.
-extern DisplayState displayState;
-
 // libjpeg's 16 x 16 ordered-dither matrix (Bayer's order-4 array as that library arranges it),
 // row by row: a permutation of 0 to 255.
 const std::array<std::int32_t, 256>& ditherMatrix();
 
 // Sets the two mode flags for a display of `bitsPerPixel`, fills the dither tables and the
 // palette's entries.
-void classifyDisplay(std::int32_t bitsPerPixel);
+void classifyDisplay(DisplayState& display, std::int32_t bitsPerPixel);
 
 // Reads the desktop's depth, classifies the display and makes the show's palette. Called once
 // when a show starts, before anything is drawn.
-void setupDisplay();
+void setupDisplay(DisplayState& display);
 
 // Deletes the show's palette, if there is one.
-void releaseDisplayPalette();
-
-// Puts displayState back to its program-start values, deleting the palette first.
-void resetDisplayState();
+void releaseDisplayPalette(DisplayState& display);
 
 // Draws the picture with its top-left corner at (x, y) of `canvas`, in the form the display
 // class asks for: in palette mode its 8-bit copy (made on the first draw) through the palette
 // selected into the canvas, which the caller must have selected; in dither mode the pixels after
 // the ordered dither (applied on the first draw); otherwise the pixels as they are. A picture that
 // is not loaded, has no pixels or has failed is not drawn.
-void drawPicture(Picture& picture, platform::CanvasHandle canvas, std::int32_t x, std::int32_t y);
+void drawPicture(const DisplayState& display, Picture& picture, platform::CanvasHandle canvas,
+                 std::int32_t x, std::int32_t y);
 
-void buildDitherTables();
+void buildDitherTables(DisplayState& display);
 
 // Maps the picture's pixels onto the palette with error diffusion into a new indexedPixels
 // (rows of width rounded up to 4 bytes). Marks the picture failed when memory runs out;
@@ -64,6 +59,6 @@ void buildDitherTables();
 void buildIndexedCopy(Picture& picture);
 
 // Dithers the 24-bit pixels in place for a 15- or 16-bit display, once per picture.
-void applyOrderedDither(Picture& picture);
+void applyOrderedDither(const DisplayState& display, Picture& picture);
 
 } // namespace showsaver

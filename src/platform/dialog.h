@@ -23,7 +23,7 @@ namespace showsaver::platform {
 // The messages a dialog procedure handles, numbered as the system numbers them; any other number
 // may arrive as well.
 enum class DialogMessage : std::uint32_t {
-    InitDialog = 0x0110, // WM_INITDIALOG: lParam is the parameter given to dialogBoxParam
+    InitDialog = 0x0110, // WM_INITDIALOG: lParam is the context given to dialogBoxParam
     Command = 0x0111,    // WM_COMMAND: low word of wParam the control id, high word the code
 };
 
@@ -39,8 +39,9 @@ inline constexpr std::uintptr_t commandParam(std::uint16_t id, std::uint16_t cod
 }
 
 // A dialog procedure: nonzero when it handled the message. For WM_INITDIALOG, nonzero also asks
-// the system to put the focus on the first control that takes it.
-using DialogProc = std::intptr_t (*)(WindowHandle dialog, DialogMessage message,
+// the system to put the focus on the first control that takes it. `context` is the one given to
+// dialogBoxParam, handed back with every message.
+using DialogProc = std::intptr_t (*)(void* context, WindowHandle dialog, DialogMessage message,
                                      std::uintptr_t wParam, std::intptr_t lParam);
 
 // ---- Templates ----
@@ -118,9 +119,10 @@ enum class IntDisplay { Unsigned, Signed };
 
 // DialogBoxParamA with the program's instance: builds the dialog from resource `resourceId`,
 // owned by `owner` (0: none), and runs it modally until the procedure ends it. The result given
-// to endDialog, or -1 when the dialog could not be made.
+// to endDialog, or -1 when the dialog could not be made. The backend keeps `context` beside the
+// procedure for the dialog's life and never looks into it.
 std::intptr_t dialogBoxParam(std::int32_t resourceId, WindowHandle owner, DialogProc procedure,
-                             std::intptr_t parameter);
+                             void* context);
 
 // EndDialog: the modal run ends with `result` once the procedure has returned.
 void endDialog(WindowHandle dialog, std::intptr_t result);

@@ -69,12 +69,15 @@ struct WindowMessage {
     std::intptr_t lParam = 0;
 };
 
-using WindowProcedure = std::intptr_t (*)(WindowHandle window, std::uint32_t message,
-                                          std::uintptr_t wParam, std::intptr_t lParam);
+// `context` is what the class was registered with: the run the window belongs to.
+using WindowProcedure = std::intptr_t (*)(void* context, WindowHandle window,
+                                          std::uint32_t message, std::uintptr_t wParam,
+                                          std::intptr_t lParam);
 
 // Registers the class "ScrClass": redrawn when resized, the given procedure, the program's
-// instance, no icon, no class cursor, the stock black brush as background, no menu.
-void registerSaverClass(WindowProcedure procedure);
+// instance, no icon, no class cursor, the stock black brush as background, no menu. Every call of
+// the procedure gets `context`, which the backend keeps beside it and never looks into.
+void registerSaverClass(WindowProcedure procedure, void* context);
 
 enum class SaverWindowKind {
     FullScreen,   // "SaverWindow": a topmost tool popup, visible, covering `area`

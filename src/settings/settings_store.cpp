@@ -1,6 +1,5 @@
 #include "settings/settings_store.h"
 
-#include "archive/show_archive.h"
 #include "common/byte_order.h"
 #include "platform/registry.h"
 
@@ -9,38 +8,21 @@
 
 namespace showsaver {
 
-ShowSettings showSettings;
-
 namespace {
 
-std::string keyPath;
-
-void setSettingsKeyPath(std::string path) {
-    keyPath = std::move(path);
-}
-
 // The show's name ends at its first NUL, or at the end of its field when it holds none.
-void composeKeyPath() {
+void composeKeyPath(SettingsStore& store, const ShowArchive& archive) {
     std::string path(SettingsKeyPrefix);
-    path += fieldText(showArchive.trailer().showName);
-    setSettingsKeyPath(std::move(path));
+    path += fieldText(archive.trailer().showName);
+    store.keyPath = std::move(path);
 }
 
 } // namespace
 
-const std::string& settingsKeyPath() {
-    return keyPath;
-}
-
-void resetSettingsStore() {
-    showSettings = ShowSettings{};
-    keyPath.clear();
-}
-
-void readSettingDword(std::int32_t& destination, std::string_view valueName,
-                      std::int32_t defaultValue) {
+void readSettingDword(const SettingsStore& store, std::int32_t& destination,
+                      std::string_view valueName, std::int32_t defaultValue) {
     platform::RegistryKey key;
-    if (platform::createUserKey(keyPath, key) != platform::RegistryStatus::Success) {
+    if (platform::createUserKey(store.keyPath, key) != platform::RegistryStatus::Success) {
         destination = defaultValue;
         return;
     }
@@ -58,9 +40,10 @@ void readSettingDword(std::int32_t& destination, std::string_view valueName,
     }
 }
 
-void writeSettingDword(const std::int32_t& source, std::string_view valueName) {
+void writeSettingDword(const SettingsStore& store, const std::int32_t& source,
+                       std::string_view valueName) {
     platform::RegistryKey key;
-    if (platform::createUserKey(keyPath, key) != platform::RegistryStatus::Success)
+    if (platform::createUserKey(store.keyPath, key) != platform::RegistryStatus::Success)
         return;
     const auto v = static_cast<std::uint32_t>(source);
     const std::array<std::uint8_t, 4> bytes = {std::uint8_t(v), std::uint8_t(v >> 8),
@@ -68,22 +51,22 @@ void writeSettingDword(const std::int32_t& source, std::string_view valueName) {
     (void)platform::setValue(key, valueName, platform::RegistryType::Dword, bytes);
 }
 
-void loadSettings() {
-    composeKeyPath();
-    const ShowSettings preset = ShowSettings::fromStored(showArchive.presetBlock());
+void loadSettings(SettingsStore& store, const ShowArchive& archive) {
+    composeKeyPath(store, archive);
+    const ShowSettings preset = ShowSettings::fromStored(archive.presetBlock());
     for (std::size_t i = 0; i < ShowSettings::FieldCount; ++i)
-        readSettingDword(showSettings.field(i), settingNames[i], preset.field(i));
+        readSettingDword(store, store.live.field(i), settingNames[i], preset.field(i));
     // The reads above still happen for a preset show, so its key exists like any other's.
-    if (showArchive.trailer().presetFlag != 0)
-        showSettings = preset;
+    if (archive.trailer().presetFlag != 0)
+        store.live = preset;
 }
 
-void saveSettings() {
-    composeKeyPath();
-    if (showArchive.trailer().presetFlag != 0)
+void saveSettings(SettingsStore& store, const ShowArchive& archive) {
+    composeKeyPath(store, archive);
+    if (archive.trailer().presetFlag != 0)
         return;
     for (std::size_t i = 0; i < ShowSettings::FieldCount; ++i)
-        writeSettingDword(showSettings.field(i), settingNames[i]);
+        writeSettingDword(store, store.live.field(i), settingNames[i]);
 }
 
 } // namespace showsaver

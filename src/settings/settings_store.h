@@ -9,6 +9,7 @@
 // cannot be read takes its default, a value that cannot be written keeps its stored value.
 #pragma once
 
+#include "archive/show_archive.h"
 #include "settings/show_settings.h"
 
 #include <cstdint>
@@ -17,30 +18,30 @@
 
 namespace showsaver {
 
-// The one live record; every other subsystem reads its fields directly.
-extern ShowSettings showSettings;
+// The settings of one run: the live record, which every other subsystem reads directly, and the
+// key it was read from.
+struct SettingsStore {
+    ShowSettings live;
+    // The key the value helpers use, set by loadSettings and saveSettings from the show's name.
+    std::string keyPath;
+};
 
 inline constexpr std::string_view SettingsKeyPrefix = "Software\\Screen Savers\\";
 
-// Fills showSettings from the registry, with the preset block of showArchive as the defaults
-// (or as the settings themselves for a preset show). showArchive must have been opened.
-void loadSettings();
+// Fills store.live from the registry, with the preset block of `archive` as the defaults (or as
+// the settings themselves for a preset show). `archive` must have been opened.
+void loadSettings(SettingsStore& store, const ShowArchive& archive);
 
-// Writes all eighteen fields of showSettings, unless the show is a preset show.
-void saveSettings();
+// Writes all eighteen fields of store.live, unless the show is a preset show.
+void saveSettings(SettingsStore& store, const ShowArchive& archive);
 
-// Stores the registry value `valueName` under settingsKeyPath() into `destination` when it is a
+// Stores the registry value `valueName` under store.keyPath into `destination` when it is a
 // REG_DWORD of exactly 4 bytes, and `defaultValue` otherwise.
-void readSettingDword(std::int32_t& destination, std::string_view valueName,
-                      std::int32_t defaultValue);
+void readSettingDword(const SettingsStore& store, std::int32_t& destination,
+                      std::string_view valueName, std::int32_t defaultValue);
 
-// Stores `source` as the REG_DWORD `valueName` under settingsKeyPath(); failures are ignored.
-void writeSettingDword(const std::int32_t& source, std::string_view valueName);
-
-// The key the value helpers use, set by loadSettings and saveSettings from the show's name.
-const std::string& settingsKeyPath();
-
-// Zeroes the live record and forgets the key path, as at program start.
-void resetSettingsStore();
+// Stores `source` as the REG_DWORD `valueName` under store.keyPath; failures are ignored.
+void writeSettingDword(const SettingsStore& store, const std::int32_t& source,
+                       std::string_view valueName);
 
 } // namespace showsaver

@@ -3,6 +3,7 @@
 #include "archive/show_archive.h"
 #include "settings/setting_values.h"
 #include "settings/settings_store.h"
+#include "shell/run_context.h"
 #include "showsaver_version.h"
 
 #include <array>
@@ -162,8 +163,8 @@ const std::array<RadioGroup, 5> radioGroups = {{
 constexpr std::array<std::int32_t, 3> colouredBackgrounds = {IdBackgroundDark, IdBackgroundBright,
                                                              IdBackgroundMatch};
 
-bool showHasSound() {
-    return showArchive.trailer().noSoundFlag == 0;
+bool showHasSound(const ShowArchive& archive) {
+    return archive.trailer().noSoundFlag == 0;
 }
 
 void enableColouredBackgrounds(WindowHandle dialog, platform::Enablement enablement) {
@@ -190,17 +191,18 @@ void makeRoomForMute(WindowHandle dialog) {
     platform::showWindow(platform::getDlgItem(dialog, IdMute), platform::ShowCommand::ShowNormal);
 }
 
-void putSettingsIntoControls(WindowHandle dialog) {
+void putSettingsIntoControls(WindowHandle dialog, const ShowSettings& settings,
+                             const ShowArchive& archive) {
     for (const SwitchBox& box : switchBoxes)
         platform::sendDlgItemSetCheck(dialog, box.id,
-                                      static_cast<std::uint32_t>(showSettings.*box.field));
-    if (showHasSound())
+                                      static_cast<std::uint32_t>(settings.*box.field));
+    if (showHasSound(archive))
         platform::sendDlgItemSetCheck(dialog, IdMute,
-                                      static_cast<std::uint32_t>(showSettings.mute));
-    platform::setDlgItemInt(dialog, IdDelay, static_cast<std::uint32_t>(showSettings.delay),
+                                      static_cast<std::uint32_t>(settings.mute));
+    platform::setDlgItemInt(dialog, IdDelay, static_cast<std::uint32_t>(settings.delay),
                             platform::IntDisplay::Unsigned);
     for (const RadioGroup& group : radioGroups) {
-        const std::int32_t value = showSettings.*group.field;
+        const std::int32_t value = settings.*group.field;
         for (std::size_t i = 0; i < group.buttons.size(); ++i)
             platform::sendDlgItemSetCheck(dialog, group.buttons[i],
                                           value == static_cast<std::int32_t>(i) ? 1 : 0);
@@ -224,19 +226,20 @@ std::int32_t readDelay(WindowHandle dialog) {
     return dialogTextToInt(platform::getDlgItemText(dialog, IdDelay, DelayTextChars + 1));
 }
 
-void readControlsIntoSettings(WindowHandle dialog) {
+void readControlsIntoSettings(WindowHandle dialog, ShowSettings& settings,
+                              const ShowArchive& archive) {
     for (const SwitchBox& box : switchBoxes)
-        showSettings.*box.field =
+        settings.*box.field =
             static_cast<std::int32_t>(platform::isDlgButtonChecked(dialog, box.id));
-    showSettings.mute =
-        showHasSound() ? static_cast<std::int32_t>(platform::isDlgButtonChecked(dialog, IdMute))
+    settings.mute =
+        showHasSound(archive) ? static_cast<std::int32_t>(platform::isDlgButtonChecked(dialog, IdMute))
                        : 1;
-    showSettings.size = selectedValue(dialog, sizeButtons);
-    showSettings.background = selectedValue(dialog, backgroundButtons);
-    showSettings.mode = selectedValue(dialog, modeButtons);
-    showSettings.order = selectedValue(dialog, orderButtons);
-    showSettings.position = selectedValue(dialog, positionButtons);
-    showSettings.delay = readDelay(dialog);
+    settings.size = selectedValue(dialog, sizeButtons);
+    settings.background = selectedValue(dialog, backgroundButtons);
+    settings.mode = selectedValue(dialog, modeButtons);
+    settings.order = selectedValue(dialog, orderButtons);
+    settings.position = selectedValue(dialog, positionButtons);
+    settings.delay = readDelay(dialog);
 }
 
 void selectMode(WindowHandle dialog, platform::Enablement colouredBackgroundsEnabled) {
@@ -245,50 +248,51 @@ void selectMode(WindowHandle dialog, platform::Enablement colouredBackgroundsEna
 }
 
 // No bound: "Shorter" goes below 1 and below 0, and both directions wrap at 32 bits.
-void stepDelay(WindowHandle dialog, std::int32_t step) {
+void stepDelay(WindowHandle dialog, ShowSettings& settings, std::int32_t step) {
     const auto delay = static_cast<std::int32_t>(static_cast<std::uint32_t>(readDelay(dialog)) +
                                                  static_cast<std::uint32_t>(step));
-    showSettings.delay = delay;
+    settings.delay = delay;
     platform::setDlgItemInt(dialog, IdDelay, static_cast<std::uint32_t>(delay),
                             platform::IntDisplay::Signed);
 }
 
-void runAboutBox(WindowHandle owner) {
-    (void)platform::dialogBoxParam(AboutDialogResource, owner, aboutDialogProc, 0);
+void runAboutBox(const ShowArchive& archive, WindowHandle owner) {
+    (void)platform::dialogBoxParam(AboutDialogResource, owner, aboutDialogProc,
+                                   const_cast<ShowArchive*>(&archive));
 }
 
-std::intptr_t initSetupDialog(WindowHandle dialog) {
+std::intptr_t initSetupDialog(RunContext& run, WindowHandle dialog) {
     // Only the trailer and the preset block are needed, and both stay after the close.
-    showArchive.open();
-    showArchive.close();
-    loadSettings();
-    if (showArchive.trailer().presetFlag != 0) {
-        runAboutBox(dialog);
+    run.archive.open();
+    run.archive.close();
+    loadSettings(run.settings, run.archive);
+    if (run.archive.trailer().presetFlag != 0) {
+        runAboutBox(run.archive, dialog);
         platform::endDialog(dialog, 1);
         return 1;
     }
-    if (showHasSound())
+    if (showHasSound(run.archive))
         makeRoomForMute(dialog);
-    platform::setWindowText(dialog, fieldText(showArchive.trailer().title));
-    putSettingsIntoControls(dialog);
-    enableColouredBackgrounds(dialog, showSettings.mode == ModeTransition
+    platform::setWindowText(dialog, fieldText(run.archive.trailer().title));
+    putSettingsIntoControls(dialog, run.settings.live, run.archive);
+    enableColouredBackgrounds(dialog, run.settings.live.mode == ModeTransition
                                           ? platform::Enablement::Enabled
                                           : platform::Enablement::Disabled);
     return 1;
 }
 
-std::intptr_t setupCommand(WindowHandle dialog, std::int32_t id) {
+std::intptr_t setupCommand(RunContext& run, WindowHandle dialog, std::int32_t id) {
     switch (id) {
     case IdOk:
-        readControlsIntoSettings(dialog);
-        saveSettings();
+        readControlsIntoSettings(dialog, run.settings.live, run.archive);
+        saveSettings(run.settings, run.archive);
         platform::endDialog(dialog, 1);
         return 1;
     case IdCancel:
         platform::endDialog(dialog, 0);
         return 1;
     case IdAbout:
-        runAboutBox(dialog);
+        runAboutBox(run.archive, dialog);
         return 1;
     case IdModeTransition:
         selectMode(dialog, platform::Enablement::Enabled);
@@ -299,10 +303,10 @@ std::intptr_t setupCommand(WindowHandle dialog, std::int32_t id) {
         selectMode(dialog, platform::Enablement::Disabled);
         return 1;
     case IdLonger:
-        stepDelay(dialog, 1);
+        stepDelay(dialog, run.settings.live, 1);
         return 1;
     case IdShorter:
-        stepDelay(dialog, -1);
+        stepDelay(dialog, run.settings.live, -1);
         return 1;
     default:
         return 0;
@@ -337,23 +341,24 @@ std::int32_t dialogTextToInt(std::string_view text) {
     return static_cast<std::int32_t>(negative ? 0u - value : value);
 }
 
-std::intptr_t setupDialogProc(WindowHandle dialog, DialogMessage message, std::uintptr_t wParam,
-                              std::intptr_t) {
+std::intptr_t setupDialogProc(void* context, WindowHandle dialog, DialogMessage message,
+                              std::uintptr_t wParam, std::intptr_t) {
+    RunContext& run = *static_cast<RunContext*>(context);
     switch (message) {
     case DialogMessage::InitDialog:
-        return initSetupDialog(dialog);
+        return initSetupDialog(run, dialog);
     case DialogMessage::Command:
-        return setupCommand(dialog, platform::lowWord(wParam));
+        return setupCommand(run, dialog, platform::lowWord(wParam));
     default:
         return 0;
     }
 }
 
-std::intptr_t aboutDialogProc(WindowHandle dialog, DialogMessage message, std::uintptr_t wParam,
-                              std::intptr_t) {
+std::intptr_t aboutDialogProc(void* context, WindowHandle dialog, DialogMessage message,
+                              std::uintptr_t wParam, std::intptr_t) {
     switch (message) {
     case DialogMessage::InitDialog: {
-        const ShowTrailer& trailer = showArchive.trailer();
+        const ShowTrailer& trailer = static_cast<const ShowArchive*>(context)->trailer();
         platform::setWindowText(platform::getDlgItem(dialog, IdAboutLine1),
                                 fieldText(trailer.aboutLine1));
         platform::setWindowText(platform::getDlgItem(dialog, IdAboutLine2),
@@ -374,8 +379,8 @@ std::intptr_t aboutDialogProc(WindowHandle dialog, DialogMessage message, std::u
     }
 }
 
-std::intptr_t runSetupDialog(WindowHandle owner) {
-    return platform::dialogBoxParam(SetupDialogResource, owner, setupDialogProc, 0);
+std::intptr_t runSetupDialog(RunContext& run, WindowHandle owner) {
+    return platform::dialogBoxParam(SetupDialogResource, owner, setupDialogProc, &run);
 }
 
 } // namespace showsaver

@@ -15,6 +15,8 @@
 
 namespace showsaver {
 
+struct RunContext;
+
 inline constexpr std::int32_t SetupDialogResource = 2003;
 inline constexpr std::int32_t AboutDialogResource = 105;
 
@@ -75,13 +77,17 @@ const platform::DialogTemplate& aboutDialogTemplate();
 // the digits of 4294967295 give -1.
 [[nodiscard]] std::int32_t dialogTextToInt(std::string_view text);
 
-std::intptr_t setupDialogProc(platform::WindowHandle dialog, platform::DialogMessage message,
-                              std::uintptr_t wParam, std::intptr_t lParam);
-std::intptr_t aboutDialogProc(platform::WindowHandle dialog, platform::DialogMessage message,
-                              std::uintptr_t wParam, std::intptr_t lParam);
+// The setup dialog's context is the RunContext it edits the settings of; the about box's is the
+// ShowArchive whose texts it shows, which must have been opened.
+std::intptr_t setupDialogProc(void* context, platform::WindowHandle dialog,
+                              platform::DialogMessage message, std::uintptr_t wParam,
+                              std::intptr_t lParam);
+std::intptr_t aboutDialogProc(void* context, platform::WindowHandle dialog,
+                              platform::DialogMessage message, std::uintptr_t wParam,
+                              std::intptr_t lParam);
 
-// Runs the setup dialog modally, owned by `owner` (0: none). 1 after OK, or after the about box
-// of a preset show; 0 after Cancel.
-std::intptr_t runSetupDialog(platform::WindowHandle owner);
+// Runs the setup dialog modally for the show of `run`, owned by `owner` (0: none). 1 after OK, or
+// after the about box of a preset show; 0 after Cancel.
+std::intptr_t runSetupDialog(RunContext& run, platform::WindowHandle owner);
 
 } // namespace showsaver

@@ -6,9 +6,6 @@
 
 namespace showsaver {
 
-RunMode runMode = RunMode::NoMode;
-platform::WindowHandle parentWindow = 0;
-
 namespace {
 
 class Cursor {
@@ -68,7 +65,7 @@ bool isSpaceOrColon(char c) {
 
 } // namespace
 
-ParsedCommandLine parseCommandLineText(std::string_view line) {
+CommandLine parseCommandLineText(std::string_view line) {
     Cursor cursor(line);
 
     // The program path, quoted or up to the first blank, and the one character that ends it.
@@ -112,10 +109,8 @@ ParsedCommandLine parseCommandLineText(std::string_view line) {
     }
 }
 
-void parseCommandLine() {
-    const ParsedCommandLine parsed = parseCommandLineText(platform::commandLine());
-    runMode = parsed.mode;
-    parentWindow = parsed.parent;
+CommandLine parseCommandLine() {
+    return parseCommandLineText(platform::commandLine());
 }
 
 } // namespace showsaver

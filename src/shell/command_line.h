@@ -15,21 +15,17 @@ enum class RunMode : int {
     Saver = 4,          // /s: the saver full screen
 };
 
-// Set once by parseCommandLine and read for the rest of the run.
-extern RunMode runMode;
-// Owner or host window named on the command line; 0 when none was given.
-extern platform::WindowHandle parentWindow;
-
-struct ParsedCommandLine {
+struct CommandLine {
     RunMode mode = RunMode::NoMode;
+    // Owner or host window named on the command line; 0 when none was given.
     platform::WindowHandle parent = 0;
 };
 
 // Parses a whole command line, program path first. Only the space counts as a blank. `/c` with
 // nothing behind it takes the foreground window as the dialog's owner.
-ParsedCommandLine parseCommandLineText(std::string_view line);
+[[nodiscard]] CommandLine parseCommandLineText(std::string_view line);
 
-// Reads the system's command line and sets runMode and parentWindow.
-void parseCommandLine();
+// Parses the system's command line.
+[[nodiscard]] CommandLine parseCommandLine();
 
 } // namespace showsaver

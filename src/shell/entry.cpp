@@ -3,6 +3,7 @@
 #include "picture/picture.h"
 #include "settings/setup_dialog.h"
 #include "shell/command_line.h"
+#include "shell/run_context.h"
 #include "shell/saver_window.h"
 #include "shell/system_saver.h"
 
@@ -12,25 +13,24 @@ namespace showsaver {
 Picture currentPicture;
 
 int runShowsaver() {
-    parseCommandLine();
-    SaverSession session;
-    saverSession = &session;
-    readSystemSaverOptions(session);
-    switch (runMode) {
+    RunContext run;
+    run.commandLine = parseCommandLine();
+    readSystemSaverOptions(run.session);
+    const platform::WindowHandle parent = run.commandLine.parent;
+    switch (run.commandLine.mode) {
     case RunMode::ChangePassword:
-        changeSaverPassword(parentWindow);
+        changeSaverPassword(parent);
         break;
     case RunMode::Configure:
-        runSetupDialog(parentWindow);
+        runSetupDialog(run, parent);
         break;
     case RunMode::Preview:
     case RunMode::Saver:
-        runSaverWindow(parentWindow);
+        runSaverWindow(run);
         break;
     case RunMode::NoMode:
         break;
     }
-    saverSession = nullptr;
     return 0;
 }
 

@@ -4,6 +4,7 @@
 #include "platform/clock.h"
 #include "platform/sound.h"
 #include "shell/command_line.h"
+#include "shell/run_context.h"
 #include "shell/system_saver.h"
 #include "slideshow/show.h"
 #include "sound/sound_player.h"
@@ -12,24 +13,17 @@
 
 namespace showsaver {
 
-SaverSession* saverSession = nullptr;
-
 namespace {
 
 namespace msg = platform::message;
 
-SaverSession& session() {
-    static SaverSession fallback; // only when a test drives the window without an entry
-    return saverSession != nullptr ? *saverSession : fallback;
-}
-
-bool inSaverMode() {
-    return runMode == RunMode::Saver;
+bool inSaverMode(const RunContext& run) {
+    return run.commandLine.mode == RunMode::Saver;
 }
 
 // The closing rules hold in Saver mode while no password check runs.
-bool closingRulesOn() {
-    return inSaverMode() && !session().inPasswordDialog;
+bool closingRulesOn(const RunContext& run) {
+    return inSaverMode(run) && !run.session.inPasswordDialog;
 }
 
 std::uint32_t lowWord(std::uintptr_t value) {
@@ -37,8 +31,7 @@ std::uint32_t lowWord(std::uintptr_t value) {
 }
 
 // WM_CLOSE in Saver mode: only a close the saver asked for itself, and not during the check.
-void closeProcedure(platform::WindowHandle window) {
-    SaverSession& s = session();
+void closeProcedure(SaverSession& s, platform::WindowHandle window) {
     if (!s.closeRequested || s.inPasswordDialog)
         return;
     const std::uint32_t elapsed = platform::tickCount() - s.startTime;
@@ -47,13 +40,13 @@ void closeProcedure(platform::WindowHandle window) {
         platform::destroyWindow(window);
         return;
     }
-    enterPasswordDialog();
+    enterPasswordDialog(s);
     const bool allowed = checkSaverPassword(window);
     ShowEvent check{ShowEventKind::PasswordCheck};
     check.allowed = allowed;
     reportShowEvent(check);
     s.closeRequested = false;
-    leavePasswordDialog();
+    leavePasswordDialog(s);
     if (allowed) {
         reportShowEvent({ShowEventKind::Close});
         platform::destroyWindow(window);
@@ -62,29 +55,28 @@ void closeProcedure(platform::WindowHandle window) {
 
 } // namespace
 
-void requestClose() {
-    SaverSession& s = session();
+void requestClose(SaverSession& s) {
     if (s.closeRequested)
         return;
     s.closeRequested = true;
     platform::postMessage(s.window, msg::Close, 0, 0);
 }
 
-void enterPasswordDialog() {
-    session().inPasswordDialog = true;
-    platform::sendMessage(session().window, msg::SetCursor, 0, 0);
+void enterPasswordDialog(SaverSession& s) {
+    s.inPasswordDialog = true;
+    platform::sendMessage(s.window, msg::SetCursor, 0, 0);
 }
 
-void leavePasswordDialog() {
-    SaverSession& s = session();
+void leavePasswordDialog(SaverSession& s) {
     s.inPasswordDialog = false;
     platform::sendMessage(s.window, msg::SetCursor, 0, 0);
     s.startMouse = platform::cursorPosition();
 }
 
-std::intptr_t saverWindowProc(platform::WindowHandle window, std::uint32_t message,
+std::intptr_t saverWindowProc(void* context, platform::WindowHandle window, std::uint32_t message,
                               std::uintptr_t wParam, std::intptr_t lParam) {
-    SaverSession& s = session();
+    RunContext& run = *static_cast<RunContext*>(context);
+    SaverSession& s = run.session;
     switch (message) {
     case msg::Create:
         s.window = window;
@@ -92,44 +84,44 @@ std::intptr_t saverWindowProc(platform::WindowHandle window, std::uint32_t messa
         s.startTime = platform::tickCount();
         break;
     case msg::Destroy:
-        stopSlideshow(window);
+        stopSlideshow(run, window);
         platform::postQuitMessage(0);
         break;
     case msg::Activate:
     case msg::ActivateApp:
     case msg::NcActivate:
-        if (closingRulesOn() && lowWord(wParam) == 0)
-            requestClose();
+        if (closingRulesOn(run) && lowWord(wParam) == 0)
+            requestClose(s);
         break;
     case msg::SetCursor:
-        platform::setCursor(closingRulesOn() ? platform::CursorShape::Hidden
+        platform::setCursor(closingRulesOn(run) ? platform::CursorShape::Hidden
                                              : platform::CursorShape::Arrow);
         break;
     case msg::KeyDown:
     case msg::LeftButtonDown:
     case msg::RightButtonDown:
     case msg::MiddleButtonDown:
-        if (closingRulesOn())
-            requestClose();
+        if (closingRulesOn(run))
+            requestClose(s);
         break;
     case msg::MouseMove:
-        if (closingRulesOn()) {
+        if (closingRulesOn(run)) {
             const platform::Point p = platform::cursorPosition();
             const std::int64_t dx = std::llabs(std::int64_t(p.x) - s.startMouse.x);
             const std::int64_t dy = std::llabs(std::int64_t(p.y) - s.startMouse.y);
             if (dx > s.mouseThreshold || dy > s.mouseThreshold)
-                requestClose();
+                requestClose(s);
         }
         break;
     case msg::SysCommand:
         // No other saver may start, and the system menu cannot close this one.
-        if (inSaverMode() &&
+        if (inSaverMode(run) &&
             (wParam == platform::SysCommandScreenSave || wParam == platform::SysCommandClose))
             return 0;
         break;
     case msg::Close:
-        if (inSaverMode()) {
-            closeProcedure(window);
+        if (inSaverMode(run)) {
+            closeProcedure(s, window);
             return 0;
         }
         break;
@@ -138,7 +130,7 @@ std::intptr_t saverWindowProc(platform::WindowHandle window, std::uint32_t messa
         // it does after the notice.
         if (wParam == MidiEndTimerId)
             soundPlayer().onMidiEndTimer();
-        onShowTimer(window, wParam);
+        onShowTimer(run, window, wParam);
         break;
     case msg::MciNotify:
         // The sequencer reports the end of the MIDI sound. Closing a sequencer that still plays
@@ -164,9 +156,10 @@ SaverArea saverArea() {
     return {all, platform::Rect({-all.x, -all.y}, primary.size())};
 }
 
-void runSaverWindow(platform::WindowHandle parent) {
-    platform::registerSaverClass(saverWindowProc);
-    const bool saver = runMode == RunMode::Saver;
+void runSaverWindow(RunContext& run) {
+    platform::registerSaverClass(saverWindowProc, &run);
+    const platform::WindowHandle parent = run.commandLine.parent;
+    const bool saver = inSaverMode(run);
     const SaverArea area =
         saver ? saverArea()
               : SaverArea{platform::Rect({0, 0}, platform::windowSize(parent)), std::nullopt};
@@ -179,13 +172,14 @@ void runSaverWindow(platform::WindowHandle parent) {
         platform::setShowArea(window, *area.show);
     if (saver)
         platform::setScreenSaverRunning(true);
-    startSlideshow(window, runMode == RunMode::Preview ? Preview::Yes : Preview::No);
+    startSlideshow(run, window,
+                   run.commandLine.mode == RunMode::Preview ? Preview::Yes : Preview::No);
 
     platform::WindowMessage message;
     while (platform::getMessage(message)) {
         platform::dispatchMessage(message);
         while (!platform::messageWaiting())
-            if (!onIdle(window))
+            if (!onIdle(run, window))
                 break;
     }
     if (saver)

@@ -15,8 +15,7 @@
 
 namespace showsaver {
 
-// The run's session, owned by the program entry; the window procedure works on it.
-extern SaverSession* saverSession;
+struct RunContext;
 
 // Where the full-screen saver window lies: over every monitor, so that none keeps showing the
 // desktop. When that is more than the primary monitor, `show` is the part of the window the show
@@ -28,17 +27,19 @@ struct SaverArea {
 };
 SaverArea saverArea();
 
-// Creates the window for the run mode, starts the show and runs the message loop until the
-// window is gone. Returns at once when the window cannot be created.
-void runSaverWindow(platform::WindowHandle parent);
+// Creates the window for the run's mode (below the parent its command line names), starts the
+// show and runs the message loop until the window is gone. Returns at once when the window
+// cannot be created. The window's procedure works on `run`, its session above all.
+void runSaverWindow(RunContext& run);
 
-std::intptr_t saverWindowProc(platform::WindowHandle window, std::uint32_t message,
+// The procedure of the class "ScrClass"; `context` is the RunContext of the window.
+std::intptr_t saverWindowProc(void* context, platform::WindowHandle window, std::uint32_t message,
                               std::uintptr_t wParam, std::intptr_t lParam);
 
 // Posts WM_CLOSE to the saver window once; later requests post nothing until a password check
 // has turned the close down.
-void requestClose();
-void enterPasswordDialog();
-void leavePasswordDialog();
+void requestClose(SaverSession& session);
+void enterPasswordDialog(SaverSession& session);
+void leavePasswordDialog(SaverSession& session);
 
 } // namespace showsaver

@@ -2,16 +2,11 @@
 
 #include "common/random.h"
 #include "display/display.h"
+#include "shell/run_context.h"
 #include "slideshow/sequencing.h"
 #include "transitions/transition_engine.h"
 
 namespace showsaver {
-
-FloatingState floatingState;
-
-void resetFloatingState() {
-    floatingState = FloatingState{};
-}
 
 namespace {
 
@@ -43,15 +38,16 @@ void pace(std::int32_t& count, std::int32_t delay, std::int32_t& position, std::
 
 } // namespace
 
-void placePicture(const Picture& picture, const ShowSettings& settings) {
-    SlideshowState& s = slideshowState;
+void placePicture(RunContext& run, const Picture& picture, const ShowSettings& settings) {
+    SlideshowState& s = run.slideshow;
     if (settings.mode == ModeFloating) {
-        floatingState.floatDelayX = randomDelay();
-        floatingState.floatDelayY = randomDelay();
+        FloatingState& f = run.floating;
+        f.floatDelayX = randomDelay();
+        f.floatDelayY = randomDelay();
         if (!s.firstFrame)
             return;
-        floatingState.floatDirY = randomDirection();
-        floatingState.floatDirX = randomDirection();
+        f.floatDirY = randomDirection();
+        f.floatDirX = randomDirection();
     }
     if (settings.position == PositionCentered) {
         s.pictureX = (s.clientWidth - picture.width) / 2;
@@ -62,11 +58,11 @@ void placePicture(const Picture& picture, const ShowSettings& settings) {
     }
 }
 
-void floatStep(platform::WindowHandle, platform::CanvasHandle canvas, Picture& picture,
-               std::int32_t width, std::int32_t height) {
-    FloatingState& f = floatingState;
-    std::int32_t& x = slideshowState.pictureX;
-    std::int32_t& y = slideshowState.pictureY;
+void floatStep(RunContext& run, platform::WindowHandle, platform::CanvasHandle canvas,
+               Picture& picture, std::int32_t width, std::int32_t height) {
+    FloatingState& f = run.floating;
+    std::int32_t& x = run.slideshow.pictureX;
+    std::int32_t& y = run.slideshow.pictureY;
     pace(f.floatCountX, f.floatDelayX, x, f.floatDirX);
     pace(f.floatCountY, f.floatDelayY, y, f.floatDirY);
     if (x < 0) {
@@ -104,12 +100,13 @@ void floatStep(platform::WindowHandle, platform::CanvasHandle canvas, Picture& p
         platform::lineTo(canvas, {left, bottom});
         platform::lineTo(canvas, {left, top});
     }
-    if (displayState.paletteMode) {
-        const platform::PaletteSelection selected(canvas, displayState.palette);
+    const DisplayState& display = run.display;
+    if (display.paletteMode) {
+        const platform::PaletteSelection selected(canvas, display.palette);
         platform::realizePalette(canvas);
-        drawPicture(picture, canvas, x, y);
+        drawPicture(display, picture, canvas, x, y);
     } else {
-        drawPicture(picture, canvas, x, y);
+        drawPicture(display, picture, canvas, x, y);
     }
     platform::present(canvas);
 }

@@ -12,7 +12,9 @@
 
 namespace showsaver {
 
-// The motion of the floating picture, one instance for the run. An axis moves on the call on which
+struct RunContext;
+
+// The motion of the floating picture, one record of the run's context. An axis moves on the call on which
 // its counter's previous value is greater than its delay: every (delay + 2)-th call for a delay of
 // 0 or more, every call for a negative one.
 struct FloatingState {
@@ -24,22 +26,17 @@ struct FloatingState {
     std::int32_t floatCountY = 0;
 };
 
-extern FloatingState floatingState;
-
-// Puts floatingState back to its program-start values.
-void resetFloatingState();
-
-// Sets slideshowState.pictureX and pictureY for a new frame of `picture`, centred or scattered
+// Sets the slideshow's pictureX and pictureY for a new frame of `picture`, centred or scattered
 // over the client area by the position setting. In the floating mode it also draws fresh delays,
 // and keeps the previous position except for the show's first frame, which also gets random
 // directions.
-void placePicture(const Picture& picture, const ShowSettings& settings);
+void placePicture(RunContext& run, const Picture& picture, const ShowSettings& settings);
 
 // One step of the floating mode on the window's canvas: moves the picture by at most one pixel
 // along each axis, keeps it inside width x height (a picture larger than that along an axis is
 // held at the far-edge limit, which is negative), then draws a 2-pixel black frame line just
 // outside it, which covers the pixels it has just left, and the picture itself.
-void floatStep(platform::WindowHandle window, platform::CanvasHandle canvas, Picture& picture,
-               std::int32_t width, std::int32_t height);
+void floatStep(RunContext& run, platform::WindowHandle window, platform::CanvasHandle canvas,
+               Picture& picture, std::int32_t width, std::int32_t height);
 
 } // namespace showsaver

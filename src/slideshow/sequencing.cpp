@@ -8,8 +8,6 @@
 
 namespace showsaver {
 
-SlideshowState slideshowState;
-
 namespace {
 
 // Every value other than normal and reverse is the random order, not just the one the setup
@@ -27,13 +25,8 @@ std::int32_t usableCount(std::int32_t pictureCount) {
 
 } // namespace
 
-void resetSlideshowState() {
-    slideshowState = SlideshowState{};
-}
-
-void chooseFirstPicture(std::int32_t pictureCount, const ShowSettings& settings) {
+void chooseFirstPicture(SlideshowState& s, std::int32_t pictureCount, const ShowSettings& settings) {
     const std::int32_t n = usableCount(pictureCount);
-    SlideshowState& s = slideshowState;
     s.shufflePos = 0;
     s.currentIndex = 0;
     if (n == 0)
@@ -45,8 +38,8 @@ void chooseFirstPicture(std::int32_t pictureCount, const ShowSettings& settings)
         s.currentIndex = n - 1;
         break;
     case OrderRandom:
-        shufflePictures(n);
-        advanceIndex(n, settings);
+        shufflePictures(s, n);
+        advanceIndex(s, n, settings);
         break;
     }
 }
@@ -54,9 +47,9 @@ void chooseFirstPicture(std::int32_t pictureCount, const ShowSettings& settings)
 // This is one pass of swaps in which each position is exchanged with one drawn from the whole
 // list, including itself and positions already visited. That is not a uniform shuffle (it
 // favours some orders), but it is the order the show has always had for a given seed.
-void shufflePictures(std::int32_t pictureCount) {
+void shufflePictures(SlideshowState& s, std::int32_t pictureCount) {
     const std::int32_t n = usableCount(pictureCount);
-    auto& order = slideshowState.shuffledOrder;
+    auto& order = s.shuffledOrder;
     for (std::int32_t i = 0; i < n; ++i)
         order[std::size_t(i)] = i;
     for (std::int32_t i = 0; i < n; ++i) {
@@ -66,9 +59,8 @@ void shufflePictures(std::int32_t pictureCount) {
     }
 }
 
-void advanceIndex(std::int32_t pictureCount, const ShowSettings& settings) {
+void advanceIndex(SlideshowState& s, std::int32_t pictureCount, const ShowSettings& settings) {
     const std::int32_t n = usableCount(pictureCount);
-    SlideshowState& s = slideshowState;
     // An empty show has no index to move to. Stepping as for a full one would give -1 in
     // reverse order and, in random order, read shuffledOrder with a position that never wraps
     // and so runs off its end; staying at 0 keeps every index in range, and the picture cycle

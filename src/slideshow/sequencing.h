@@ -2,9 +2,9 @@
 //
 // The order follows the `order` setting: 0 runs through the pictures forwards, 1 backwards, and
 // any other value through one random order, built when the show starts and repeated for the
-// whole run. The state is the run's one instance, `slideshowState`; the operations here keep
-// their own part of it and take what other subsystems own (the picture count of the show
-// archive, the settings) as arguments.
+// whole run. The state is one record of the run's context; the operations here keep their own
+// part of it and take what other subsystems own (the picture count of the show archive, the
+// settings) as arguments.
 #pragma once
 
 #include "archive/show_archive.h"
@@ -33,21 +33,15 @@ struct SlideshowState {
     SoundRef currentSound;
 };
 
-// The run's one slideshow state, used on the GUI thread only.
-extern SlideshowState slideshowState;
-
-// Puts slideshowState back to its program-start values.
-void resetSlideshowState();
-
 // Chooses the first picture of a show by `order`. Called once by the show start, after the
 // picture table has been read. In random order it builds the random order and takes its first
 // entry.
-void chooseFirstPicture(std::int32_t pictureCount, const ShowSettings& settings);
+void chooseFirstPicture(SlideshowState& s, std::int32_t pictureCount, const ShowSettings& settings);
 
 // Moves currentIndex on to the picture after the one just shown.
-void advanceIndex(std::int32_t pictureCount, const ShowSettings& settings);
+void advanceIndex(SlideshowState& s, std::int32_t pictureCount, const ShowSettings& settings);
 
 // Builds shuffledOrder for pictureCount pictures from the shared random generator.
-void shufflePictures(std::int32_t pictureCount);
+void shufflePictures(SlideshowState& s, std::int32_t pictureCount);
 
 } // namespace showsaver

@@ -9,6 +9,7 @@
 #include "platform/window.h"
 #include "settings/setting_values.h"
 #include "settings/settings_store.h"
+#include "shell/run_context.h"
 #include "slideshow/background.h"
 #include "slideshow/placement.h"
 #include "slideshow/sequencing.h"
@@ -22,9 +23,6 @@ namespace showsaver {
 
 namespace {
 
-// Whether the show runs as a preview inside a host window, as its start was told.
-Preview previewRun = Preview::No;
-
 // Stops the sound that plays, and says so to whoever watches.
 void stopSound() {
     const bool wasPlaying = soundPlayer().isPlaying();
@@ -33,8 +31,8 @@ void stopSound() {
         reportShowEvent({ShowEventKind::SoundStop});
 }
 
-void playSound(platform::WindowHandle window, const SoundRef& sound) {
-    soundPlayer().play(window, showArchive.modulePath(), sound);
+void playSound(RunContext& run, platform::WindowHandle window, const SoundRef& sound) {
+    soundPlayer().play(window, run.archive.modulePath(), sound);
     ShowEvent e{ShowEventKind::Sound};
     e.offset = sound.offset;
     e.length = sound.length;
@@ -45,23 +43,23 @@ void playSound(platform::WindowHandle window, const SoundRef& sound) {
 // Decodes picture `index` into the current picture; with no pictures there is nothing to read
 // and the picture counts as failed. A picture larger than twice the target may arrive already
 // halved, as Fit would halve it: it is fitted next in any case.
-void loadPicture(std::int32_t index, FitTarget fit) {
-    if (showArchive.pictureCount() == 0) {
+void loadPicture(RunContext& run, std::int32_t index, FitTarget fit) {
+    if (run.archive.pictureCount() == 0) {
         currentPicture.clear();
         currentPicture.loaded = 1;
         currentPicture.failed = 1;
         return;
     }
-    const PictureKind kind = showArchive.seekPicture(index);
-    currentPicture.load(kind, showArchive.stream(), fit);
+    const PictureKind kind = run.archive.seekPicture(index);
+    currentPicture.load(kind, run.archive.stream(), fit);
 }
 
 } // namespace
 
-void computeTargetSize() {
-    SlideshowState& s = slideshowState;
+void computeTargetSize(RunContext& run) {
+    SlideshowState& s = run.slideshow;
     const std::int32_t w = s.clientWidth, h = s.clientHeight;
-    switch (showSettings.size) {
+    switch (run.settings.live.size) {
     case SizeFullScreen:
         s.targetWidth = w;
         s.targetHeight = h;
@@ -83,19 +81,20 @@ void computeTargetSize() {
     }
 }
 
-void showNextPicture(platform::WindowHandle window, platform::CanvasHandle screen) {
-    SlideshowState& s = slideshowState;
-    const ShowSettings& settings = showSettings;
-    const ShowTrailer& trailer = showArchive.trailer();
+void showNextPicture(RunContext& run, platform::WindowHandle window,
+                     platform::CanvasHandle screen) {
+    SlideshowState& s = run.slideshow;
+    const ShowSettings& settings = run.settings.live;
+    const ShowTrailer& trailer = run.archive.trailer();
 
     const platform::Rect client = platform::clientRect(window);
     s.clientWidth = client.width;
     s.clientHeight = client.height;
-    computeTargetSize();
+    computeTargetSize(run);
     s.blockWidth = s.clientWidth / 50;
     s.blockHeight = s.clientHeight / 50;
 
-    loadPicture(s.currentIndex, FitTarget{s.targetWidth, s.targetHeight});
+    loadPicture(run, s.currentIndex, FitTarget{s.targetWidth, s.targetHeight});
     const bool composed = !currentPicture.failed;
 
     // The frame is composed completely off-screen before any of it reaches the screen.
@@ -111,15 +110,15 @@ void showNextPicture(platform::WindowHandle window, platform::CanvasHandle scree
         currentPicture.buildHeader();
         frame.emplace(screen, platform::Size{s.clientWidth, s.clientHeight});
         frameCanvas = frame->canvas();
-        if (displayState.paletteMode) {
-            screenPalette.emplace(screen, displayState.palette);
-            framePalette.emplace(frameCanvas, displayState.palette);
+        if (run.display.paletteMode) {
+            screenPalette.emplace(screen, run.display.palette);
+            framePalette.emplace(frameCanvas, run.display.palette);
             platform::realizePalette(frameCanvas);
             platform::realizePalette(screen);
         }
         fillBackground(window, frameCanvas, currentPicture, settings.mode, settings.background, 0);
-        placePicture(currentPicture, settings);
-        drawPicture(currentPicture, frameCanvas, s.pictureX, s.pictureY);
+        placePicture(run, currentPicture, settings);
+        drawPicture(run.display, currentPicture, frameCanvas, s.pictureX, s.pictureY);
     }
 
     chooseTransition(settings);
@@ -136,16 +135,16 @@ void showNextPicture(platform::WindowHandle window, platform::CanvasHandle scree
     if (settings.mute == 0 && (s.firstFrame || trailer.singleSoundFlag == 0)) {
         const std::int32_t entry = trailer.singleSoundFlag != 0 ? 0 : s.currentIndex;
         s.currentSound =
-            showArchive.pictureCount() > 0 ? showArchive.locateSound(entry) : SoundRef{};
+            run.archive.pictureCount() > 0 ? run.archive.locateSound(entry) : SoundRef{};
         if (s.currentSound.present()) {
             stopSound();
-            playSound(window, s.currentSound);
+            playSound(run, window, s.currentSound);
         }
     }
 
     const TransitionOutcome outcome = runTransition(
         window, screen, frameCanvas, currentPicture, s.pictureX, s.pictureY, s.clientWidth,
-        s.clientHeight, settings.mode, transitionState.currentTransition, previewRun,
+        s.clientHeight, settings.mode, transitionState.currentTransition, run.preview,
         s.firstFrame ? FirstFrame::Yes : FirstFrame::No);
     ShowEvent ended{ShowEventKind::TransitionEnd};
     ended.stoppedByMouse = outcome == TransitionOutcome::StoppedByMouse;
@@ -153,20 +152,20 @@ void showNextPicture(platform::WindowHandle window, platform::CanvasHandle scree
 
     framePalette.reset();
     frame.reset();
-    advanceIndex(showArchive.pictureCount(), settings);
+    advanceIndex(s, run.archive.pictureCount(), settings);
     screenPalette.reset();
     s.firstFrame = false;
 }
 
-void onShowTimer(platform::WindowHandle window, std::uintptr_t timerId) {
-    SlideshowState& s = slideshowState;
-    const ShowTrailer& trailer = showArchive.trailer();
+void onShowTimer(RunContext& run, platform::WindowHandle window, std::uintptr_t timerId) {
+    SlideshowState& s = run.slideshow;
+    const ShowTrailer& trailer = run.archive.trailer();
     if (trailer.singleSoundFlag != 0 && s.currentSound.present() && !soundPlayer().isPlaying())
-        playSound(window, s.currentSound);
+        playSound(run, window, s.currentSound);
     if (timerId != ShowTimerId)
         return;
     s.secondsShown += 1;
-    if (s.secondsShown > showSettings.delay) {
+    if (s.secondsShown > run.settings.live.delay) {
         s.secondsShown = 1;
     } else if (!s.waitingForSound) {
         return;
@@ -179,46 +178,46 @@ void onShowTimer(platform::WindowHandle window, std::uintptr_t timerId) {
     }
     s.waitingForSound = false;
     const platform::WindowCanvas screen(window);
-    showNextPicture(window, screen.get());
+    showNextPicture(run, window, screen.get());
 }
 
-bool onIdle(platform::WindowHandle window) {
-    SlideshowState& s = slideshowState;
+bool onIdle(RunContext& run, platform::WindowHandle window) {
+    SlideshowState& s = run.slideshow;
     if (s.firstFrame) {
         const platform::WindowCanvas screen(window);
-        showNextPicture(window, screen.get());
+        showNextPicture(run, window, screen.get());
     }
-    if (showSettings.mode == ModeFloating && previewRun == Preview::No) {
+    if (run.settings.live.mode == ModeFloating && run.preview == Preview::No) {
         const platform::WindowCanvas screen(window);
-        floatStep(window, screen.get(), currentPicture, s.clientWidth, s.clientHeight);
+        floatStep(run, window, screen.get(), currentPicture, s.clientWidth, s.clientHeight);
         return true;
     }
     return false;
 }
 
-void startSlideshow(platform::WindowHandle window, Preview preview) {
-    previewRun = preview;
+void startSlideshow(RunContext& run, platform::WindowHandle window, Preview preview) {
+    run.preview = preview;
     seedRandom(platform::timeOfDayMilliseconds());
-    setupDisplay();
-    showArchive.open();
-    loadSettings();
-    showArchive.readTables();
-    chooseFirstPicture(showArchive.pictureCount(), showSettings);
+    setupDisplay(run.display);
+    run.archive.open();
+    loadSettings(run.settings, run.archive);
+    run.archive.readTables();
+    chooseFirstPicture(run.slideshow, run.archive.pictureCount(), run.settings.live);
     transitionState.stepDelay = StandardStepDelay;
-    slideshowState.firstFrame = true;
+    run.slideshow.firstFrame = true;
     platform::setTimer(window, ShowTimerId, ShowTimerPeriodMs);
-    onShowTimer(window, ShowTimerId);
+    onShowTimer(run, window, ShowTimerId);
 }
 
-void stopSlideshow(platform::WindowHandle window) {
+void stopSlideshow(RunContext& run, platform::WindowHandle window) {
     platform::killTimer(window, ShowTimerId);
     stopSound();
     currentPicture.clear();
     releaseSparePixelBlocks();
-    showArchive.close();
+    run.archive.close();
     // The palette is made in every depth class, so it is deleted in every one; deleting it in
     // palette mode only would leave one palette behind each run on deeper displays.
-    releaseDisplayPalette();
+    releaseDisplayPalette(run.display);
 }
 
 } // namespace showsaver

@@ -15,6 +15,8 @@
 
 namespace showsaver {
 
+struct RunContext;
+
 inline constexpr std::uintptr_t ShowTimerId = 200;
 inline constexpr std::uint32_t ShowTimerPeriodMs = 1000;
 
@@ -22,25 +24,26 @@ inline constexpr std::uint32_t ShowTimerPeriodMs = 1000;
 // opens the archive, loads the settings, reads the tables, picks the first picture and starts
 // the show timer, whose handler it calls once at once. In a preview the pictures change on the
 // timer and every frame is copied whole, but nothing floats.
-void startSlideshow(platform::WindowHandle window, Preview preview);
+void startSlideshow(RunContext& run, platform::WindowHandle window, Preview preview);
 
 // When the window is destroyed: stops the timer and the sound, clears the picture, closes the
 // archive and deletes the palette.
-void stopSlideshow(platform::WindowHandle window);
+void stopSlideshow(RunContext& run, platform::WindowHandle window);
 
 // Each tick of a timer of the window: counts seconds against the delay, restarts the show's
 // single sound when it has ended, holds a change back while a sound plays where the show wants
 // that, and shows the next picture when one is due.
-void onShowTimer(platform::WindowHandle window, std::uintptr_t timerId);
+void onShowTimer(RunContext& run, platform::WindowHandle window, std::uintptr_t timerId);
 
 // Whenever the message queue is empty: the first frame as soon as possible, and in the floating
 // mode one floating step. True when it wants to be called again while the queue stays empty.
-[[nodiscard]] bool onIdle(platform::WindowHandle window);
+[[nodiscard]] bool onIdle(RunContext& run, platform::WindowHandle window);
 
 // Composes one frame off-screen and brings it onto `screen` (the window's canvas).
-void showNextPicture(platform::WindowHandle window, platform::CanvasHandle screen);
+void showNextPicture(RunContext& run, platform::WindowHandle window,
+                     platform::CanvasHandle screen);
 
 // The target size from the size setting and the client size.
-void computeTargetSize();
+void computeTargetSize(RunContext& run);
 
 } // namespace showsaver

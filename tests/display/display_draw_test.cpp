@@ -26,32 +26,30 @@ constexpr platform::WindowHandle Window = 3;
 
 class DisplayDrawing : public testing::Test {
   protected:
-    void SetUp() override {
-        headless::reset();
-        resetDisplayState();
-    }
-    void TearDown() override { resetDisplayState(); }
+    void SetUp() override { headless::reset(); }
+    void TearDown() override { releaseDisplayPalette(displayState); }
 
-    static void setUpDepth(std::int32_t bits, platform::Size screen = {120, 8}) {
-        resetDisplayState();
+    void setUpDepth(std::int32_t bits, platform::Size screen = {120, 8}) {
+        releaseDisplayPalette(displayState);
+        displayState = DisplayState{};
         headless::setScreen(screen, bits);
-        setupDisplay();
+        setupDisplay(displayState);
     }
 
     // Draws as the show does: in palette mode with the show's palette selected and realized.
-    static void draw(Picture& picture, std::int32_t x, std::int32_t y) {
+    void draw(Picture& picture, std::int32_t x, std::int32_t y) {
         const platform::WindowCanvas canvas(Window);
         if (displayState.paletteMode) {
             const platform::PaletteSelection selected(canvas.get(), displayState.palette);
             platform::realizePalette(canvas.get());
-            drawPicture(picture, canvas.get(), x, y);
+            drawPicture(displayState, picture, canvas.get(), x, y);
         } else {
-            drawPicture(picture, canvas.get(), x, y);
+            drawPicture(displayState, picture, canvas.get(), x, y);
         }
     }
 
     // What a 15- or 16-bit display shows of a colour after the ordered dither at (x, y).
-    static Rgb dithered(Rgb c, std::int32_t x, std::int32_t y, Rgb keptBits) {
+    Rgb dithered(Rgb c, std::int32_t x, std::int32_t y, Rgb keptBits) const {
         const int k = (y % 16) * 16 + x % 16;
         const auto add = [](Rgb v, std::int32_t offset) {
             return Rgb(std::clamp(int(v) + offset, 0, 255));
@@ -61,6 +59,8 @@ class DisplayDrawing : public testing::Test {
         const Rgb b = add(c & 0xFF, displayState.ditherBlue[k]);
         return (r << 16 | g << 8 | b) & keptBits;
     }
+
+    DisplayState displayState; // fresh for every test
 };
 
 // A colour of the palette's cube for each pixel, so that palette mode shows it exactly.
@@ -104,11 +104,11 @@ TEST_F(DisplayDrawing, EachDepthClassShowsThePictureAsItsDeviceCan) {
 TEST_F(DisplayDrawing, APaletteThatCannotBeMadeLeavesNone) {
     headless::setScreen({4, 4}, 8);
     headless::failNextPalette();
-    setupDisplay();
+    setupDisplay(displayState);
     EXPECT_EQ(displayState.palette, platform::PaletteHandle::None);
     EXPECT_EQ(displayState.paletteMode, 1);
     EXPECT_EQ(displayState.ditherBlue[1], 2);
-    resetDisplayState();
+    releaseDisplayPalette(displayState);
     EXPECT_EQ(headless::liveObjects().palettes, 0);
 }
 
@@ -181,7 +181,7 @@ TEST_F(DisplayDrawing, TheColourTableComesFromTheCanvasesCurrentPalette) {
         const platform::WindowCanvas canvas(Window);
         const platform::PaletteSelection selected(canvas.get(), other);
         platform::realizePalette(canvas.get());
-        drawPicture(picture, canvas.get(), 0, 0);
+        drawPicture(displayState, picture, canvas.get(), 0, 0);
     }
     EXPECT_EQ(headless::storedValue(headless::screen(), {1, 1}), 180u);
     EXPECT_EQ(headless::pixel(headless::screen(), {1, 1}), 0x0AFA14u);

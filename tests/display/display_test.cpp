@@ -22,12 +22,13 @@ template <typename F> void fillPicture(Picture& picture, int width, int height, 
 }
 
 TEST(DisplayClasses, DepthDecidesPaletteAndDither) {
+    DisplayState displayState;
     struct Case {
         int bits, palette, dither;
     };
     for (const Case c : {Case{1, 1, 0}, Case{4, 1, 0}, Case{8, 1, 0}, Case{12, 0, 0},
                          Case{15, 0, 1}, Case{16, 0, 1}, Case{24, 0, 0}, Case{32, 0, 0}}) {
-        classifyDisplay(c.bits);
+        classifyDisplay(displayState, c.bits);
         EXPECT_EQ(displayState.paletteMode, c.palette) << c.bits;
         EXPECT_EQ(displayState.ditherMode, c.dither) << c.bits;
         // The palette is there in every class.
@@ -52,7 +53,8 @@ TEST(DitherMatrix, IsLibjpegsOrderedDitherArray) {
 }
 
 TEST(DitherTables, ChannelsShareOffsetsOnRotatedPositions) {
-    buildDitherTables();
+    DisplayState displayState;
+    buildDitherTables(displayState);
     EXPECT_EQ(displayState.ditherBlue[0], -4);
     EXPECT_EQ(displayState.ditherBlue[1], 2);
     EXPECT_EQ(displayState.ditherGreen[85], -4);
@@ -81,13 +83,14 @@ TEST(Palette, IsTheSixLevelCubeThenBlack) {
 }
 
 TEST(OrderedDither, DithersOnceOverThePixelsOnlyAndClamps) {
-    buildDitherTables();
+    DisplayState displayState;
+    buildDitherTables(displayState);
     Picture picture;
     // 101 pixels: rows of 303 bytes and one fill byte.
     fillPicture(picture, 101, 3, [](int x, int) {
         return x % 2 ? Bgr{254, 254, 254} : Bgr{2, 2, 2};
     });
-    applyOrderedDither(picture);
+    applyOrderedDither(displayState, picture);
     EXPECT_EQ(picture.dithered, 1);
     Picture expected;
     fillPicture(expected, 101, 3, [](int x, int) {
@@ -111,7 +114,7 @@ TEST(OrderedDither, DithersOnceOverThePixelsOnlyAndClamps) {
 
     // A second dither changes nothing.
     std::vector<std::uint8_t> once(picture.row(0), picture.row(0) + 3 * picture.stride);
-    applyOrderedDither(picture);
+    applyOrderedDither(displayState, picture);
     EXPECT_TRUE(std::equal(once.begin(), once.end(), picture.row(0)));
 }
 

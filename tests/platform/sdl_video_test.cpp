@@ -21,7 +21,7 @@ namespace {
 constexpr platform::Size WindowSize{64, 48};
 constexpr std::uint32_t Poison = 0xFF00FF;
 
-std::intptr_t plainProcedure(platform::WindowHandle window, std::uint32_t message,
+std::intptr_t plainProcedure(void*, platform::WindowHandle window, std::uint32_t message,
                              std::uintptr_t wParam, std::intptr_t lParam) {
     return platform::defaultWindowProcedure(window, message, wParam, lParam);
 }
@@ -41,7 +41,7 @@ class SdlVideo : public ::testing::Test {
         sdl::setDisplayDepth(depth);
         sdl::setWindowedSize(WindowSize);
         ASSERT_TRUE(sdl::startVideo());
-        platform::registerSaverClass(&plainProcedure);
+        platform::registerSaverClass(&plainProcedure, nullptr);
         window = platform::createSaverWindow(platform::SaverWindowKind::FullScreen,
                                              platform::Rect({0, 0}, WindowSize), 0);
         ASSERT_NE(window, 0u);

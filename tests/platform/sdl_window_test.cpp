@@ -21,7 +21,7 @@ using platform::WindowMessage;
 
 std::vector<WindowMessage> received;
 
-std::intptr_t recordingProcedure(platform::WindowHandle window, std::uint32_t message,
+std::intptr_t recordingProcedure(void*, platform::WindowHandle window, std::uint32_t message,
                                  std::uintptr_t wParam, std::intptr_t lParam) {
     received.push_back({window, message, wParam, lParam});
     if (message == msg::Destroy)
@@ -35,7 +35,7 @@ class SdlWindow : public ::testing::Test {
     void SetUp() override {
         received.clear();
         ASSERT_TRUE(sdl::startVideo());
-        platform::registerSaverClass(&recordingProcedure);
+        platform::registerSaverClass(&recordingProcedure, nullptr);
         window =
             platform::createSaverWindow(platform::SaverWindowKind::FullScreen, {0, 0, 320, 200}, 0);
         ASSERT_NE(window, 0u);
@@ -231,7 +231,7 @@ TEST_F(SdlWindow, AWindowedRunIsAWindowOfThatSizeAndTheScreenItsSize) {
     sdl::shutDownWindows();
     sdl::setWindowedSize({400, 300});
     ASSERT_TRUE(sdl::startVideo());
-    platform::registerSaverClass(&recordingProcedure);
+    platform::registerSaverClass(&recordingProcedure, nullptr);
     EXPECT_EQ(platform::screenSize(), (platform::Size{400, 300}));
     const platform::WindowHandle w = platform::createSaverWindow(
         platform::SaverWindowKind::FullScreen, {{0, 0}, platform::screenSize()}, 0);

@@ -11,6 +11,7 @@
 #include "settings/setup_dialog.h"
 #include "support/fixtures.h"
 #include "support/settings_key.h"
+#include "shell/run_context.h"
 
 #include <gtest/gtest.h>
 
@@ -31,13 +32,11 @@ class GtkSetupDialog : public ::testing::Test {
             GTEST_SKIP() << "no display";
         sdl::addDialogResource(setupDialogTemplate());
         sdl::addDialogResource(aboutDialogTemplate());
-        resetSettingsStore();
     }
     void TearDown() override {
         sdl::setDialogUser(SetupDialogResource, {});
         sdl::setDialogUser(AboutDialogResource, {});
-        showArchive.close();
-        resetSettingsStore();
+        run.archive.close();
     }
 
     void writeShow(const std::string& name, std::uint32_t presetFlag) {
@@ -57,6 +56,7 @@ class GtkSetupDialog : public ::testing::Test {
 
     test::ScratchSettingsKeys keys; // a fresh $XDG_CONFIG_HOME
     test::TempDir dir;
+    RunContext run; // fresh for every test
 };
 
 TEST_F(GtkSetupDialog, ControlsStandWhereTheTablesPutThemAndOkWritesTheSettingsFile) {
@@ -101,7 +101,7 @@ TEST_F(GtkSetupDialog, ControlsStandWhereTheTablesPutThemAndOkWritesTheSettingsF
         EXPECT_TRUE(sdl::clickDialogControl(dialog, IdOk));
     });
 
-    EXPECT_EQ(runSetupDialog(0), 1);
+    EXPECT_EQ(runSetupDialog(run, 0), 1);
     ASSERT_TRUE(userRan);
 
     // The file holds every setting as a number; the next run loads them.
@@ -111,13 +111,13 @@ TEST_F(GtkSetupDialog, ControlsStandWhereTheTablesPutThemAndOkWritesTheSettingsF
     for (const char* line : {"delay = dword:42\n", "mode = dword:3\n", "order = dword:1\n",
                              "background = dword:0\n", "slide = dword:0\n", "mute = dword:1\n"})
         EXPECT_NE(text.str().find(line), std::string::npos) << line << " in\n" << text.str();
-    resetSettingsStore();
-    showArchive.open();
-    loadSettings();
-    EXPECT_EQ(showSettings.delay, 42);
-    EXPECT_EQ(showSettings.mode, 3);
-    EXPECT_EQ(showSettings.order, 1);
-    EXPECT_EQ(showSettings.mute, 1);
+    run.settings = SettingsStore{};
+    run.archive.open();
+    loadSettings(run.settings, run.archive);
+    EXPECT_EQ(run.settings.live.delay, 42);
+    EXPECT_EQ(run.settings.live.mode, 3);
+    EXPECT_EQ(run.settings.live.order, 1);
+    EXPECT_EQ(run.settings.live.mute, 1);
 }
 
 TEST_F(GtkSetupDialog, RadioGroupsMayHoldNoneAndProgramChangesSendNoClicks) {
@@ -140,7 +140,7 @@ TEST_F(GtkSetupDialog, RadioGroupsMayHoldNoneAndProgramChangesSendNoClicks) {
         EXPECT_EQ(platform::isDlgButtonChecked(dialog, IdModeTransition), 1u);
         sdl::pressDialogCloseBox(dialog);
     });
-    EXPECT_EQ(runSetupDialog(0), 0);
+    EXPECT_EQ(runSetupDialog(run, 0), 0);
     // The close box is Cancel: the key the dialog's loading made holds no values.
     std::ifstream file(
         sdl::settingsFileOf(std::string(SettingsKeyPrefix) + "showsaver-test-radio"));
@@ -157,14 +157,14 @@ TEST_F(GtkSetupDialog, APresetShowOpensOnlyTheAboutBox) {
         aboutShown = true;
         EXPECT_TRUE(sdl::clickDialogControl(about, IdOk));
     });
-    EXPECT_EQ(runSetupDialog(0), 1);
+    EXPECT_EQ(runSetupDialog(run, 0), 1);
     EXPECT_TRUE(aboutShown);
 }
 
 // A dialog of the host's own, to see every notice it sends.
 std::vector<std::pair<std::int32_t, std::uint16_t>> commands;
 
-std::intptr_t recordingProc(WindowHandle dialog, platform::DialogMessage message,
+std::intptr_t recordingProc(void*, WindowHandle dialog, platform::DialogMessage message,
                             std::uintptr_t wParam, std::intptr_t) {
     if (message != platform::DialogMessage::Command)
         return message == platform::DialogMessage::InitDialog;
@@ -217,7 +217,7 @@ TEST_F(GtkSetupDialog, OnlyTheClickedButtonAndEditChangesAreNoticed) {
         EXPECT_FALSE(sdl::clickDialogControl(dialog, 12));
         EXPECT_TRUE(sdl::clickDialogControl(dialog, IdOk));
     });
-    EXPECT_EQ(platform::dialogBoxParam(4242, 0, recordingProc, 0), IdOk);
+    EXPECT_EQ(platform::dialogBoxParam(4242, 0, recordingProc, nullptr), IdOk);
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "platform/headless/headless.h"
 #include "platform/headless/headless_registry.h"
 #include "support/fixtures.h"
+#include "shell/run_context.h"
 
 #include <gtest/gtest.h>
 
@@ -28,11 +29,9 @@ class SettingsStoreHeadless : public ::testing::Test {
   protected:
     void SetUp() override {
         headless::reset();
-        resetSettingsStore();
     }
     void TearDown() override {
-        showArchive.close();
-        resetSettingsStore();
+        run.archive.close();
         headless::reset();
     }
 
@@ -43,7 +42,7 @@ class SettingsStoreHeadless : public ::testing::Test {
         show.preset = preset;
         const std::string path = dir.file("show.scr");
         test::writeShowFile(path, show);
-        showArchive.open(path);
+        run.archive.open(path);
     }
     void openShow(std::string_view name, const ShowSettings& preset) {
         TextField field{};
@@ -52,21 +51,22 @@ class SettingsStoreHeadless : public ::testing::Test {
     }
 
     test::TempDir dir;
+    RunContext run; // fresh for every test
 };
 
 TEST_F(SettingsStoreHeadless, EachValueGetsAKeyOfItsOwnThatIsClosedAfterIt) {
     openShow("Holiday", distinctPreset());
-    loadSettings();
+    loadSettings(run.settings, run.archive);
     EXPECT_EQ(headless::registryKeyOpens(), ShowSettings::FieldCount);
-    saveSettings();
+    saveSettings(run.settings, run.archive);
     EXPECT_EQ(headless::registryKeyOpens(), 2 * ShowSettings::FieldCount);
     EXPECT_EQ(headless::openRegistryKeyCount(), 0u);
 }
 
 TEST_F(SettingsStoreHeadless, SaveWritesTheEighteenValuesAndNothingElse) {
     openShow("Holiday", distinctPreset());
-    loadSettings();
-    saveSettings();
+    loadSettings(run.settings, run.archive);
+    saveSettings(run.settings, run.archive);
     const std::vector<std::string> names =
         headless::registryValueNames("Software\\Screen Savers\\Holiday");
     EXPECT_EQ(names, std::vector<std::string>(settingNames.begin(), settingNames.end()));
@@ -77,34 +77,34 @@ TEST_F(SettingsStoreHeadless, WithoutAccessTheShowRunsOnItsPresetAndSavesNothing
     headless::denyRegistryKeyAccess();
     openShow("Holiday", distinctPreset());
 
-    loadSettings();
-    EXPECT_EQ(showSettings, distinctPreset());
+    loadSettings(run.settings, run.archive);
+    EXPECT_EQ(run.settings.live, distinctPreset());
 
-    showSettings.delay = 77;
-    saveSettings();
+    run.settings.live.delay = 77;
+    saveSettings(run.settings, run.archive);
     EXPECT_EQ(headless::registryValueNames("Software\\Screen Savers\\Holiday"),
               std::vector<std::string>{"delay"});
-    EXPECT_EQ(showSettings.delay, 77);
+    EXPECT_EQ(run.settings.live.delay, 77);
 }
 
 TEST_F(SettingsStoreHeadless, AFailedWriteKeepsTheStoredValueAndTheLiveOne) {
     headless::putRegistryDword("Software\\Screen Savers\\Holiday", "delay", 5);
     openShow("Holiday", distinctPreset());
-    loadSettings();
+    loadSettings(run.settings, run.archive);
     headless::denyRegistryWrites();
-    showSettings.delay = 77;
-    saveSettings();
+    run.settings.live.delay = 77;
+    saveSettings(run.settings, run.archive);
     const auto stored = headless::registryValue("Software\\Screen Savers\\Holiday", "delay");
     ASSERT_TRUE(stored);
     EXPECT_EQ(stored->data, (std::vector<std::uint8_t>{5, 0, 0, 0}));
-    EXPECT_EQ(showSettings.delay, 77);
+    EXPECT_EQ(run.settings.live.delay, 77);
 }
 
 TEST_F(SettingsStoreHeadless, AnEmptyNameUsesThePrefixKeyTrailingBackslashIncluded) {
     openShow("", distinctPreset());
-    loadSettings();
-    EXPECT_EQ(settingsKeyPath(), "Software\\Screen Savers\\");
-    saveSettings();
+    loadSettings(run.settings, run.archive);
+    EXPECT_EQ(run.settings.keyPath, "Software\\Screen Savers\\");
+    saveSettings(run.settings, run.archive);
     EXPECT_EQ(headless::registryValueNames("Software\\Screen Savers").size(),
               ShowSettings::FieldCount);
 }
@@ -113,17 +113,17 @@ TEST_F(SettingsStoreHeadless, ANameFillingItsWholeFieldEndsAtTheFieldsEnd) {
     TextField full;
     full.fill('n');
     openShow(full, distinctPreset());
-    loadSettings();
-    EXPECT_EQ(settingsKeyPath(), "Software\\Screen Savers\\" + std::string(TextFieldSize, 'n'));
-    EXPECT_TRUE(headless::registryKeyExists(settingsKeyPath()));
+    loadSettings(run.settings, run.archive);
+    EXPECT_EQ(run.settings.keyPath, "Software\\Screen Savers\\" + std::string(TextFieldSize, 'n'));
+    EXPECT_TRUE(headless::registryKeyExists(run.settings.keyPath));
 }
 
 TEST_F(SettingsStoreHeadless, ANameEndsAtItsFirstNul) {
     TextField field{};
     std::memcpy(field.data(), "Trip\0junk", 9);
     openShow(field, distinctPreset());
-    loadSettings();
-    EXPECT_EQ(settingsKeyPath(), "Software\\Screen Savers\\Trip");
+    loadSettings(run.settings, run.archive);
+    EXPECT_EQ(run.settings.keyPath, "Software\\Screen Savers\\Trip");
 }
 
 // The registry's own rules as the headless one keeps them.

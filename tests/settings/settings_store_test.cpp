@@ -7,6 +7,7 @@
 #include "platform/registry.h"
 #include "support/fixtures.h"
 #include "support/settings_key.h"
+#include "shell/run_context.h"
 
 #include <gtest/gtest.h>
 
@@ -43,11 +44,7 @@ struct StoredValue {
 
 class SettingsStore : public ::testing::Test {
   protected:
-    void SetUp() override { resetSettingsStore(); }
-    void TearDown() override {
-        showArchive.close();
-        resetSettingsStore();
-    }
+    void TearDown() override { run.archive.close(); }
 
     // Writes a show with this name and preset and opens it as the running show.
     void openShow(const std::string& name, const ShowSettings& preset,
@@ -59,8 +56,8 @@ class SettingsStore : public ::testing::Test {
         show.preset = preset;
         const std::string path = dir.file("show-" + std::to_string(++shows) + ".scr");
         test::writeShowFile(path, show);
-        showArchive.open(path);
-        ASSERT_NE(showArchive.stream(), nullptr);
+        run.archive.open(path);
+        ASSERT_NE(run.archive.stream(), nullptr);
     }
 
     static std::string keyOf(const std::string& name) {
@@ -93,6 +90,7 @@ class SettingsStore : public ::testing::Test {
 
     test::ScratchSettingsKeys keys;
     test::TempDir dir;
+    RunContext run; // fresh for every test
     int shows = 0;
 };
 
@@ -101,10 +99,10 @@ TEST_F(SettingsStore, FirstRunTakesThePresetAndLeavesAnEmptyKey) {
     openShow(name, distinctPreset());
     ASSERT_FALSE(keyExists(name));
 
-    loadSettings();
+    loadSettings(run.settings, run.archive);
 
-    EXPECT_EQ(showSettings, distinctPreset());
-    EXPECT_EQ(settingsKeyPath(), "Software\\Screen Savers\\" + name);
+    EXPECT_EQ(run.settings.live, distinctPreset());
+    EXPECT_EQ(run.settings.keyPath, "Software\\Screen Savers\\" + name);
     EXPECT_TRUE(keyExists(name));
     for (std::string_view value : settingNames)
         EXPECT_FALSE(stored(name, value)) << value;
@@ -140,12 +138,12 @@ TEST_F(SettingsStore, OnlyFourByteDwordsAreTaken) {
         store(name, "mode", RegistryType::Dword, le32(3));
         openShow(name, distinctPreset());
 
-        loadSettings();
+        loadSettings(run.settings, run.archive);
 
         ShowSettings expected = distinctPreset();
         expected.delay = c.expected;
         expected.mode = 3;
-        EXPECT_EQ(showSettings, expected);
+        EXPECT_EQ(run.settings.live, expected);
     }
 }
 
@@ -153,31 +151,31 @@ TEST_F(SettingsStore, ValueNamesMatchWithoutRegardToCase) {
     const std::string name = keys.showName("case");
     store(name, "DELAY", RegistryType::Dword, le32(9));
     openShow(name, distinctPreset());
-    loadSettings();
-    EXPECT_EQ(showSettings.delay, 9);
+    loadSettings(run.settings, run.archive);
+    EXPECT_EQ(run.settings.live.delay, 9);
 }
 
 TEST_F(SettingsStore, SaveWritesEveryFieldAsADword) {
     const std::string name = keys.showName("save");
     openShow(name, distinctPreset());
-    loadSettings();
-    showSettings.delay = -1;
-    showSettings.order = 2;
+    loadSettings(run.settings, run.archive);
+    run.settings.live.delay = -1;
+    run.settings.live.order = 2;
 
-    saveSettings();
+    saveSettings(run.settings, run.archive);
 
     for (std::size_t i = 0; i < ShowSettings::FieldCount; ++i) {
         const std::optional<StoredValue> v = stored(name, settingNames[i]);
         ASSERT_TRUE(v) << settingNames[i];
         EXPECT_EQ(v->type, RegistryType::Dword) << settingNames[i];
-        EXPECT_EQ(v->data, le32(showSettings.field(i))) << settingNames[i];
+        EXPECT_EQ(v->data, le32(run.settings.live.field(i))) << settingNames[i];
     }
     // What was saved is what the next run loads, preset or not.
-    const ShowSettings saved = showSettings;
-    resetSettingsStore();
+    const ShowSettings saved = run.settings.live;
+    run.settings = showsaver::SettingsStore{};
     openShow(name, ShowSettings{});
-    loadSettings();
-    EXPECT_EQ(showSettings, saved);
+    loadSettings(run.settings, run.archive);
+    EXPECT_EQ(run.settings.live, saved);
 }
 
 TEST_F(SettingsStore, APresetShowIgnoresTheRegistryAndNeverWrites) {
@@ -186,11 +184,11 @@ TEST_F(SettingsStore, APresetShowIgnoresTheRegistryAndNeverWrites) {
     store(name, "randomize", RegistryType::Dword, le32(0));
     openShow(name, distinctPreset(), /*presetFlag=*/0x100);
 
-    loadSettings();
-    EXPECT_EQ(showSettings, distinctPreset());
+    loadSettings(run.settings, run.archive);
+    EXPECT_EQ(run.settings.live, distinctPreset());
 
-    showSettings.mode = 2;
-    saveSettings();
+    run.settings.live.mode = 2;
+    saveSettings(run.settings, run.archive);
     EXPECT_EQ(stored(name, "delay")->data, le32(1));
     EXPECT_EQ(stored(name, "randomize")->data, le32(0));
     EXPECT_FALSE(stored(name, "mode"));
@@ -202,41 +200,41 @@ TEST_F(SettingsStore, ShowsShareSettingsExactlyWhenTheirNamesMatch) {
     a.delay = 11;
     ShowSettings b = distinctPreset();
     b.delay = 22;
-    showSettings = a;
+    run.settings.live = a;
     openShow(first, ShowSettings{});
-    saveSettings();
-    showSettings = b;
+    saveSettings(run.settings, run.archive);
+    run.settings.live = b;
     openShow(second, ShowSettings{});
-    saveSettings();
+    saveSettings(run.settings, run.archive);
 
     openShow(first, ShowSettings{});
-    loadSettings();
-    EXPECT_EQ(showSettings, a);
+    loadSettings(run.settings, run.archive);
+    EXPECT_EQ(run.settings.live, a);
     openShow(second, ShowSettings{});
-    loadSettings();
-    EXPECT_EQ(showSettings, b);
+    loadSettings(run.settings, run.archive);
+    EXPECT_EQ(run.settings.live, b);
 
     // Another show of the same name (registry keys ignore case) sees the same settings.
     std::string sameName = first;
     std::transform(sameName.begin(), sameName.end(), sameName.begin(),
                    [](char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; });
     openShow(sameName, distinctPreset());
-    loadSettings();
-    EXPECT_EQ(showSettings, a);
+    loadSettings(run.settings, run.archive);
+    EXPECT_EQ(run.settings.live, a);
 }
 
 TEST_F(SettingsStore, ValueHelpersUseTheComposedPath) {
     const std::string name = keys.showName("helpers");
     openShow(name, ShowSettings{});
-    saveSettings(); // composes the path
-    ASSERT_EQ(settingsKeyPath(), keyOf(name));
+    saveSettings(run.settings, run.archive); // composes the path
+    ASSERT_EQ(run.settings.keyPath, keyOf(name));
 
     const std::int32_t value = 123456;
-    writeSettingDword(value, "extra");
+    writeSettingDword(run.settings, value, "extra");
     std::int32_t read = 0;
-    readSettingDword(read, "extra", 7);
+    readSettingDword(run.settings, read, "extra", 7);
     EXPECT_EQ(read, 123456);
-    readSettingDword(read, "absent", 7);
+    readSettingDword(run.settings, read, "absent", 7);
     EXPECT_EQ(read, 7);
 }
 

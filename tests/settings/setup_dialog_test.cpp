@@ -8,6 +8,7 @@
 #include "platform/headless/headless_registry.h"
 #include "settings/settings_store.h"
 #include "support/fixtures.h"
+#include "shell/run_context.h"
 
 #include <gtest/gtest.h>
 
@@ -64,13 +65,11 @@ class SetupDialog : public ::testing::Test {
   protected:
     void SetUp() override {
         headless::reset();
-        resetSettingsStore();
         headless::addDialogResource(setupDialogTemplate());
         headless::addDialogResource(aboutDialogTemplate());
     }
     void TearDown() override {
-        showArchive.close();
-        resetSettingsStore();
+        run.archive.close();
         headless::reset();
     }
 
@@ -96,7 +95,7 @@ class SetupDialog : public ::testing::Test {
         headless::setDialogUser(AboutDialogResource, [](WindowHandle about) {
             EXPECT_TRUE(headless::clickDialogButton(about, IdOk));
         });
-        return runSetupDialog(owner);
+        return runSetupDialog(run, owner);
     }
 
     static std::optional<std::int32_t> stored(std::string_view name) {
@@ -119,6 +118,7 @@ class SetupDialog : public ::testing::Test {
     }
 
     test::TempDir dir;
+    RunContext run; // the run whose settings the dialog edits
 };
 
 // Where a control of the setup template lies on the screen in a dialog that has not moved.
@@ -295,7 +295,7 @@ TEST_P(SetupDialogDelay, ShowsUnsignedAtOpeningAndSignedAfterAStep) {
         for (const std::int32_t id : c.presses) {
             EXPECT_TRUE(headless::clickDialogButton(dialog, id));
             // A step goes into the live record at once, before OK.
-            EXPECT_EQ(showSettings.delay, dialogTextToInt(control(dialog, IdDelay).text));
+            EXPECT_EQ(run.settings.live.delay, dialogTextToInt(control(dialog, IdDelay).text));
         }
         EXPECT_EQ(control(dialog, IdDelay).text, c.shownAfterPresses);
         EXPECT_TRUE(headless::clickDialogButton(dialog, IdOk));
@@ -406,7 +406,7 @@ TEST_F(SetupDialog, OkWritesAllEighteenValuesAsDwordsFromTheControls) {
     expected.position = 0;
     expected.background = 3;
     expected.mute = 1;
-    EXPECT_EQ(showSettings, expected);
+    EXPECT_EQ(run.settings.live, expected);
     EXPECT_EQ(headless::registryValueNames(SettingsKey),
               std::vector<std::string>(settingNames.begin(), settingNames.end()));
     for (std::size_t i = 0; i < ShowSettings::FieldCount; ++i)
@@ -447,7 +447,7 @@ TEST_F(SetupDialog, AboutOpensOverTheDisabledSetupDialogWithTheShowsLines) {
         EXPECT_FALSE(headless::clickDialogButton(setup, IdOk));
         EXPECT_TRUE(headless::pressDialogCloseBox(about));
     });
-    EXPECT_EQ(runSetupDialog(77), 0);
+    EXPECT_EQ(runSetupDialog(run, 77), 0);
     EXPECT_EQ(lines, (std::vector<std::string>{"First line", "", "Third line"}));
     EXPECT_FALSE(setupEnabledDuringAbout);
     const std::vector<headless::DialogRun>& runs = headless::dialogRuns();
@@ -491,13 +491,14 @@ TEST_F(SetupDialog, EachRadioButtonClearsOnlyItsOwnGroup) {
 }
 
 TEST(SetupDialogProcedure, AnswersZeroForWhatItDoesNotHandle) {
-    EXPECT_EQ(setupDialogProc(0, platform::DialogMessage::Command,
+    RunContext run;
+    EXPECT_EQ(setupDialogProc(&run, 0, platform::DialogMessage::Command,
                               platform::commandParam(IdDelay, platform::EditChanged), 0),
               0);
-    EXPECT_EQ(setupDialogProc(0, platform::DialogMessage::Command, 9999, 0), 0);
-    EXPECT_EQ(setupDialogProc(0, static_cast<platform::DialogMessage>(0x0200), 0, 0), 0);
-    EXPECT_EQ(aboutDialogProc(0, platform::DialogMessage::Command, IdAbout, 0), 0);
-    EXPECT_EQ(aboutDialogProc(0, static_cast<platform::DialogMessage>(0x0200), 0, 0), 0);
+    EXPECT_EQ(setupDialogProc(&run, 0, platform::DialogMessage::Command, 9999, 0), 0);
+    EXPECT_EQ(setupDialogProc(&run, 0, static_cast<platform::DialogMessage>(0x0200), 0, 0), 0);
+    EXPECT_EQ(aboutDialogProc(&run.archive, 0, platform::DialogMessage::Command, IdAbout, 0), 0);
+    EXPECT_EQ(aboutDialogProc(&run.archive, 0, static_cast<platform::DialogMessage>(0x0200), 0, 0), 0);
 }
 
 struct TextCase {

@@ -25,11 +25,9 @@ class CommandLine : public ::testing::TestWithParam<Case> {
 TEST_P(CommandLine, ParsesModeAndWindow) {
     const Case& c = GetParam();
     headless::setCommandLine(c.line);
-    runMode = RunMode::NoMode;
-    parentWindow = 99;
-    parseCommandLine();
-    EXPECT_EQ(runMode, c.mode);
-    EXPECT_EQ(parentWindow, c.parent);
+    const showsaver::CommandLine parsed = parseCommandLine();
+    EXPECT_EQ(parsed.mode, c.mode);
+    EXPECT_EQ(parsed.parent, c.parent);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -3,6 +3,7 @@
 #include "platform/headless/headless_password.h"
 #include "platform/headless/headless_window.h"
 #include "shell/command_line.h"
+#include "shell/run_context.h"
 #include "shell/saver_window.h"
 #include "support/show_run.h"
 
@@ -108,17 +109,14 @@ TEST(SaverWindow, PasswordDelayBoundary) {
         closeEvents.clear();
         setShowEventSink(collectCloseEvent);
         const platform::WindowHandle window = headless::createHostWindow({64, 48});
-        SaverSession session;
-        session.window = window;
-        session.passwordDelay = c.passwordDelay;
-        session.startTime = c.startTime;
-        session.closeRequested = true;
-        saverSession = &session;
-        runMode = RunMode::Saver;
+        RunContext saver;
+        saver.commandLine.mode = RunMode::Saver;
+        saver.session.window = window;
+        saver.session.passwordDelay = c.passwordDelay;
+        saver.session.startTime = c.startTime;
+        saver.session.closeRequested = true;
         headless::setClock(c.startTime + c.elapsed); // the close reads the tick count first
-        saverWindowProc(window, platform::message::Close, 0, 0);
-        saverSession = nullptr;
-        runMode = RunMode::NoMode;
+        saverWindowProc(&saver, window, platform::message::Close, 0, 0);
         setShowEventSink(nullptr);
         if (c.checked)
             EXPECT_EQ(closeEvents,
@@ -178,18 +176,20 @@ TEST(SaverWindow, PreviewWithoutAHostStartsNoShow) {
 TEST(SaverWindow, SystemMenuAndForeignClosesHaveNoEffect) {
     ShowRun run;
     run.makeShow(2);
-    run.run("/x", 0); // sets nothing up but the run mode
-    runMode = RunMode::Saver;
-    platform::registerSaverClass(saverWindowProc);
+    run.run("/x", 0); // sets nothing up
+    RunContext saver;
+    saver.commandLine.mode = RunMode::Saver;
+    platform::registerSaverClass(saverWindowProc, &saver);
     const platform::WindowHandle window =
         platform::createSaverWindow(platform::SaverWindowKind::FullScreen, {0, 0, 200, 150}, 0);
     ASSERT_NE(window, 0u);
-    EXPECT_EQ(
-        saverWindowProc(window, platform::message::SysCommand, platform::SysCommandScreenSave, 0),
-        0);
-    EXPECT_EQ(saverWindowProc(window, platform::message::SysCommand, platform::SysCommandClose, 0),
+    EXPECT_EQ(saverWindowProc(&saver, window, platform::message::SysCommand,
+                              platform::SysCommandScreenSave, 0),
               0);
-    EXPECT_EQ(saverWindowProc(window, platform::message::Close, 0, 0), 0); // not asked for
+    EXPECT_EQ(saverWindowProc(&saver, window, platform::message::SysCommand,
+                              platform::SysCommandClose, 0),
+              0);
+    EXPECT_EQ(saverWindowProc(&saver, window, platform::message::Close, 0, 0), 0); // not asked for
     EXPECT_TRUE(headless::saverWindows().at(0).alive);
     platform::destroyWindow(window);
 }
@@ -199,7 +199,6 @@ TEST(ProgramEntry, NoModeShowsNothingAndReturnsZero) {
     run.makeShow(1);
     run.systemOption("Mouse Threshold", 7);
     run.run("/x", 1000);
-    EXPECT_EQ(runMode, RunMode::NoMode);
     EXPECT_TRUE(headless::saverWindows().empty());
     EXPECT_FALSE(headless::saverClassRegistered());
 }

@@ -6,6 +6,7 @@
 #include "platform/headless/headless_canvas.h"
 #include "platform/headless/headless_log.h"
 #include "settings/show_settings.h"
+#include "shell/run_context.h"
 #include "slideshow/placement.h"
 #include "slideshow/sequencing.h"
 #include "support/picture_fixture.h"
@@ -27,14 +28,11 @@ class Placement : public testing::Test {
   protected:
     void SetUp() override {
         headless::reset();
-        resetSlideshowState();
-        resetFloatingState();
-        resetDisplayState();
         seedRandom(1);
     }
-    void TearDown() override { resetDisplayState(); }
+    void TearDown() override { releaseDisplayPalette(displayState); }
 
-    static void client(std::int32_t width, std::int32_t height) {
+    void client(std::int32_t width, std::int32_t height) {
         slideshowState.clientWidth = width;
         slideshowState.clientHeight = height;
     }
@@ -43,15 +41,20 @@ class Placement : public testing::Test {
         picture.height = height;
         return picture;
     }
-    static platform::Point position() { return {slideshowState.pictureX, slideshowState.pictureY}; }
+    platform::Point position() const { return {slideshowState.pictureX, slideshowState.pictureY}; }
 
     // One floating step as the idle handler makes it, on a canvas of its own.
-    static void step(Picture& picture) {
+    void step(Picture& picture) {
         const platform::WindowCanvas canvas(Window);
-        floatStep(Window, canvas.get(), picture, slideshowState.clientWidth,
+        floatStep(run, Window, canvas.get(), picture, slideshowState.clientWidth,
                   slideshowState.clientHeight);
     }
 
+    // A fresh run for every test; the tests name its two records as the show does.
+    RunContext run;
+    SlideshowState& slideshowState = run.slideshow;
+    FloatingState& floatingState = run.floating;
+    DisplayState& displayState = run.display;
     ShowSettings settings;
 };
 
@@ -67,12 +70,12 @@ TEST_F(Placement, CentredPicturesStandInTheMiddleTruncated) {
         Picture picture;
         settings.position = PositionCentered;
         seedRandom(5);
-        placePicture(sized(picture, c.w, c.h), settings);
+        placePicture(run, sized(picture, c.w, c.h), settings);
         EXPECT_EQ(position(), c.expected) << c.w << " on " << c.clientW;
         seedRandom(5);
         const std::int32_t untouched = nextRandom();
         seedRandom(5);
-        placePicture(picture, settings);
+        placePicture(run, picture, settings);
         EXPECT_EQ(nextRandom(), untouched) << "no random value drawn";
     }
 }
@@ -89,7 +92,7 @@ TEST_F(Placement, ScatteredPicturesSpanFromTheNearToTheFarEdge) {
                          Case{RandomMax, 1100, 800, {-76, -32}}, Case{0, 1100, 800, {0, 0}}}) {
         ASSERT_TRUE(test::seedFor({c.r, c.r})) << c.r;
         Picture picture;
-        placePicture(sized(picture, c.w, c.h), settings);
+        placePicture(run, sized(picture, c.w, c.h), settings);
         EXPECT_EQ(position(), c.expected) << c.r << " with " << c.w;
     }
 }
@@ -108,7 +111,7 @@ TEST_F(Placement, FloatingFirstFrameDrawsDelaysThenDirectionsThenThePosition) {
         values.push_back(nextRandom());
     seedRandom(*seed);
     Picture picture;
-    placePicture(sized(picture, 640, 480), settings);
+    placePicture(run, sized(picture, 640, 480), settings);
     EXPECT_EQ(floatingState.floatDelayX, 3);
     EXPECT_EQ(floatingState.floatDelayY, 0);
     EXPECT_EQ(floatingState.floatDirY, values[2] <= 16383 ? -1 : 1);
@@ -121,7 +124,7 @@ TEST_F(Placement, FloatingFirstFrameDrawsDelaysThenDirectionsThenThePosition) {
     settings.position = PositionScattered;
     const FloatingState before = floatingState;
     ASSERT_TRUE(test::seedFor({0, RandomMax}));
-    placePicture(sized(picture, 10, 10), settings);
+    placePicture(run, sized(picture, 10, 10), settings);
     EXPECT_EQ(floatingState.floatDelayX, 0);
     EXPECT_EQ(floatingState.floatDelayY, 3);
     EXPECT_EQ(floatingState.floatDirX, before.floatDirX);
@@ -141,7 +144,7 @@ TEST_F(Placement, FloatingDirectionsComeVerticalFirstAndCoverAllFourDiagonals) {
             value = nextRandom();
         seedRandom(seed);
         slideshowState.firstFrame = true;
-        placePicture(sized(picture, 100, 100), settings);
+        placePicture(run, sized(picture, 100, 100), settings);
         EXPECT_EQ(floatingState.floatDelayX, v[0] * 3 / RandomMax) << seed;
         EXPECT_EQ(floatingState.floatDelayY, v[1] * 3 / RandomMax) << seed;
         EXPECT_EQ(floatingState.floatDirY, v[2] <= 16383 ? -1 : 1) << seed;
@@ -165,7 +168,7 @@ TEST_F(Placement, EachAxisMovesWhenItsCounterHasPassedItsDelay) {
     Picture picture;
     sized(picture, 10, 10);
     for (const Case& c : cases) {
-        resetFloatingState();
+        floatingState = FloatingState{};
         floatingState = {1, -1, c.delay, c.delay, 0, 0};
         slideshowState.pictureX = 50;
         slideshowState.pictureY = 50;
@@ -258,7 +261,7 @@ TEST_F(Placement, ALargerNewPictureNearTheRightEdgeIsClampedAndTurnedLeft) {
     slideshowState.pictureX = 140;
     slideshowState.pictureY = 10;
     slideshowState.firstFrame = false;
-    placePicture(sized(picture, 100, 20), settings);
+    placePicture(run, sized(picture, 100, 20), settings);
     EXPECT_EQ(slideshowState.pictureX, 140);
     step(picture);
     EXPECT_EQ(slideshowState.pictureX, 100);
@@ -274,9 +277,10 @@ TEST_F(Placement, TheFrameLineLeavesNoTrail) {
         headless::reset();
         headless::setScreen({48, 36}, bits);
         headless::setWindowClientSize(Window, {48, 36});
-        resetDisplayState();
-        setupDisplay();
-        resetFloatingState();
+        releaseDisplayPalette(displayState);
+        displayState = DisplayState{};
+        setupDisplay(displayState);
+        floatingState = FloatingState{};
         seedRandom(99);
         client(48, 36);
         settings.mode = ModeFloating;
@@ -286,7 +290,7 @@ TEST_F(Placement, TheFrameLineLeavesNoTrail) {
         test::makePicture(picture, 10, 7, [](int x, int y) {
             return test::Colour(51 * (1 + x % 5)) << 16 | test::Colour(51 * (1 + y % 5)) << 8 | 153;
         });
-        placePicture(picture, settings);
+        placePicture(run, picture, settings);
         std::set<std::int32_t> xs, ys;
         for (int call = 0; call < 600; ++call) {
             step(picture);
@@ -302,9 +306,9 @@ TEST_F(Placement, TheFrameLineLeavesNoTrail) {
         headless::ScopedCanvas reference({10, 7}, headless::formatForDepth(bits));
         if (displayState.paletteMode) {
             const platform::PaletteSelection selected(reference, displayState.palette);
-            drawPicture(picture, reference, 0, 0);
+            drawPicture(displayState, picture, reference, 0, 0);
         } else {
-            drawPicture(picture, reference, 0, 0);
+            drawPicture(displayState, picture, reference, 0, 0);
         }
         const platform::Rect at({slideshowState.pictureX, slideshowState.pictureY}, {10, 7});
         for (std::int32_t y = 0; y < 36; ++y)
@@ -320,7 +324,7 @@ TEST_F(Placement, TheFrameLineLeavesNoTrail) {
 
 TEST_F(Placement, AFloatingStepRestoresWhatItSelectedAndDrawsThePictureLast) {
     headless::setScreen({40, 30}, 8);
-    setupDisplay();
+    setupDisplay(displayState);
     client(40, 30);
     Picture picture;
     test::makePicture(picture, 8, 6, test::Colour(0xFF0000));
@@ -333,7 +337,7 @@ TEST_F(Placement, AFloatingStepRestoresWhatItSelectedAndDrawsThePictureLast) {
         platform::fillRect(canvas.get(), {0, 0, 40, 30}, white.get());
     }
     headless::clearOperationLog();
-    floatStep(Window, canvas.get(), picture, 40, 30);
+    floatStep(run, Window, canvas.get(), picture, 40, 30);
     // The line is two pixels wide: one pixel outside the picture and the one beyond it on the
     // left and top; on the right and bottom the second pixel lies under the picture.
     for (const auto& [p, black] : std::vector<std::pair<platform::Point, bool>>{{{7, 12}, false},

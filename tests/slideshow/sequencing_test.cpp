@@ -20,24 +20,23 @@ ShowSettings withOrder(std::int32_t order) {
 
 class SequencingTest : public testing::Test {
   protected:
-    void SetUp() override {
-        resetSlideshowState();
-        seedRandom(1);
-    }
+    void SetUp() override { seedRandom(1); }
 
     // The pictures of the first `frames` frames of a show: the first choice, then one advance
     // after every frame.
-    static std::vector<std::int32_t> frames(std::int32_t pictureCount, std::int32_t order,
+    std::vector<std::int32_t> frames(std::int32_t pictureCount, std::int32_t order,
                                             int count) {
         const ShowSettings settings = withOrder(order);
-        chooseFirstPicture(pictureCount, settings);
+        chooseFirstPicture(slideshowState, pictureCount, settings);
         std::vector<std::int32_t> shown;
         for (int i = 0; i < count; ++i) {
             shown.push_back(slideshowState.currentIndex);
-            advanceIndex(pictureCount, settings);
+            advanceIndex(slideshowState, pictureCount, settings);
         }
         return shown;
     }
+
+    SlideshowState slideshowState; // fresh for every test
 };
 
 struct OrderCase {
@@ -89,10 +88,10 @@ TEST_F(SequencingTest, TopDrawSeedReallyDrawsTheTopValueFirst) {
 }
 
 TEST_F(SequencingTest, OnePictureRandomOrderKeepsShufflePosAtZero) {
-    chooseFirstPicture(1, withOrder(2));
+    chooseFirstPicture(slideshowState, 1, withOrder(2));
     EXPECT_EQ(slideshowState.shuffledOrder[0], 0);
     EXPECT_EQ(slideshowState.shufflePos, 0);
-    advanceIndex(1, withOrder(2));
+    advanceIndex(slideshowState, 1, withOrder(2));
     EXPECT_EQ(slideshowState.shufflePos, 0);
 }
 
@@ -115,10 +114,10 @@ TEST_F(SequencingTest, RandomOrderIsAPermutationRepeatedWithoutReshuffling) {
 TEST_F(SequencingTest, SameSeedSameOrderOtherSeedOtherOrder) {
     seedRandom(417);
     const std::vector<std::int32_t> first = frames(50, 2, 50);
-    resetSlideshowState();
+    slideshowState = SlideshowState{};
     seedRandom(417);
     EXPECT_EQ(frames(50, 2, 50), first);
-    resetSlideshowState();
+    slideshowState = SlideshowState{};
     seedRandom(418);
     EXPECT_NE(frames(50, 2, 50), first);
 }
@@ -126,7 +125,7 @@ TEST_F(SequencingTest, SameSeedSameOrderOtherSeedOtherOrder) {
 // The shuffle draws one value per position: a show of n pictures takes n values.
 TEST_F(SequencingTest, ShuffleTakesOneValuePerPicture) {
     seedRandom(5);
-    shufflePictures(37);
+    shufflePictures(slideshowState, 37);
     const std::int32_t after = nextRandom();
     seedRandom(5);
     for (int i = 0; i < 37; ++i)
@@ -137,15 +136,15 @@ TEST_F(SequencingTest, ShuffleTakesOneValuePerPicture) {
 // An empty show never reaches into a table, whatever the order and however long it runs.
 TEST_F(SequencingTest, EmptyShowKeepsEveryIndexInRange) {
     for (const std::int32_t order : {0, 1, 2}) {
-        resetSlideshowState();
+        slideshowState = SlideshowState{};
         const ShowSettings settings = withOrder(order);
         seedRandom(1);
-        chooseFirstPicture(0, settings);
+        chooseFirstPicture(slideshowState, 0, settings);
         EXPECT_EQ(nextRandom(), 41) << "an empty shuffle draws nothing";
         for (int frame = 0; frame < 2 * MaxPictures + 5; ++frame) {
             ASSERT_EQ(slideshowState.currentIndex, 0) << "order " << order;
             ASSERT_EQ(slideshowState.shufflePos, 0) << "order " << order;
-            advanceIndex(0, settings);
+            advanceIndex(slideshowState, 0, settings);
         }
     }
 }
@@ -154,7 +153,7 @@ TEST_F(SequencingTest, ChoosingTheFirstPictureLeavesTheCycleCountersAlone) {
     slideshowState.secondsShown = 4;
     slideshowState.waitingForSound = true;
     slideshowState.currentSound = {10, 20, true};
-    chooseFirstPicture(5, withOrder(2));
+    chooseFirstPicture(slideshowState, 5, withOrder(2));
     EXPECT_EQ(slideshowState.secondsShown, 4);
     EXPECT_TRUE(slideshowState.waitingForSound);
     EXPECT_EQ(slideshowState.currentSound.length, 20u);

@@ -4,6 +4,7 @@
 #include "platform/headless/headless_log.h"
 #include "platform/headless/headless_sound.h"
 #include "settings/settings_store.h"
+#include "shell/run_context.h"
 #include "slideshow/sequencing.h"
 #include "slideshow/show.h"
 #include "sound/sound_player.h"
@@ -156,18 +157,17 @@ TEST(ShowCycle, TargetSizeOfEverySizeValue) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message()
                      << "size " << c.size << " on " << c.clientWidth << "x" << c.clientHeight);
-        resetSlideshowState();
+        RunContext run;
+        SlideshowState& slideshowState = run.slideshow;
         slideshowState.clientWidth = c.clientWidth;
         slideshowState.clientHeight = c.clientHeight;
         slideshowState.targetWidth = 5;
         slideshowState.targetHeight = 6;
-        showSettings = ShowSettings{};
-        showSettings.size = c.size;
-        computeTargetSize();
+        run.settings.live.size = c.size;
+        computeTargetSize(run);
         EXPECT_EQ(slideshowState.targetWidth, c.targetWidth);
         EXPECT_EQ(slideshowState.targetHeight, c.targetHeight);
     }
-    showSettings = ShowSettings{};
 }
 
 TEST(ShowCycle, MuteStartsNoSound) {

@@ -4,6 +4,7 @@
 #include "display/display.h"
 #include "platform/canvas.h"
 #include "platform/win32/handles.h"
+#include "shell/run_context.h"
 #include "slideshow/placement.h"
 #include "slideshow/sequencing.h"
 #include "support/picture_fixture.h"
@@ -29,10 +30,9 @@ TEST(Win32Floating, TheFrameLineLeavesNoTrail) {
     RECT all{0, 0, W, H};
     FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
 
-    resetDisplayState();
-    classifyDisplay(32);
-    resetSlideshowState();
-    resetFloatingState();
+    RunContext run;
+    SlideshowState& slideshowState = run.slideshow;
+    classifyDisplay(run.display, 32);
     seedRandom(99);
     slideshowState.clientWidth = W;
     slideshowState.clientHeight = H;
@@ -44,10 +44,10 @@ TEST(Win32Floating, TheFrameLineLeavesNoTrail) {
         return test::Colour(40 + 20 * x) << 16 | test::Colour(30 + 25 * y) << 8 | 200;
     };
     test::makePicture(picture, 10, 7, colour);
-    placePicture(picture, settings);
+    placePicture(run, picture, settings);
     std::set<int> xs;
     for (int call = 0; call < 600; ++call) {
-        floatStep(0, win32::toCanvas(dc), picture, W, H);
+        floatStep(run, 0, win32::toCanvas(dc), picture, W, H);
         xs.insert(slideshowState.pictureX);
     }
     EXPECT_EQ(*xs.begin(), 0);
@@ -63,7 +63,6 @@ TEST(Win32Floating, TheFrameLineLeavesNoTrail) {
     SelectObject(dc, previous);
     DeleteObject(bitmap);
     DeleteDC(dc);
-    resetDisplayState();
 }
 
 } // namespace

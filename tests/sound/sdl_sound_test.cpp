@@ -67,7 +67,7 @@ std::vector<std::uint8_t> waveFile(const WaveFormat& f, std::size_t frames,
 }
 
 // A window procedure that keeps nothing: the tests read the queue themselves.
-std::intptr_t quietProcedure(platform::WindowHandle window, std::uint32_t message,
+std::intptr_t quietProcedure(void*, platform::WindowHandle window, std::uint32_t message,
                              std::uintptr_t wParam, std::intptr_t lParam) {
     return platform::defaultWindowProcedure(window, message, wParam, lParam);
 }
@@ -99,7 +99,7 @@ class SdlSound : public ::testing::Test {
     // A window for the sequencer's notices, with a timer that ends any wait that would hang.
     platform::WindowHandle noticeWindow() {
         EXPECT_TRUE(sdl::startVideo());
-        platform::registerSaverClass(&quietProcedure);
+        platform::registerSaverClass(&quietProcedure, nullptr);
         const platform::WindowHandle window =
             platform::createSaverWindow(platform::SaverWindowKind::FullScreen, {0, 0, 64, 48}, 0);
         EXPECT_NE(window, 0u);

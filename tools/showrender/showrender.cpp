@@ -351,14 +351,15 @@ void recordEvent(const ShowEvent& e) {
 // Whether the run can play any sound: the show has sounds and its settings (preset block and
 // registry, read as the player reads them) do not mute them. The simulated machine must be set up.
 bool runMayPlaySound() {
-    showArchive.open();
-    showArchive.readTables();
-    loadSettings();
+    ShowArchive archive;
+    archive.open();
+    archive.readTables();
+    SettingsStore settings;
+    loadSettings(settings, archive);
     bool any = false;
-    for (std::int32_t i = 0; showSettings.mute == 0 && i < showArchive.pictureCount() && !any; ++i)
-        any = showArchive.locateSound(i).present();
-    resetSettingsStore();
-    showArchive.close();
+    for (std::int32_t i = 0; settings.live.mute == 0 && i < archive.pictureCount() && !any; ++i)
+        any = archive.locateSound(i).present();
+    archive.close();
     return any;
 }
 #endif

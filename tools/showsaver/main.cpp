@@ -89,9 +89,10 @@ int run(const player::PlayerOptions& o) {
 
     int status = 0;
     if (options.action == player::Action::About) {
-        showArchive.open();
-        (void)platform::dialogBoxParam(AboutDialogResource, 0, aboutDialogProc, 0);
-        showArchive.close();
+        ShowArchive archive;
+        archive.open();
+        (void)platform::dialogBoxParam(AboutDialogResource, 0, aboutDialogProc, &archive);
+        archive.close();
     } else {
         // A preview window that took a new size ends its run; the show starts again in it.
         do

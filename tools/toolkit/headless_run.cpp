@@ -1,12 +1,7 @@
 #include "toolkit/headless_run.h"
 
-#include "archive/show_archive.h"
-#include "display/display.h"
 #include "picture/picture.h"
 #include "platform/headless/headless.h"
-#include "settings/settings_store.h"
-#include "slideshow/placement.h"
-#include "slideshow/sequencing.h"
 #include "transitions/transition_choice.h"
 
 #include "platform/headless/headless_sound.h"
@@ -43,13 +38,8 @@ void catchUp(std::uint32_t from, std::uint32_t to) {
 
 void resetRunningShow() {
     soundPlayer().reset();
-    showArchive.close();
     currentPicture.clear();
-    resetSlideshowState();
     resetTransitionState();
-    resetSettingsStore();
-    resetFloatingState();
-    resetDisplayState();
     headless::reset();
 }
 

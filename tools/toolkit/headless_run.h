@@ -3,9 +3,9 @@
 
 namespace showsaver {
 
-// Puts every program-wide record of a running show (sound player, archive, current picture,
-// slideshow, transition, settings, floating and display state) and the simulated system back to
-// their start, so that one run in a process is like the next.
+// Puts every program-wide record of a running show (sound player, current picture and
+// transition state) and the simulated system back to their start, so that
+// one run in a process is like the next.
 void resetRunningShow();
 
 // Lets the headless sound devices follow the virtual clock of a running show: the wave device is

@@ -29,6 +29,7 @@ struct Control {
 struct Dialog {
     WindowHandle handle = 0;
     platform::DialogProc procedure = nullptr;
+    void* context = nullptr;
     WindowHandle owner = 0;
     std::string caption;
     Rect rect; // screen coordinates
@@ -102,7 +103,7 @@ platform::Point clientOrigin(const Dialog& d) {
 }
 
 std::intptr_t send(Dialog& d, DialogMessage message, std::uintptr_t wParam, std::intptr_t lParam) {
-    return d.procedure(d.handle, message, wParam, lParam);
+    return d.procedure(d.context, d.handle, message, wParam, lParam);
 }
 
 void notifyCommand(Dialog& d, const Control& c, std::uint16_t code) {
@@ -148,11 +149,12 @@ void selectInGroup(Dialog& d, const Control& selected) {
 }
 
 std::unique_ptr<Dialog> buildDialog(const platform::DialogTemplate& t, WindowHandle owner,
-                                    platform::DialogProc procedure) {
+                                    platform::DialogProc procedure, void* context) {
     auto d = std::make_unique<Dialog>();
     DialogHost& h = host();
     d->handle = h.nextHandle++;
     d->procedure = procedure;
+    d->context = context;
     d->owner = owner;
     d->caption = std::string(t.caption);
     const Rect client = headless::dialogUnitsToPixels(t.rect);
@@ -280,7 +282,7 @@ void headless::resetDialogs() {
 }
 
 std::intptr_t platform::dialogBoxParam(std::int32_t resourceId, WindowHandle owner,
-                                       DialogProc procedure, std::intptr_t parameter) {
+                                       DialogProc procedure, void* context) {
     DialogHost& h = host();
     const auto resource = h.resources.find(resourceId);
     if (resource == h.resources.end() || procedure == nullptr)
@@ -288,7 +290,7 @@ std::intptr_t platform::dialogBoxParam(std::int32_t resourceId, WindowHandle own
     const DialogTemplate t = resource->second;
     h.runs.push_back({resourceId, owner, 0, false, 0, -1});
     const std::size_t run = h.runs.size() - 1;
-    h.running.push_back(buildDialog(t, owner, procedure));
+    h.running.push_back(buildDialog(t, owner, procedure, context));
     Dialog& d = *h.running.back();
     h.runs[run].dialog = d.handle;
 
@@ -297,7 +299,7 @@ std::intptr_t platform::dialogBoxParam(std::int32_t resourceId, WindowHandle own
         setEnabled(owner, false);
 
     const std::intptr_t initResult =
-        send(d, DialogMessage::InitDialog, firstTabStop(d, t), parameter);
+        send(d, DialogMessage::InitDialog, firstTabStop(d, t), reinterpret_cast<std::intptr_t>(context));
     h.runs[run].initResult = initResult;
     if (!d.ended) {
         d.visible = true;

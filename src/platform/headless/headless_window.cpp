@@ -30,6 +30,7 @@ struct PendingInput {
 
 struct WindowSystem {
     platform::WindowProcedure procedure = nullptr;
+    void* procedureContext = nullptr;
     bool classRegistered = false;
     platform::Point startCursor;
     platform::Point cursor;
@@ -135,7 +136,7 @@ std::optional<std::uint32_t> nextArrival() {
 void deliver(const WindowMessage& m) {
     sys().delivered.push_back(m);
     if (sys().procedure != nullptr && findSaver(m.window) != nullptr)
-        sys().procedure(m.window, m.message, m.wParam, m.lParam);
+        sys().procedure(sys().procedureContext, m.window, m.message, m.wParam, m.lParam);
 }
 
 void endRun() {
@@ -214,8 +215,9 @@ void headless::setQueueSync(QueueSync sync) {
     queueSync = sync;
 }
 
-void platform::registerSaverClass(WindowProcedure procedure) {
+void platform::registerSaverClass(WindowProcedure procedure, void* context) {
     sys().procedure = procedure;
+    sys().procedureContext = context;
     sys().classRegistered = true;
 }
 
@@ -324,7 +326,7 @@ std::intptr_t platform::sendMessage(WindowHandle window, std::uint32_t message,
     s.delivered.push_back({window, message, wParam, lParam});
     if (s.procedure == nullptr || findSaver(window) == nullptr)
         return 0;
-    return s.procedure(window, message, wParam, lParam);
+    return s.procedure(s.procedureContext, window, message, wParam, lParam);
 }
 
 void platform::postQuitMessage(int) {

@@ -33,6 +33,7 @@ struct Control {
 struct Dialog {
     WindowHandle handle = 0;
     platform::DialogProc procedure = nullptr;
+    void* context = nullptr;
     WindowHandle owner = 0;
     GtkWidget* window = nullptr;
     GtkWidget* fixed = nullptr;
@@ -107,7 +108,7 @@ std::string utf8(std::string_view text) {
 }
 
 void send(Dialog& d, DialogMessage message, std::uintptr_t wParam, std::intptr_t lParam) {
-    (void)d.procedure(d.handle, message, wParam, lParam);
+    (void)d.procedure(d.context, d.handle, message, wParam, lParam);
 }
 
 void command(Dialog& d, const Control& c, std::uint16_t code) {
@@ -384,7 +385,7 @@ bool sdl::dialogControlEnabled(WindowHandle dialog, std::int32_t id) {
 }
 
 std::intptr_t platform::dialogBoxParam(std::int32_t resourceId, WindowHandle owner,
-                                       DialogProc procedure, std::intptr_t parameter) {
+                                       DialogProc procedure, void* context) {
     DialogHost& h = host();
     const auto resource = h.resources.find(resourceId);
     if (resource == h.resources.end() || procedure == nullptr || !sdl::startDialogs())
@@ -394,6 +395,7 @@ std::intptr_t platform::dialogBoxParam(std::int32_t resourceId, WindowHandle own
     Dialog d;
     d.handle = h.nextHandle++;
     d.procedure = procedure;
+    d.context = context;
     d.owner = owner;
     d.resourceId = resourceId;
     d.window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
@@ -420,7 +422,7 @@ std::intptr_t platform::dialogBoxParam(std::int32_t resourceId, WindowHandle own
         gtk_widget_set_sensitive(ownerDialog->window, FALSE);
     }
     h.running.push_back(&d);
-    send(d, DialogMessage::InitDialog, 0, parameter);
+    send(d, DialogMessage::InitDialog, 0, reinterpret_cast<std::intptr_t>(context));
     if (!d.ended) {
         gtk_widget_show_all(d.window);
         if (defaultButton != nullptr)

@@ -43,6 +43,7 @@ struct Timer {
 struct WindowSystem {
     bool videoStarted = false;
     platform::WindowProcedure procedure = nullptr;
+    void* procedureContext = nullptr;
     platform::Size windowedSize;
     std::map<WindowHandle, SaverWindow> windows;
     WindowHandle nextHandle = FirstWindowHandle;
@@ -353,13 +354,15 @@ void sdl::shutDownWindows() {
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
     s.videoStarted = false;
     s.procedure = nullptr;
+    s.procedureContext = nullptr;
     s.restartAtNewSize = false;
     s.pointerSeen = false;
     s.pointerOrigin = s.pointer = {};
 }
 
-void platform::registerSaverClass(WindowProcedure procedure) {
+void platform::registerSaverClass(WindowProcedure procedure, void* context) {
     system().procedure = procedure;
+    system().procedureContext = context;
 }
 
 WindowHandle platform::createSaverWindow(SaverWindowKind kind, Rect area, WindowHandle parent) {
@@ -526,7 +529,7 @@ std::intptr_t platform::sendMessage(WindowHandle window, std::uint32_t message,
     WindowSystem& s = system();
     if (s.procedure == nullptr || s.windows.count(window) == 0)
         return 0;
-    return s.procedure(window, message, wParam, lParam);
+    return s.procedure(s.procedureContext, window, message, wParam, lParam);
 }
 
 void platform::postQuitMessage(int) {

@@ -2,8 +2,9 @@
 //
 // The program's dialog procedures are plain functions of the core, so every dialog runs through
 // one system dialog procedure here that forwards to the procedure given to dialogBoxParam. The
-// procedure travels with WM_INITDIALOG and is kept in the dialog's DWLP_USER slot for the later
-// messages; messages that arrive before WM_INITDIALOG (WM_SETFONT) go to the system's handling.
+// procedure and its context travel with WM_INITDIALOG in a binding that lives as long as the modal
+// run, and the dialog's DWLP_USER slot keeps the binding for the later messages; messages that
+// arrive before WM_INITDIALOG (WM_SETFONT) go to the system's handling.
 #include "platform/dialog.h"
 
 #include <windows.h>
@@ -19,28 +20,27 @@ HWND hwnd(WindowHandle window) {
 
 struct ProcedureBinding {
     DialogProc procedure;
-    std::intptr_t parameter;
+    void* context;
 };
 
 INT_PTR CALLBACK forwardingDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
-    auto procedure = reinterpret_cast<DialogProc>(GetWindowLongPtrA(dialog, DWLP_USER));
+    auto* binding = reinterpret_cast<const ProcedureBinding*>(GetWindowLongPtrA(dialog, DWLP_USER));
     if (message == WM_INITDIALOG) {
-        const auto* binding = reinterpret_cast<const ProcedureBinding*>(lParam);
-        procedure = binding->procedure;
-        SetWindowLongPtrA(dialog, DWLP_USER, reinterpret_cast<LONG_PTR>(procedure));
-        lParam = binding->parameter;
+        binding = reinterpret_cast<const ProcedureBinding*>(lParam);
+        SetWindowLongPtrA(dialog, DWLP_USER, reinterpret_cast<LONG_PTR>(binding));
+        lParam = reinterpret_cast<LPARAM>(binding->context);
     }
-    if (procedure == nullptr)
+    if (binding == nullptr)
         return FALSE;
-    return procedure(reinterpret_cast<WindowHandle>(dialog), static_cast<DialogMessage>(message),
-                     wParam, lParam);
+    return binding->procedure(binding->context, reinterpret_cast<WindowHandle>(dialog),
+                              static_cast<DialogMessage>(message), wParam, lParam);
 }
 
 } // namespace
 
 std::intptr_t dialogBoxParam(std::int32_t resourceId, WindowHandle owner, DialogProc procedure,
-                             std::intptr_t parameter) {
-    ProcedureBinding binding{procedure, parameter};
+                             void* context) {
+    const ProcedureBinding binding{procedure, context};
     return DialogBoxParamA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(resourceId), hwnd(owner),
                            forwardingDialogProc, reinterpret_cast<LPARAM>(&binding));
 }

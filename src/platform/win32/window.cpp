@@ -16,13 +16,14 @@ namespace {
 
 constexpr char SaverClassName[] = "ScrClass";
 platform::WindowProcedure saverProcedure = nullptr;
+void* saverContext = nullptr;
 
 // The class's window procedure hands every message to the core's.
 LRESULT CALLBACK forwardToCore(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (saverProcedure == nullptr)
         return DefWindowProcA(window, message, wParam, lParam);
-    return saverProcedure(reinterpret_cast<platform::WindowHandle>(window), message, wParam,
-                          lParam);
+    return saverProcedure(saverContext, reinterpret_cast<platform::WindowHandle>(window), message,
+                          wParam, lParam);
 }
 
 HINSTANCE instance() {
@@ -31,8 +32,9 @@ HINSTANCE instance() {
 
 } // namespace
 
-void platform::registerSaverClass(WindowProcedure procedure) {
+void platform::registerSaverClass(WindowProcedure procedure, void* context) {
     saverProcedure = procedure;
+    saverContext = context;
     WNDCLASSA c{};
     c.style = CS_HREDRAW | CS_VREDRAW;
     c.lpfnWndProc = forwardToCore;
