@@ -2,6 +2,7 @@
 // on the fixture show for a few seconds of virtual time: any text must choose one mode (or none)
 // and run it to a normal end.
 #include "fixture_show.h"
+#include "sandbox.h"
 #include "platform/headless/headless.h"
 #include "platform/headless/headless_canvas.h"
 #include "platform/headless/headless_dialog.h"
@@ -33,6 +34,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 "a mode outside the known ones");
 
     resetRunningShow();
+    // The MIDI copies go to memory-backed storage: on a disk each costs a flush and an unlink.
+    static const fuzz::Sandbox temporary;
+    headless::setTempFolder(temporary.path().string());
     followVirtualTimeWithSound();
     headless::setModulePath(path);
     headless::setCursorPosition({80, 60});

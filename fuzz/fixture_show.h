@@ -62,12 +62,13 @@ inline const std::vector<std::uint8_t>& fixtureShow() {
                 image.data.insert(image.data.end(), {r, g, b});
             return image;
         };
-        pictureA.write(encodePng(solid(40, 30, 200, 40, 40)));
-        pictureB.write(encodePng(solid(30, 40, 40, 200, 90)));
+        // Small: the floating mode draws the picture a thousand times a virtual second.
+        pictureA.write(encodePng(solid(16, 12, 200, 40, 40)));
+        pictureB.write(encodePng(solid(12, 16, 40, 200, 90)));
         JpegImage jpeg;
-        jpeg.width = 24;
-        jpeg.height = 16;
-        jpeg.data.assign(24 * 16 * 3, 150);
+        jpeg.width = 20;
+        jpeg.height = 10;
+        jpeg.data.assign(20 * 10 * 3, 150);
         pictureC.write(encodeJpeg(jpeg));
         wav.write(tinyWavBytes(12000));
         midi.write(tinyMidiBytes());

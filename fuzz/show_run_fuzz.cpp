@@ -6,6 +6,7 @@
 // The input is read front to back (fuzz::InputReader), in the order of the code below;
 // scripts/make-fuzz-corpus.sh writes its seeds in that order, so the two change together.
 #include "fixture_show.h"
+#include "sandbox.h"
 #include "platform/headless/headless.h"
 #include "platform/headless/headless_canvas.h"
 #include "platform/headless/headless_dialog.h"
@@ -104,6 +105,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string& path = file.write(show);
 
     resetRunningShow();
+    // The MIDI copies go to memory-backed storage: on a disk each costs a flush and an unlink.
+    static const fuzz::Sandbox temporary;
+    headless::setTempFolder(temporary.path().string());
     followVirtualTimeWithSound();
     headless::setModulePath(path);
     static constexpr int depths[] = {8, 15, 16, 24, 32};
@@ -126,7 +130,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     for (int n = in.inRange(0, 6); n > 0; --n) {
         headless::ScriptedInput input;
-        input.time = in.inRange<std::uint32_t>(0, 8000);
+        input.time = in.inRange<std::uint32_t>(0, 4000);
         input.kind = static_cast<headless::InputKind>(in.inRange(0, 3));
         input.dx = in.inRange(-40, 40);
         input.dy = in.inRange(-40, 40);
@@ -160,9 +164,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         line = "/p " + std::to_string(host);
     }
     headless::setCommandLine("\"" + path + "\" " + line);
-    // A few pictures' worth: the floating mode moves a thousand times a virtual second, and the
-    // instrumented build draws each move slowly.
-    headless::setRunEnd(in.inRange<std::uint32_t>(0, 8000));
+    // A few pictures' worth (all three of the show at a delay of a second): the floating mode
+    // moves a thousand times a virtual second, and the instrumented build draws each move slowly.
+    headless::setRunEnd(in.inRange<std::uint32_t>(0, 4000));
     fuzz::check(runShowsaver() == 0, "the program's status is not 0");
     // The show's stop released everything the show had.
     fuzz::check(headless::soundResources() == headless::SoundResources{},

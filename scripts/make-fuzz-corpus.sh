@@ -139,7 +139,7 @@ def value(name_or_index, kind, data):
 
 def run(settings=None, flags=(0, 0, 0, 0), picture_flags=0, screen=(160, 120), depth=32,
         sequence=1000, values=(), password_delay=None, mouse_threshold=None, inputs=(), clicks=(),
-        typed=b"", switch="/s", host=(80, 60), end=6000):
+        typed=b"", switch="/s", host=(80, 60), end=3000):
     preset = dict(delay=1, slide=1)
     preset.update(settings or {})
     b = b"".join(struct.pack("<i", preset.get(n, 0)) for n in names)
@@ -155,13 +155,13 @@ def run(settings=None, flags=(0, 0, 0, 0), picture_flags=0, screen=(160, 120), d
             b += b"\x01" + bytes([types[kind]]) + in_range(0, 9, len(data)) + data
     b += in_range(0, 6, len(inputs))
     for time, kind, dx, dy in inputs:
-        b += in_range(0, 8000, time) + in_range(0, 3, kind) + in_range(-40, 40, dx) + in_range(-40, 40, dy)
+        b += in_range(0, 4000, time) + in_range(0, 3, kind) + in_range(-40, 40, dx) + in_range(-40, 40, dy)
     b += in_range(0, 12, len(clicks)) + bytes(clicks)
     b += bytes([len(typed)]) + typed
     b += bytes([switches.index(switch)])
     if switch == "/p HOST":
         b += in_range(1, 200, host[0]) + in_range(1, 150, host[1])
-    b += in_range(0, 8000, end)
+    b += in_range(0, 4000, end)
     return b
 
 dword = lambda v: struct.pack("<i", v)
@@ -190,7 +190,7 @@ runs.append(run(values=[value(2, "dword", b"\x03\x00"), value(0, "dword", b"\x05
 for i in range(4):
     flags = [0, 0, 0, 0]
     flags[i] = 1
-    runs.append(run(flags=tuple(flags), picture_flags=1, end=8000))
+    runs.append(run(flags=tuple(flags), picture_flags=1, end=4000))
 runs.append(run(flags=(0, 1, 1, 1), sequence=5000))
 # Displays of every depth and size.
 for depth in depths:
