@@ -111,8 +111,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     followVirtualTimeWithSound();
     headless::setModulePath(path);
     static constexpr int depths[] = {8, 15, 16, 24, 32};
-    const std::int32_t screenWidth = in.inRange(16, 320);
-    const std::int32_t screenHeight = in.inRange(16, 240);
+    // Screens smaller and larger than the show's pictures; the drawing's code is the same for
+    // any size, and its cost grows with the screen's area.
+    const std::int32_t screenWidth = in.inRange(16, 160);
+    const std::int32_t screenHeight = in.inRange(16, 120);
     headless::setScreen({screenWidth, screenHeight}, in.pick(depths));
     headless::setCursorPosition({100, 75});
     headless::setSequenceDuration(in.inRange<std::uint32_t>(0, 5000));

@@ -144,7 +144,7 @@ def run(settings=None, flags=(0, 0, 0, 0), picture_flags=0, screen=(160, 120), d
     preset.update(settings or {})
     b = b"".join(struct.pack("<i", preset.get(n, 0)) for n in names)
     b += bytes([picture_flags]) + bytes(flags)
-    b += in_range(16, 320, screen[0]) + in_range(16, 240, screen[1]) + bytes([depths.index(depth)])
+    b += in_range(16, 160, screen[0]) + in_range(16, 120, screen[1]) + bytes([depths.index(depth)])
     b += in_range(0, 5000, sequence)
     b += in_range(0, 20, len(values)) + b"".join(values)
     for option in (password_delay, mouse_threshold):
@@ -195,7 +195,8 @@ runs.append(run(flags=(0, 1, 1, 1), sequence=5000))
 # Displays of every depth and size.
 for depth in depths:
     runs.append(run({"mode": 3}, flags=preset_on, depth=depth, screen=(33, 17)))
-runs.append(run(screen=(320, 240), depth=8))
+runs.append(run(screen=(160, 120), depth=8))
+runs.append(run(screen=(120, 16), depth=24))
 runs.append(run(screen=(16, 16), depth=16))
 # System saver options, and input that ends the run: key, click, movement, deactivation.
 runs.append(run(password_delay=("dword", dword(0)), mouse_threshold=("dword", dword(3)),
