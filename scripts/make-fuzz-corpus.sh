@@ -226,7 +226,7 @@ for line in '' '/s' '/S' '-s' 's' '/save' '/p 123' '/P:123' '-l 123' 'p123' '/p'
 done
 
 # showpack's arguments, split at NUL bytes, inside a folder that holds a.png, b.jpg, s.wav, m.mid,
-# show.scr and a player: every command and option.
+# show.scr, a player and a folder of pictures "pics": every command and option.
 seed_text showpack_args_fuzz 'list\0show.scr'
 seed_text showpack_args_fuzz 'list\0show.scr\0--json'
 seed_text showpack_args_fuzz 'create\0-o\0new.scr\0--name\0N\0a.png:s.wav\0b.jpg:m.mid'
@@ -239,6 +239,8 @@ seed_text showpack_args_fuzz 'extract\0show.scr\0out\0--force'
 seed_text showpack_args_fuzz 'decode\0show.scr\0002\0-o\0p.png\0--fit\00064x48'
 seed_text showpack_args_fuzz 'decode\0show.scr\0000\0-o\0p.png'
 seed_text showpack_args_fuzz '--version'
+seed_text showpack_args_fuzz 'create\0-o\0new.scr\0pics'
+seed_text showpack_args_fuzz 'create\0-o\0new.scr\0--name\0F\0pics\0a.png:m.mid\0pics'
 
 # showrender's inputs: the first byte picks the parser (even: registry JSON, odd: input script).
 seed_text showrender_inputs_fuzz '\0{"Software\\\\Screen Savers\\\\Demo": {"delay": 3, "mode": "x"}}'
