@@ -91,10 +91,12 @@ minimise() {
 
 # report TARGET LOG ARTIFACT_DIR: one line of figures; answers non-zero on a finding.
 report() {
-    local target=$1 log=$2 artifacts=$3 execs cov
+    local target=$1 log=$2 artifacts=$3 execs rate cov
     execs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
+    rate=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log" | tail -1)
     cov=$(grep -o 'cov: [0-9]*' "$log" | tail -1 | cut -d' ' -f2)
-    printf '%-24s executions %10s  coverage (edges) %6s\n' "$target" "${execs:-?}" "${cov:-?}"
+    printf '%-24s executions %10s  a second %6s  coverage (edges) %6s\n' "$target" "${execs:-?}" \
+        "${rate:-?}" "${cov:-?}"
     if [ -n "$(ls -A "$artifacts" 2>/dev/null)" ] || grep -q -e '^==[0-9]*==ERROR' -e 'fuzz check failed' -e 'runtime error' "$log"; then
         echo "FINDING in $target (log: $log):"
         grep -m5 -e ERROR -e 'fuzz check failed' -e 'runtime error' -e 'Test unit written' "$log" || true
