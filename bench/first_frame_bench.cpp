@@ -112,7 +112,7 @@ void countFrames(const showsaver::ShowEvent& e) {
 
 // One run of the player that ends right after the first frame.
 bool firstFrame(const std::string& show) {
-    showsaver::resetRunningShow();
+    showsaver::headless::reset();
     showsaver::headless::setModulePath(show);
     showsaver::headless::setScreen({ScreenWidth, ScreenHeight}, 32);
     showsaver::headless::setCursorPosition({ScreenWidth / 2, ScreenHeight / 2});

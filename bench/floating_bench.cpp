@@ -60,7 +60,7 @@ void FloatStep(benchmark::State& state, std::int32_t bitsPerPixel) {
     DisplayState& displayState = run.display;
     setupDisplay(displayState);
     SlideshowState& slideshowState = run.slideshow;
-    seedRandom(1);
+    run.random.seed(1);
     slideshowState.clientWidth = ScreenWidth;
     slideshowState.clientHeight = ScreenHeight;
     slideshowState.firstFrame = true;

@@ -34,6 +34,7 @@ constexpr platform::WindowHandle Window = 1;
 
 struct Screens {
     std::unique_ptr<headless::ScopedCanvas> screen, frame;
+    std::unique_ptr<RandomGenerator> random = std::make_unique<RandomGenerator>();
 };
 
 // A fresh backend with both canvases painted, logging off and the pacing taken out.
@@ -41,11 +42,9 @@ Screens prepare() {
     headless::reset();
     headless::setLogging(headless::Logging::Off);
     headless::setTickReadQuantum(StandardStepDelay + 1);
-    resetTransitionState();
-    transitionState.stepDelay = StandardStepDelay;
-    seedRandom(1);
     Screens s{std::make_unique<headless::ScopedCanvas>(platform::Size{Width, Height}),
               std::make_unique<headless::ScopedCanvas>(platform::Size{Width, Height})};
+    s.random->seed(1);
     for (std::int32_t y = 0; y < Height; ++y)
         for (std::int32_t x = 0; x < Width; ++x) {
             headless::setPixel(*s.screen, {x, y}, 0x800000u | std::uint32_t(x) << 11 | y);
@@ -55,9 +54,15 @@ Screens prepare() {
 }
 
 void runEffect(const Screens& s, TransitionId id) {
-    static const Picture picture;
-    runTransition(Window, *s.screen, *s.frame, picture, 0, 0, Width, Height, ModeTransition, id,
-                  Preview::No, FirstFrame::No);
+    TransitionState pacing;
+    pacing.stepDelay = StandardStepDelay;
+    TransitionRequest request;
+    request.window = Window;
+    request.screen = *s.screen;
+    request.frame = *s.frame;
+    request.client = {Width, Height};
+    request.id = id;
+    runTransition(pacing, *s.random, request);
 }
 
 void StepDelay(benchmark::State& state) {

@@ -12,6 +12,7 @@
 #include "settings/setup_dialog.h"
 #include "shell/command_line.h"
 #include "shell/entry.h"
+#include "shell/run_context.h"
 #include "toolkit/headless_run.h"
 
 #include <string>
@@ -33,11 +34,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::check(parsed.mode >= RunMode::NoMode && parsed.mode <= RunMode::Saver,
                 "a mode outside the known ones");
 
-    resetRunningShow();
+    headless::reset();
     // The MIDI copies go to memory-backed storage: on a disk each costs a flush and an unlink.
     static const fuzz::Sandbox temporary;
     headless::setTempFolder(temporary.path().string());
-    followVirtualTimeWithSound();
+    RunContext run;
+    followVirtualTimeWithSound(run.sound);
     headless::setModulePath(path);
     headless::setCursorPosition({80, 60});
     // A window handle on the line may name a host the run has; the first made is 1 or so.
@@ -48,10 +50,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The line comes after the program's path, as the system passes it.
     headless::setCommandLine("\"" + path + "\" " + text);
     headless::setRunEnd(3000);
-    fuzz::check(runShowsaver() == 0, "the program's status is not 0");
+    fuzz::check(runShowsaver(run) == 0, "the program's status is not 0");
     fuzz::check(headless::soundResources() == headless::SoundResources{},
                 "sound resources held after the run");
     stopFollowingVirtualTime();
-    resetRunningShow();
+    headless::reset();
     return 0;
 }

@@ -17,6 +17,7 @@
 #include "settings/setup_dialog.h"
 #include "settings/show_settings.h"
 #include "shell/entry.h"
+#include "shell/run_context.h"
 #include "toolkit/headless_run.h"
 
 namespace {
@@ -104,11 +105,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         show[trailer + fuzz::TrailerPresetFlagAt + 4 * flag] = in.flag() ? 1 : 0;
     const std::string& path = file.write(show);
 
-    resetRunningShow();
+    headless::reset();
     // The MIDI copies go to memory-backed storage: on a disk each costs a flush and an unlink.
     static const fuzz::Sandbox temporary;
     headless::setTempFolder(temporary.path().string());
-    followVirtualTimeWithSound();
+    RunContext run;
+    followVirtualTimeWithSound(run.sound);
     headless::setModulePath(path);
     static constexpr int depths[] = {8, 15, 16, 24, 32};
     // Screens smaller and larger than the show's pictures; the drawing's code is the same for
@@ -169,12 +171,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // A few pictures' worth (all three of the show at a delay of a second): the floating mode
     // moves a thousand times a virtual second, and the instrumented build draws each move slowly.
     headless::setRunEnd(in.inRange<std::uint32_t>(0, 4000));
-    fuzz::check(runShowsaver() == 0, "the program's status is not 0");
+    fuzz::check(runShowsaver(run) == 0, "the program's status is not 0");
     // The show's stop released everything the show had.
     fuzz::check(headless::soundResources() == headless::SoundResources{},
                 "sound resources held after the run");
     fuzz::check(headless::tempFiles().empty(), "a temporary file left after the run");
     stopFollowingVirtualTime();
-    resetRunningShow();
+    headless::reset();
     return 0;
 }

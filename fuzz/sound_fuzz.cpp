@@ -33,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The MIDI copies go to memory-backed storage: on a disk each costs a flush and an unlink.
     static const fuzz::Sandbox temporary;
     headless::setTempFolder(temporary.path().string());
-    SoundPlayer& player = soundPlayer();
+    SoundPlayer player;
     const std::string& path = file.write(data, size);
     const bool riff = size >= 4 && std::memcmp(data, "RIFF", 4) == 0;
     player.play(Window, path, 0, static_cast<std::uint32_t>(size),

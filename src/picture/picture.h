@@ -111,10 +111,6 @@ class Picture {
     std::unique_ptr<BitmapInfo> dibHeader;
 };
 
-// The program's one picture, with static lifetime: the picture cycle decodes into it, the floating
-// mode redraws it and the show's stop clears it. Defined with the program entry.
-extern Picture currentPicture;
-
 // The largest picture the player decodes, in pixels, and the longest side. The largest single-shot
 // camera on sale (a 150-megapixel medium-format back, 14204 x 10652) fits with room to spare, and
 // so does every smaller camera; larger pictures are multi-shot composites or stitched panoramas,

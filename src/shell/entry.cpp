@@ -1,6 +1,5 @@
 #include "shell/entry.h"
 
-#include "picture/picture.h"
 #include "settings/setup_dialog.h"
 #include "shell/command_line.h"
 #include "shell/run_context.h"
@@ -9,11 +8,12 @@
 
 namespace showsaver {
 
-// Constructed before the entry runs and destroyed at exit, which releases whatever it still holds.
-Picture currentPicture;
-
 int runShowsaver() {
     RunContext run;
+    return runShowsaver(run);
+}
+
+int runShowsaver(RunContext& run) {
     run.commandLine = parseCommandLine();
     readSystemSaverOptions(run.session);
     const platform::WindowHandle parent = run.commandLine.parent;

@@ -5,8 +5,14 @@
 
 namespace showsaver {
 
+struct RunContext;
+
 // Runs one program start with a context of its own, dropped when the mode returns; returns the
 // process's exit status, 0 in every mode.
 int runShowsaver();
+
+// The same in a context the caller made fresh and keeps (showrender and the tests let the
+// simulated sound devices follow the run's sound player).
+int runShowsaver(RunContext& run);
 
 } // namespace showsaver

@@ -6,10 +6,13 @@
 #pragma once
 
 #include "archive/show_archive.h"
+#include "common/random.h"
 #include "display/display.h"
+#include "picture/picture.h"
 #include "settings/settings_store.h"
 #include "shell/command_line.h"
 #include "shell/saver_session.h"
+#include "sound/sound_player.h"
 #include "slideshow/placement.h"
 #include "slideshow/sequencing.h"
 #include "transitions/transition_engine.h"
@@ -28,12 +31,21 @@ struct RunContext {
     ShowArchive archive;
     // The live settings and the registry key they come from.
     SettingsStore settings;
+    // The run's one picture: the picture cycle decodes into it, the floating mode redraws it and
+    // the show's stop clears it; whatever it still holds goes with the context.
+    Picture picture;
     // The order of the pictures, the picture cycle's counters and sizes.
     SlideshowState slideshow;
     // The motion of the floating picture.
     FloatingState floating;
     // The display's depth class, the show's palette and the dither tables.
     DisplayState display;
+    // The last transition chosen and the pacing clock of the effects.
+    TransitionState transition;
+    // The show's random generator, seeded when the show starts.
+    RandomGenerator random;
+    // The sound player of the show; its wave device returns buffers on a thread of its own.
+    SoundPlayer sound;
 };
 
 } // namespace showsaver

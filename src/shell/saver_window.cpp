@@ -129,7 +129,7 @@ std::intptr_t saverWindowProc(void* context, platform::WindowHandle window, std:
         // A tune whose end notice is overdue has ended all the same; the show then goes on as
         // it does after the notice.
         if (wParam == MidiEndTimerId)
-            soundPlayer().onMidiEndTimer();
+            run.sound.onMidiEndTimer();
         onShowTimer(run, window, wParam);
         break;
     case msg::MciNotify:
@@ -137,8 +137,8 @@ std::intptr_t saverWindowProc(void* context, platform::WindowHandle window, std:
         // (to play the next sound) makes it post an "aborted" notice as well; that one, and any
         // from a device closed since, is about a sound already gone and must not stop this one.
         if (wParam != platform::MciNotifyAborted &&
-            static_cast<platform::SequencerDevice>(lParam) == soundPlayer().midiDevice())
-            soundPlayer().stop();
+            static_cast<platform::SequencerDevice>(lParam) == run.sound.midiDevice())
+            run.sound.stop();
         break;
     default:
         break;

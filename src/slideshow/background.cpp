@@ -10,9 +10,10 @@
 namespace showsaver {
 
 void fillBackground(platform::WindowHandle window, platform::CanvasHandle frame, Picture& picture,
-                    std::int32_t mode, std::int32_t background, platform::ColourRef colour) {
+                    RandomGenerator& random, std::int32_t mode, std::int32_t background,
+                    platform::ColourRef colour) {
     // r = RandomMax scales to 256 itself, which the modulo folds back to 0.
-    const auto channel = [] { return std::uint8_t((nextRandom() * 256 / RandomMax) % 256); };
+    const auto channel = [&] { return std::uint8_t((random.next() * 256 / RandomMax) % 256); };
     const std::uint8_t red = channel();
     const std::uint8_t green = channel();
     const std::uint8_t blue = channel();

@@ -2,6 +2,7 @@
 // frequent colour.
 #pragma once
 
+#include "common/random.h"
 #include "platform/canvas.h"
 #include "platform/platform.h"
 #include "settings/setting_values.h"
@@ -18,7 +19,8 @@ class Picture;
 // random values (red, green, blue) are drawn for every frame, whatever the colour turns out to be,
 // so the show's random sequence does not depend on the settings.
 void fillBackground(platform::WindowHandle window, platform::CanvasHandle frame, Picture& picture,
-                    std::int32_t mode, std::int32_t background, platform::ColourRef colour);
+                    RandomGenerator& random, std::int32_t mode, std::int32_t background,
+                    platform::ColourRef colour);
 
 // Sets the picture's dominantRed/Green/Blue to the lower end of its most frequent 5-bit-per-
 // channel colour bin; black for a picture that is not loaded or failed. Ties go to the lowest

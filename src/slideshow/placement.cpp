@@ -11,19 +11,19 @@ namespace showsaver {
 namespace {
 
 // -1 for the lower half of the generator's range, +1 for the upper half.
-std::int32_t randomDirection() {
-    return nextRandom() <= RandomMax / 2 ? -1 : 1;
+std::int32_t randomDirection(RandomGenerator& random) {
+    return random.next() <= RandomMax / 2 ? -1 : 1;
 }
 
 // A delay of 0 to 2 (3 only for the top value): the picture moves every 2nd to 4th call.
-std::int32_t randomDelay() {
-    return scaleRandom(nextRandom(), 3);
+std::int32_t randomDelay(RandomGenerator& random) {
+    return scaleRandom(random.next(), 3);
 }
 
 // After the right or bottom edge the factor is negative: 0 to -3, so the picture travels back
 // on every call in most cases.
-std::int32_t randomReturnDelay() {
-    return -(nextRandom() * 3) / RandomMax;
+std::int32_t randomReturnDelay(RandomGenerator& random) {
+    return -(random.next() * 3) / RandomMax;
 }
 
 // Moves one axis when its turn has come.
@@ -42,19 +42,19 @@ void placePicture(RunContext& run, const Picture& picture, const ShowSettings& s
     SlideshowState& s = run.slideshow;
     if (settings.mode == ModeFloating) {
         FloatingState& f = run.floating;
-        f.floatDelayX = randomDelay();
-        f.floatDelayY = randomDelay();
+        f.floatDelayX = randomDelay(run.random);
+        f.floatDelayY = randomDelay(run.random);
         if (!s.firstFrame)
             return;
-        f.floatDirY = randomDirection();
-        f.floatDirX = randomDirection();
+        f.floatDirY = randomDirection(run.random);
+        f.floatDirX = randomDirection(run.random);
     }
     if (settings.position == PositionCentered) {
         s.pictureX = (s.clientWidth - picture.width) / 2;
         s.pictureY = (s.clientHeight - picture.height) / 2;
     } else {
-        s.pictureX = scaleRandom(nextRandom(), s.clientWidth - picture.width);
-        s.pictureY = scaleRandom(nextRandom(), s.clientHeight - picture.height);
+        s.pictureX = scaleRandom(run.random.next(), s.clientWidth - picture.width);
+        s.pictureY = scaleRandom(run.random.next(), s.clientHeight - picture.height);
     }
 }
 
@@ -68,23 +68,23 @@ void floatStep(RunContext& run, platform::WindowHandle, platform::CanvasHandle c
     if (x < 0) {
         x = 0;
         f.floatDirX = 1;
-        f.floatDelayX = randomDelay();
+        f.floatDelayX = randomDelay(run.random);
     }
     if (y < 0) {
         y = 0;
         f.floatDirY = 1;
-        f.floatDelayY = randomDelay();
+        f.floatDelayY = randomDelay(run.random);
     }
     // A picture wider than the area meets both edges on every step and ends at the far one.
     if (const std::int32_t limit = width - picture.width; x > limit) {
         x = limit;
         f.floatDirX = -1;
-        f.floatDelayX = randomReturnDelay();
+        f.floatDelayX = randomReturnDelay(run.random);
     }
     if (const std::int32_t limit = height - picture.height; y > limit) {
         y = limit;
         f.floatDirY = -1;
-        f.floatDelayY = randomReturnDelay();
+        f.floatDelayY = randomReturnDelay(run.random);
     }
 
     // The line runs one pixel outside the picture; being two pixels wide, it also covers the

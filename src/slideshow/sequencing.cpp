@@ -25,7 +25,8 @@ std::int32_t usableCount(std::int32_t pictureCount) {
 
 } // namespace
 
-void chooseFirstPicture(SlideshowState& s, std::int32_t pictureCount, const ShowSettings& settings) {
+void chooseFirstPicture(SlideshowState& s, RandomGenerator& random, std::int32_t pictureCount,
+                        const ShowSettings& settings) {
     const std::int32_t n = usableCount(pictureCount);
     s.shufflePos = 0;
     s.currentIndex = 0;
@@ -38,7 +39,7 @@ void chooseFirstPicture(SlideshowState& s, std::int32_t pictureCount, const Show
         s.currentIndex = n - 1;
         break;
     case OrderRandom:
-        shufflePictures(s, n);
+        shufflePictures(s, random, n);
         advanceIndex(s, n, settings);
         break;
     }
@@ -47,14 +48,14 @@ void chooseFirstPicture(SlideshowState& s, std::int32_t pictureCount, const Show
 // This is one pass of swaps in which each position is exchanged with one drawn from the whole
 // list, including itself and positions already visited. That is not a uniform shuffle (it
 // favours some orders), but it is the order the show has always had for a given seed.
-void shufflePictures(SlideshowState& s, std::int32_t pictureCount) {
+void shufflePictures(SlideshowState& s, RandomGenerator& random, std::int32_t pictureCount) {
     const std::int32_t n = usableCount(pictureCount);
     auto& order = s.shuffledOrder;
     for (std::int32_t i = 0; i < n; ++i)
         order[std::size_t(i)] = i;
     for (std::int32_t i = 0; i < n; ++i) {
         // j reaches n - 1 only for the top value of the generator.
-        const std::int32_t j = scaleRandom(nextRandom(), n - 1);
+        const std::int32_t j = scaleRandom(random.next(), n - 1);
         std::swap(order[std::size_t(i)], order[std::size_t(j)]);
     }
 }

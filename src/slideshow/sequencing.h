@@ -8,6 +8,7 @@
 #pragma once
 
 #include "archive/show_archive.h"
+#include "common/random.h"
 #include "settings/show_settings.h"
 
 #include <array>
@@ -35,13 +36,14 @@ struct SlideshowState {
 
 // Chooses the first picture of a show by `order`. Called once by the show start, after the
 // picture table has been read. In random order it builds the random order and takes its first
-// entry.
-void chooseFirstPicture(SlideshowState& s, std::int32_t pictureCount, const ShowSettings& settings);
+// entry, drawn from `random`.
+void chooseFirstPicture(SlideshowState& s, RandomGenerator& random, std::int32_t pictureCount,
+                        const ShowSettings& settings);
 
 // Moves currentIndex on to the picture after the one just shown.
 void advanceIndex(SlideshowState& s, std::int32_t pictureCount, const ShowSettings& settings);
 
-// Builds shuffledOrder for pictureCount pictures from the shared random generator.
-void shufflePictures(SlideshowState& s, std::int32_t pictureCount);
+// Builds shuffledOrder for pictureCount pictures from the show's random generator.
+void shufflePictures(SlideshowState& s, RandomGenerator& random, std::int32_t pictureCount);
 
 } // namespace showsaver

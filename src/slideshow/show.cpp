@@ -24,15 +24,15 @@ namespace showsaver {
 namespace {
 
 // Stops the sound that plays, and says so to whoever watches.
-void stopSound() {
-    const bool wasPlaying = soundPlayer().isPlaying();
-    soundPlayer().stop();
+void stopSound(RunContext& run) {
+    const bool wasPlaying = run.sound.isPlaying();
+    run.sound.stop();
     if (wasPlaying)
         reportShowEvent({ShowEventKind::SoundStop});
 }
 
 void playSound(RunContext& run, platform::WindowHandle window, const SoundRef& sound) {
-    soundPlayer().play(window, run.archive.modulePath(), sound);
+    run.sound.play(window, run.archive.modulePath(), sound);
     ShowEvent e{ShowEventKind::Sound};
     e.offset = sound.offset;
     e.length = sound.length;
@@ -45,13 +45,13 @@ void playSound(RunContext& run, platform::WindowHandle window, const SoundRef& s
 // halved, as Fit would halve it: it is fitted next in any case.
 void loadPicture(RunContext& run, std::int32_t index, FitTarget fit) {
     if (run.archive.pictureCount() == 0) {
-        currentPicture.clear();
-        currentPicture.loaded = 1;
-        currentPicture.failed = 1;
+        run.picture.clear();
+        run.picture.loaded = 1;
+        run.picture.failed = 1;
         return;
     }
     const PictureKind kind = run.archive.seekPicture(index);
-    currentPicture.load(kind, run.archive.stream(), fit);
+    run.picture.load(kind, run.archive.stream(), fit);
 }
 
 } // namespace
@@ -95,7 +95,7 @@ void showNextPicture(RunContext& run, platform::WindowHandle window,
     s.blockHeight = s.clientHeight / 50;
 
     loadPicture(run, s.currentIndex, FitTarget{s.targetWidth, s.targetHeight});
-    const bool composed = !currentPicture.failed;
+    const bool composed = !run.picture.failed;
 
     // The frame is composed completely off-screen before any of it reaches the screen.
     std::optional<platform::OffscreenFrame> frame;
@@ -104,10 +104,10 @@ void showNextPicture(RunContext& run, platform::WindowHandle window,
     if (composed) {
         // Whether to fit goes by the decoded full size, which the source size records even when
         // the picture arrived halved.
-        if (s.targetWidth < currentPicture.sourceWidth ||
-            s.targetHeight < currentPicture.sourceHeight || !trailer.noEnlarge())
-            currentPicture.resample(s.targetWidth, s.targetHeight);
-        currentPicture.buildHeader();
+        if (s.targetWidth < run.picture.sourceWidth ||
+            s.targetHeight < run.picture.sourceHeight || !trailer.noEnlarge())
+            run.picture.resample(s.targetWidth, s.targetHeight);
+        run.picture.buildHeader();
         frame.emplace(screen, platform::Size{s.clientWidth, s.clientHeight});
         frameCanvas = frame->canvas();
         if (run.display.paletteMode) {
@@ -116,20 +116,21 @@ void showNextPicture(RunContext& run, platform::WindowHandle window,
             platform::realizePalette(frameCanvas);
             platform::realizePalette(screen);
         }
-        fillBackground(window, frameCanvas, currentPicture, settings.mode, settings.background, 0);
-        placePicture(run, currentPicture, settings);
-        drawPicture(run.display, currentPicture, frameCanvas, s.pictureX, s.pictureY);
+        fillBackground(window, frameCanvas, run.picture, run.random, settings.mode,
+                       settings.background, 0);
+        placePicture(run, run.picture, settings);
+        drawPicture(run.display, run.picture, frameCanvas, s.pictureX, s.pictureY);
     }
 
-    chooseTransition(settings);
+    chooseTransition(run.transition, run.random, settings);
     ShowEvent shown{ShowEventKind::Frame};
     shown.index = s.currentIndex;
-    shown.failed = currentPicture.failed != 0;
-    shown.transition = static_cast<std::int32_t>(transitionState.currentTransition);
+    shown.failed = run.picture.failed != 0;
+    shown.transition = static_cast<std::int32_t>(run.transition.currentTransition);
     shown.x = s.pictureX;
     shown.y = s.pictureY;
-    shown.width = currentPicture.failed ? 0 : currentPicture.width;
-    shown.height = currentPicture.failed ? 0 : currentPicture.height;
+    shown.width = run.picture.failed ? 0 : run.picture.width;
+    shown.height = run.picture.failed ? 0 : run.picture.height;
     reportShowEvent(shown);
 
     if (settings.mute == 0 && (s.firstFrame || trailer.singleSoundFlag == 0)) {
@@ -137,15 +138,22 @@ void showNextPicture(RunContext& run, platform::WindowHandle window,
         s.currentSound =
             run.archive.pictureCount() > 0 ? run.archive.locateSound(entry) : SoundRef{};
         if (s.currentSound.present()) {
-            stopSound();
+            stopSound(run);
             playSound(run, window, s.currentSound);
         }
     }
 
-    const TransitionOutcome outcome = runTransition(
-        window, screen, frameCanvas, currentPicture, s.pictureX, s.pictureY, s.clientWidth,
-        s.clientHeight, settings.mode, transitionState.currentTransition, run.preview,
-        s.firstFrame ? FirstFrame::Yes : FirstFrame::No);
+    TransitionRequest request;
+    request.window = window;
+    request.screen = screen;
+    request.frame = frameCanvas;
+    request.client = {s.clientWidth, s.clientHeight};
+    request.picture = {s.pictureX, s.pictureY, run.picture.width, run.picture.height};
+    request.mode = settings.mode;
+    request.id = run.transition.currentTransition;
+    request.preview = run.preview;
+    request.firstFrame = s.firstFrame ? FirstFrame::Yes : FirstFrame::No;
+    const TransitionOutcome outcome = runTransition(run.transition, run.random, request);
     ShowEvent ended{ShowEventKind::TransitionEnd};
     ended.stoppedByMouse = outcome == TransitionOutcome::StoppedByMouse;
     reportShowEvent(ended);
@@ -160,7 +168,7 @@ void showNextPicture(RunContext& run, platform::WindowHandle window,
 void onShowTimer(RunContext& run, platform::WindowHandle window, std::uintptr_t timerId) {
     SlideshowState& s = run.slideshow;
     const ShowTrailer& trailer = run.archive.trailer();
-    if (trailer.singleSoundFlag != 0 && s.currentSound.present() && !soundPlayer().isPlaying())
+    if (trailer.singleSoundFlag != 0 && s.currentSound.present() && !run.sound.isPlaying())
         playSound(run, window, s.currentSound);
     if (timerId != ShowTimerId)
         return;
@@ -172,7 +180,7 @@ void onShowTimer(RunContext& run, platform::WindowHandle window, std::uintptr_t 
     } else {
         s.secondsShown = 1;
     }
-    if (trailer.waitForSoundFlag != 0 && soundPlayer().isPlaying()) {
+    if (trailer.waitForSoundFlag != 0 && run.sound.isPlaying()) {
         s.waitingForSound = true;
         return;
     }
@@ -189,7 +197,7 @@ bool onIdle(RunContext& run, platform::WindowHandle window) {
     }
     if (run.settings.live.mode == ModeFloating && run.preview == Preview::No) {
         const platform::WindowCanvas screen(window);
-        floatStep(run, window, screen.get(), currentPicture, s.clientWidth, s.clientHeight);
+        floatStep(run, window, screen.get(), run.picture, s.clientWidth, s.clientHeight);
         return true;
     }
     return false;
@@ -197,13 +205,13 @@ bool onIdle(RunContext& run, platform::WindowHandle window) {
 
 void startSlideshow(RunContext& run, platform::WindowHandle window, Preview preview) {
     run.preview = preview;
-    seedRandom(platform::timeOfDayMilliseconds());
+    run.random.seed(platform::timeOfDayMilliseconds());
     setupDisplay(run.display);
     run.archive.open();
     loadSettings(run.settings, run.archive);
     run.archive.readTables();
-    chooseFirstPicture(run.slideshow, run.archive.pictureCount(), run.settings.live);
-    transitionState.stepDelay = StandardStepDelay;
+    chooseFirstPicture(run.slideshow, run.random, run.archive.pictureCount(), run.settings.live);
+    run.transition.stepDelay = StandardStepDelay;
     run.slideshow.firstFrame = true;
     platform::setTimer(window, ShowTimerId, ShowTimerPeriodMs);
     onShowTimer(run, window, ShowTimerId);
@@ -211,8 +219,8 @@ void startSlideshow(RunContext& run, platform::WindowHandle window, Preview prev
 
 void stopSlideshow(RunContext& run, platform::WindowHandle window) {
     platform::killTimer(window, ShowTimerId);
-    stopSound();
-    currentPicture.clear();
+    stopSound(run);
+    run.picture.clear();
     releaseSparePixelBlocks();
     run.archive.close();
     // The palette is made in every depth class, so it is deleted in every one; deleting it in

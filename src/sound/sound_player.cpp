@@ -36,11 +36,6 @@ SoundPlayer::~SoundPlayer() {
     stop();
 }
 
-SoundPlayer& soundPlayer() {
-    static SoundPlayer player;
-    return player;
-}
-
 void SoundPlayer::play(platform::WindowHandle window, const std::string& path,
                        const SoundRef& sound) {
     play(window, path, sound.offset, sound.length, sound.midi ? SoundKind::Midi : SoundKind::Wave);

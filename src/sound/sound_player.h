@@ -192,7 +192,4 @@ class SoundPlayer {
     std::vector<std::string> staleTempFiles_;
 };
 
-// The program's one sound player.
-SoundPlayer& soundPlayer();
-
 } // namespace showsaver

@@ -25,11 +25,11 @@ void growGridStep(const EffectRun& e, std::int32_t k, std::int32_t n) {
 }
 
 // Every cell of the lattice, column by column, then shuffled.
-void fillCells(std::int32_t n) {
+void fillCells(RandomGenerator& random, std::int32_t n) {
     for (std::int32_t c = 0; c <= n; ++c)
         for (std::int32_t r = 0; r <= n; ++r)
             cells[std::size_t(c * (n + 1) + r)] = std::uint32_t(r) << 16 | std::uint32_t(c);
-    shuffleCells((n + 1) * (n + 1));
+    shuffleCells(random, (n + 1) * (n + 1));
 }
 
 void revealCell(const EffectRun& e, std::int32_t p, std::int32_t n) {
@@ -54,11 +54,11 @@ void gridCoarseStep(const EffectRun& e, std::int32_t k) {
     growGridStep(e, k, GridCoarseDivisions);
 }
 
-void prepareSpeckle(const EffectRun&) {
-    fillCells(SpeckleDivisions);
+void prepareSpeckle(const EffectRun& e) {
+    fillCells(*e.random, SpeckleDivisions);
 }
-void prepareBlocks(const EffectRun&) {
-    fillCells(BlocksDivisions);
+void prepareBlocks(const EffectRun& e) {
+    fillCells(*e.random, BlocksDivisions);
 }
 void speckleCell(const EffectRun& e, std::int32_t p) {
     revealCell(e, p, SpeckleDivisions);
@@ -69,10 +69,10 @@ void blocksCell(const EffectRun& e, std::int32_t p) {
 
 // Like the picture order, one pass in which every position is exchanged with one drawn from
 // the whole table, itself and those already visited included.
-void shuffleCells(std::int32_t count) {
+void shuffleCells(RandomGenerator& random, std::int32_t count) {
     const std::int32_t n = std::clamp(count, std::int32_t(0), std::int32_t(CellTableSize));
     for (std::int32_t i = 0; i < n; ++i) {
-        const std::int32_t j = scaleRandom(nextRandom(), n - 1);
+        const std::int32_t j = scaleRandom(random.next(), n - 1);
         std::swap(cells[std::size_t(i)], cells[std::size_t(j)]);
     }
 }

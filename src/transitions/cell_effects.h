@@ -43,8 +43,8 @@ void blocksCell(const EffectRun& e, std::int32_t p);
     return {0, (divisions + 1) * (divisions + 1) - 1, 16, Pacing::Pause, pauseMs};
 }
 
-// Shuffles the first `count` entries of the cell table with the shared generator.
-void shuffleCells(std::int32_t count);
+// Shuffles the first `count` entries of the cell table with the show's generator.
+void shuffleCells(RandomGenerator& random, std::int32_t count);
 
 // The cell table, for tests; it has no meaning between effects.
 [[nodiscard]] std::span<std::uint32_t, CellTableSize> cellTable();

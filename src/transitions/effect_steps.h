@@ -26,6 +26,8 @@ struct EffectRun {
     std::int32_t sx = 0;
     std::int32_t sy = 0;
     FirstFrame firstFrame = FirstFrame::No;
+    TransitionState* pacing = nullptr; // the pacing clock of the run
+    RandomGenerator* random = nullptr; // the show's generator, for the order of the cells
 
     // Frame pixels from `from` onto the screen rectangle `to`; the device clips.
     void copy(platform::Rect to, platform::Point from) const {
@@ -71,7 +73,7 @@ EffectEnd runSteps(const EffectRun& run, const StepPlan& plan, DrawStep&& drawSt
     const std::int32_t direction = plan.first > plan.last ? -1 : 1;
     for (std::int32_t step = plan.first;; step += direction) {
         if (plan.pacing == Pacing::StepDelay)
-            markStepStart();
+            markStepStart(*run.pacing);
         if (run.firstFrame == FirstFrame::No && step % plan.testEvery == 0 &&
             mouseMovePending(run.window))
             return EffectEnd::Stopped;
@@ -83,7 +85,7 @@ EffectEnd runSteps(const EffectRun& run, const StepPlan& plan, DrawStep&& drawSt
         if (paced || step == plan.last || (step + direction) % plan.testEvery == 0)
             platform::present(run.screen);
         if (plan.pacing == Pacing::StepDelay)
-            waitStepEnd(transitionState.stepDelay);
+            waitStepEnd(*run.pacing, run.pacing->stepDelay);
         else if (plan.pauseMs != 0)
             platform::sleepMs(plan.pauseMs);
         if (step == plan.last)

@@ -6,7 +6,6 @@
 
 namespace showsaver {
 
-TransitionState transitionState;
 
 namespace {
 
@@ -21,10 +20,6 @@ std::int32_t number(TransitionId id) {
 }
 
 } // namespace
-
-void resetTransitionState() {
-    transitionState = TransitionState{};
-}
 
 bool transitionEnabled(TransitionId id, const ShowSettings& settings) {
     const EffectRow* effect = findEffect(id);
@@ -41,13 +36,13 @@ TransitionId transitionForValue(std::int32_t value) {
     return TransitionId(1 + value * TransitionCount / (RandomMax + 1));
 }
 
-void chooseTransition(const ShowSettings& settings) {
-    TransitionId& current = transitionState.currentTransition;
+void chooseTransition(TransitionState& state, RandomGenerator& random, const ShowSettings& settings) {
+    TransitionId& current = state.currentTransition;
     if (settings.randomize != 0) {
         // Every draw is independent of the last choice and of the others, so a group of four ids
         // comes four times as often as a group of one.
         for (int draw = 0; draw < RandomDraws; ++draw) {
-            const TransitionId id = transitionForValue(nextRandom());
+            const TransitionId id = transitionForValue(random.next());
             if (transitionEnabled(id, settings)) {
                 current = id;
                 return;
@@ -70,12 +65,12 @@ void chooseTransition(const ShowSettings& settings) {
     current = TransitionId::None;
 }
 
-void markStepStart() {
-    transitionState.stepStart = platform::tickCount();
+void markStepStart(TransitionState& state) {
+    state.stepStart = platform::tickCount();
 }
 
-void waitStepEnd(std::uint32_t delay) {
-    while (platform::tickCount() - transitionState.stepStart <= delay) {
+void waitStepEnd(const TransitionState& state, std::uint32_t delay) {
+    while (platform::tickCount() - state.stepStart <= delay) {
     }
 }
 

@@ -2,6 +2,7 @@
 // and the pacing clock that gives every step of an effect the same minimum length.
 #pragma once
 
+#include "common/random.h"
 #include "settings/show_settings.h"
 
 #include <cstdint>
@@ -35,6 +36,7 @@ enum class TransitionId : std::int32_t {
 // The step length the show start sets, in milliseconds.
 inline constexpr std::uint32_t StandardStepDelay = 10;
 
+// One record of the run's context, used on the GUI thread only.
 struct TransitionState {
     // The last choice. It lives for the whole run, so the sequential order continues from one
     // picture to the next.
@@ -43,12 +45,6 @@ struct TransitionState {
     std::uint32_t stepDelay = 0; // minimum length of a step in ms; set by the show start
 };
 
-// The run's one instance, used on the GUI thread only.
-extern TransitionState transitionState;
-
-// Puts transitionState back to its program-start values.
-void resetTransitionState();
-
 // Whether the settings switch on the group that `id` belongs to. None and ids outside 1 to 19
 // belong to no group.
 [[nodiscard]] bool transitionEnabled(TransitionId id, const ShowSettings& settings);
@@ -56,16 +52,17 @@ void resetTransitionState();
 // The effect that one generator value (0 to 32767) stands for in the random order, 1 to 19.
 [[nodiscard]] TransitionId transitionForValue(std::int32_t value);
 
-// Chooses the effect of the next picture change into currentTransition: in sequence after the
-// last choice, or at random when `randomize` is set; None when no group is switched on.
-void chooseTransition(const ShowSettings& settings);
+// Chooses the effect of the next picture change into state.currentTransition: in sequence after
+// the last choice, or at random (from `random`) when `randomize` is set; None when no group is
+// switched on.
+void chooseTransition(TransitionState& state, RandomGenerator& random, const ShowSettings& settings);
 
 // The pacing clock. An effect step starts with markStepStart and ends with waitStepEnd, which
 // returns once more than `delay` ms of tick count have passed since the mark. The wait is a busy
 // loop on the tick counter, without sleeping or looking at the message queue, so the pace does
 // not depend on the timer resolution; the unsigned difference keeps it right across the
 // counter's wrap to 0.
-void markStepStart();
-void waitStepEnd(std::uint32_t delay);
+void markStepStart(TransitionState& state);
+void waitStepEnd(const TransitionState& state, std::uint32_t delay);
 
 } // namespace showsaver

@@ -30,10 +30,9 @@ bool mouseMovePending(platform::WindowHandle window) {
 
 namespace {
 
-TransitionOutcome drawTransition(const EffectRun& run, const Picture& picture,
-                                 std::int32_t pictureX, std::int32_t pictureY, std::int32_t mode,
-                                 TransitionId id, Preview preview) {
-    if (mode == ModeSlideShow || mode == ModeFloating || preview == Preview::Yes) {
+TransitionOutcome drawTransition(const EffectRun& run, const TransitionRequest& request) {
+    const std::int32_t mode = request.mode;
+    if (mode == ModeSlideShow || mode == ModeFloating || request.preview == Preview::Yes) {
         run.copyWhole();
         return TransitionOutcome::Finished;
     }
@@ -41,25 +40,24 @@ TransitionOutcome drawTransition(const EffectRun& run, const Picture& picture,
         if (run.firstFrame == FirstFrame::Yes)
             run.copyWhole();
         else
-            run.copyInPlace({pictureX, pictureY, picture.width, picture.height});
+            run.copyInPlace(request.picture);
         return TransitionOutcome::Finished;
     }
-    return runEffect(run, id) == EffectEnd::Stopped ? TransitionOutcome::StoppedByMouse
-                                                    : TransitionOutcome::Finished;
+    return runEffect(run, request.id) == EffectEnd::Stopped ? TransitionOutcome::StoppedByMouse
+                                                            : TransitionOutcome::Finished;
 }
 
 } // namespace
 
-TransitionOutcome runTransition(platform::WindowHandle window, platform::CanvasHandle screen,
-                                platform::CanvasHandle frame, const Picture& picture,
-                                std::int32_t pictureX, std::int32_t pictureY, std::int32_t width,
-                                std::int32_t height, std::int32_t mode, TransitionId id,
-                                Preview preview, FirstFrame firstFrame) {
-    const EffectRun run{window, screen, frame, width, height, width / 50, height / 50, firstFrame};
-    const TransitionOutcome outcome =
-        drawTransition(run, picture, pictureX, pictureY, mode, id, preview);
+TransitionOutcome runTransition(TransitionState& pacing, RandomGenerator& random,
+                                const TransitionRequest& request) {
+    const std::int32_t width = request.client.width, height = request.client.height;
+    const EffectRun run{request.window, request.screen, request.frame, width,
+                        height,         width / 50,     height / 50,   request.firstFrame,
+                        &pacing,        &random};
+    const TransitionOutcome outcome = drawTransition(run, request);
     // The composed frame as it stands at the end, final copies included.
-    platform::present(screen);
+    platform::present(request.screen);
     return outcome;
 }
 

@@ -19,24 +19,35 @@ namespace showsaver {
 enum class Preview : bool { No, Yes };
 enum class FirstFrame : bool { No, Yes };
 
-// Copies `frame` (a canvas the size of the client area, width × height) onto `screen`:
+// What one picture change brings onto the screen, and how the show stands while it does.
+struct TransitionRequest {
+    platform::WindowHandle window = 0; // whose queue is looked at for mouse movement
+    platform::CanvasHandle screen = platform::CanvasHandle::None;
+    // A canvas the size of the client area; it may be `screen` itself (a picture that did not
+    // load): the effect then moves what the screen shows.
+    platform::CanvasHandle frame = platform::CanvasHandle::None;
+    platform::Size client;  // width × height of the client area
+    platform::Rect picture; // where the picture stands in the frame, and its size
+    std::int32_t mode = ModeTransition;
+    TransitionId id = TransitionId::None;
+    Preview preview = Preview::No;
+    FirstFrame firstFrame = FirstFrame::No;
+};
+
+// Copies the request's frame onto its screen:
 // - Slide show and Floating modes, and every preview: the whole frame at once.
 // - Collage: the whole frame for the show's first frame, so the background covers the screen;
-//   afterwards only the picture's rectangle (pictureX, pictureY and the picture's size), so the
-//   earlier pictures stay around it.
+//   afterwards only the picture's rectangle, so the earlier pictures stay around it.
 // - Transition mode (and any other value): the effect `id`; None and ids outside 1 to 19 copy
 //   the whole frame.
 // While the show's first frame is shown no mouse test is made, so the first effect always runs
 // to its end; otherwise a mouse movement stops the effect at its next test, which the outcome
-// tells. `frame` may be `screen` itself (a picture that did not load): the effect then
-// moves what the screen shows.
+// tells. The steps are paced by `pacing`, whose step delay the show start sets; the cell effects
+// draw their order from `random`.
 enum class TransitionOutcome { Finished, StoppedByMouse };
 
-TransitionOutcome runTransition(platform::WindowHandle window, platform::CanvasHandle screen,
-                                platform::CanvasHandle frame, const Picture& picture,
-                                std::int32_t pictureX, std::int32_t pictureY, std::int32_t width,
-                                std::int32_t height, std::int32_t mode, TransitionId id,
-                                Preview preview, FirstFrame firstFrame);
+TransitionOutcome runTransition(TransitionState& pacing, RandomGenerator& random,
+                                const TransitionRequest& request);
 
 // True when a mouse movement for `window` waits in its queue; the message stays there.
 [[nodiscard]] bool mouseMovePending(platform::WindowHandle window);

@@ -11,27 +11,29 @@ namespace {
 // The generator is the classic one of the C runtime the show was built with; its first values
 // from seed 1 are well known.
 TEST(RandomTest, KnownSequences) {
-    seedRandom(1);
+    RandomGenerator random;
+    random.seed(1);
     const std::array<std::int32_t, 10> fromOne = {41,    18467, 6334,  26500, 19169,
                                                   15724, 11478, 29358, 26962, 24464};
     for (const std::int32_t expected : fromOne)
-        EXPECT_EQ(nextRandom(), expected);
-    seedRandom(0);
-    EXPECT_EQ(nextRandom(), 38);
-    EXPECT_EQ(nextRandom(), 7719);
+        EXPECT_EQ(random.next(), expected);
+    random.seed(0);
+    EXPECT_EQ(random.next(), 38);
+    EXPECT_EQ(random.next(), 7719);
 }
 
 TEST(RandomTest, SameSeedSameSequenceAndValuesStayInRange) {
-    seedRandom(999);
+    RandomGenerator random;
+    random.seed(999);
     std::array<std::int32_t, 2000> first{};
     for (auto& value : first) {
-        value = nextRandom();
+        value = random.next();
         ASSERT_GE(value, 0);
         ASSERT_LE(value, RandomMax);
     }
-    seedRandom(999);
+    random.seed(999);
     for (const std::int32_t value : first)
-        ASSERT_EQ(nextRandom(), value);
+        ASSERT_EQ(random.next(), value);
 }
 
 TEST(RandomTest, ScalingTruncatesAndReachesTheTopOnlyAtTheTopValue) {

@@ -62,7 +62,7 @@ class BackgroundFill : public testing::Test {
     // Fills and returns the colour of the client area, checking that it is all one colour.
     headless::Rgb fill(Picture& picture, std::int32_t mode, std::int32_t background,
                        platform::ColourRef colour = 0) {
-        fillBackground(Window, frame, picture, mode, background, colour);
+        fillBackground(Window, frame, picture, random, mode, background, colour);
         const headless::Rgb c = headless::pixel(frame, {0, 0});
         for (std::int32_t y = 0; y < 6; ++y)
             for (std::int32_t x = 0; x < 8; ++x)
@@ -72,6 +72,7 @@ class BackgroundFill : public testing::Test {
     }
 
     std::unique_ptr<headless::ScopedCanvas> canvas;
+    RandomGenerator random;
     platform::CanvasHandle frame = platform::CanvasHandle::None;
 };
 
@@ -110,13 +111,13 @@ TEST_F(BackgroundFill, DrawsThreeRandomValuesForEveryFrameInEveryMode) {
     test::makePicture(picture, 2, 2, test::Colour(0x808080));
     for (std::int32_t mode = 0; mode < 4; ++mode)
         for (std::int32_t background = 0; background < 5; ++background) {
-            seedRandom(77);
+            random.seed(77);
             for (int i = 0; i < 3; ++i)
-                (void)nextRandom();
-            const std::int32_t fourth = nextRandom();
-            seedRandom(77);
-            fillBackground(Window, frame, picture, mode, background, 0);
-            EXPECT_EQ(nextRandom(), fourth) << mode << "/" << background;
+                (void)random.next();
+            const std::int32_t fourth = random.next();
+            random.seed(77);
+            fillBackground(Window, frame, picture, random, mode, background, 0);
+            EXPECT_EQ(random.next(), fourth) << mode << "/" << background;
         }
 }
 
@@ -126,19 +127,19 @@ TEST_F(BackgroundFill, RandomChannelsComeInTheOrderRedGreenBlue) {
     // from whatever follows.
     const std::optional<std::uint32_t> seed = test::seedGiving({RandomMax, 16384});
     ASSERT_TRUE(seed);
-    seedRandom(*seed);
-    (void)nextRandom();
-    (void)nextRandom();
-    const headless::Rgb blue = headless::Rgb(nextRandom() * 256 / RandomMax % 256);
-    seedRandom(*seed);
+    random.seed(*seed);
+    (void)random.next();
+    (void)random.next();
+    const headless::Rgb blue = headless::Rgb(random.next() * 256 / RandomMax % 256);
+    random.seed(*seed);
     EXPECT_EQ(fill(picture, 0, BackgroundBright), 0x808000u | blue | 0x80);
-    seedRandom(*seed);
+    random.seed(*seed);
     EXPECT_EQ(fill(picture, 0, BackgroundDark), blue & 0x3F);
 }
 
 TEST_F(BackgroundFill, DarkAndBrightColoursStayInTheirRangesAndChangeEveryFrame) {
     Picture picture;
-    seedRandom(4242);
+    random.seed(4242);
     for (const std::int32_t background : {BackgroundDark, BackgroundBright}) {
         std::set<headless::Rgb> seen;
         for (int frameNumber = 0; frameNumber < 100; ++frameNumber) {

@@ -28,7 +28,7 @@ class Placement : public testing::Test {
   protected:
     void SetUp() override {
         headless::reset();
-        seedRandom(1);
+        random.seed(1);
     }
     void TearDown() override { releaseDisplayPalette(displayState); }
 
@@ -55,6 +55,7 @@ class Placement : public testing::Test {
     SlideshowState& slideshowState = run.slideshow;
     FloatingState& floatingState = run.floating;
     DisplayState& displayState = run.display;
+    RandomGenerator& random = run.random;
     ShowSettings settings;
 };
 
@@ -69,14 +70,14 @@ TEST_F(Placement, CentredPicturesStandInTheMiddleTruncated) {
         client(c.clientW, c.clientH);
         Picture picture;
         settings.position = PositionCentered;
-        seedRandom(5);
+        random.seed(5);
         placePicture(run, sized(picture, c.w, c.h), settings);
         EXPECT_EQ(position(), c.expected) << c.w << " on " << c.clientW;
-        seedRandom(5);
-        const std::int32_t untouched = nextRandom();
-        seedRandom(5);
+        random.seed(5);
+        const std::int32_t untouched = random.next();
+        random.seed(5);
         placePicture(run, picture, settings);
-        EXPECT_EQ(nextRandom(), untouched) << "no random value drawn";
+        EXPECT_EQ(random.next(), untouched) << "no random value drawn";
     }
 }
 
@@ -90,7 +91,7 @@ TEST_F(Placement, ScatteredPicturesSpanFromTheNearToTheFarEdge) {
     settings.position = PositionScattered;
     for (const Case c : {Case{0, 640, 480, {0, 0}}, Case{RandomMax, 640, 480, {384, 288}},
                          Case{RandomMax, 1100, 800, {-76, -32}}, Case{0, 1100, 800, {0, 0}}}) {
-        ASSERT_TRUE(test::seedFor({c.r, c.r})) << c.r;
+        ASSERT_TRUE(test::seedFor(random, {c.r, c.r})) << c.r;
         Picture picture;
         placePicture(run, sized(picture, c.w, c.h), settings);
         EXPECT_EQ(position(), c.expected) << c.r << " with " << c.w;
@@ -105,11 +106,11 @@ TEST_F(Placement, FloatingFirstFrameDrawsDelaysThenDirectionsThenThePosition) {
     // Delays from 32767 and 0; then the vertical direction, then the horizontal one.
     const auto seed = test::seedGiving({RandomMax, 0});
     ASSERT_TRUE(seed);
-    seedRandom(*seed);
+    random.seed(*seed);
     std::vector<std::int32_t> values;
     for (int i = 0; i < 5; ++i)
-        values.push_back(nextRandom());
-    seedRandom(*seed);
+        values.push_back(random.next());
+    random.seed(*seed);
     Picture picture;
     placePicture(run, sized(picture, 640, 480), settings);
     EXPECT_EQ(floatingState.floatDelayX, 3);
@@ -117,13 +118,13 @@ TEST_F(Placement, FloatingFirstFrameDrawsDelaysThenDirectionsThenThePosition) {
     EXPECT_EQ(floatingState.floatDirY, values[2] <= 16383 ? -1 : 1);
     EXPECT_EQ(floatingState.floatDirX, values[3] <= 16383 ? -1 : 1);
     EXPECT_EQ(position(), (platform::Point{192, 144}));
-    EXPECT_EQ(nextRandom(), values[4]);
+    EXPECT_EQ(random.next(), values[4]);
 
     // Later pictures keep the position and the directions and get fresh delays only.
     slideshowState.firstFrame = false;
     settings.position = PositionScattered;
     const FloatingState before = floatingState;
-    ASSERT_TRUE(test::seedFor({0, RandomMax}));
+    ASSERT_TRUE(test::seedFor(random, {0, RandomMax}));
     placePicture(run, sized(picture, 10, 10), settings);
     EXPECT_EQ(floatingState.floatDelayX, 0);
     EXPECT_EQ(floatingState.floatDelayY, 3);
@@ -138,11 +139,11 @@ TEST_F(Placement, FloatingDirectionsComeVerticalFirstAndCoverAllFourDiagonals) {
     std::set<std::pair<std::int32_t, std::int32_t>> seen;
     Picture picture;
     for (std::uint32_t seed = 0; seed < 40; ++seed) {
-        seedRandom(seed);
+        random.seed(seed);
         std::int32_t v[4];
         for (std::int32_t& value : v)
-            value = nextRandom();
-        seedRandom(seed);
+            value = random.next();
+        random.seed(seed);
         slideshowState.firstFrame = true;
         placePicture(run, sized(picture, 100, 100), settings);
         EXPECT_EQ(floatingState.floatDelayX, v[0] * 3 / RandomMax) << seed;
@@ -206,14 +207,14 @@ TEST_F(Placement, EdgesTurnThePictureAndDrawANewDelay) {
         floatingState = {c.dirX, c.dirY, -1, -1, 0, 0};
         slideshowState.pictureX = c.start.x;
         slideshowState.pictureY = c.start.y;
-        ASSERT_TRUE(test::seedFor({c.r, 12345}));
+        ASSERT_TRUE(test::seedFor(random, {c.r, 12345}));
         step(picture);
         EXPECT_EQ(position(), c.end) << c.what;
         EXPECT_EQ(floatingState.floatDirX, c.endDirX) << c.what;
         EXPECT_EQ(floatingState.floatDirY, c.endDirY) << c.what;
         EXPECT_EQ(floatingState.floatDelayX, c.delayX) << c.what;
         EXPECT_EQ(floatingState.floatDelayY, c.delayY) << c.what;
-        EXPECT_EQ(nextRandom(), 12345) << c.what << ": one value per bounce";
+        EXPECT_EQ(random.next(), 12345) << c.what << ": one value per bounce";
     }
 }
 
@@ -225,16 +226,16 @@ TEST_F(Placement, APictureWiderThanTheClientIsHeldAtTheFarEdgeLimit) {
     slideshowState.pictureX = -30;
     slideshowState.pictureY = 10;
     for (int call = 0; call < 20; ++call) {
-        seedRandom(std::uint32_t(call));
-        (void)nextRandom();
-        (void)nextRandom();
-        const std::int32_t third = nextRandom();
-        seedRandom(std::uint32_t(call));
+        random.seed(std::uint32_t(call));
+        (void)random.next();
+        (void)random.next();
+        const std::int32_t third = random.next();
+        random.seed(std::uint32_t(call));
         step(picture);
         EXPECT_EQ(slideshowState.pictureX, -30) << call;
         EXPECT_EQ(floatingState.floatDirX, -1) << call;
         // Both horizontal edges meet it on every step, and each draws a value.
-        EXPECT_EQ(nextRandom(), third) << call;
+        EXPECT_EQ(random.next(), third) << call;
     }
 }
 
@@ -281,7 +282,7 @@ TEST_F(Placement, TheFrameLineLeavesNoTrail) {
         displayState = DisplayState{};
         setupDisplay(displayState);
         floatingState = FloatingState{};
-        seedRandom(99);
+        random.seed(99);
         client(48, 36);
         settings.mode = ModeFloating;
         settings.position = PositionCentered;

@@ -20,14 +20,14 @@ ShowSettings withOrder(std::int32_t order) {
 
 class SequencingTest : public testing::Test {
   protected:
-    void SetUp() override { seedRandom(1); }
+    void SetUp() override { random.seed(1); }
 
     // The pictures of the first `frames` frames of a show: the first choice, then one advance
     // after every frame.
     std::vector<std::int32_t> frames(std::int32_t pictureCount, std::int32_t order,
                                             int count) {
         const ShowSettings settings = withOrder(order);
-        chooseFirstPicture(slideshowState, pictureCount, settings);
+        chooseFirstPicture(slideshowState, random, pictureCount, settings);
         std::vector<std::int32_t> shown;
         for (int i = 0; i < count; ++i) {
             shown.push_back(slideshowState.currentIndex);
@@ -37,6 +37,7 @@ class SequencingTest : public testing::Test {
     }
 
     SlideshowState slideshowState; // fresh for every test
+    RandomGenerator random;
 };
 
 struct OrderCase {
@@ -51,7 +52,7 @@ class OrderSequence : public SequencingTest, public testing::WithParamInterface<
 
 TEST_P(OrderSequence, FramesShowPicturesInOrder) {
     const OrderCase& c = GetParam();
-    seedRandom(c.seed);
+    random.seed(c.seed);
     EXPECT_EQ(frames(c.pictureCount, c.order, int(c.expected.size())), c.expected);
 }
 
@@ -83,12 +84,12 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<OrderCase>& info) { return info.param.name; });
 
 TEST_F(SequencingTest, TopDrawSeedReallyDrawsTheTopValueFirst) {
-    seedRandom(30091);
-    EXPECT_EQ(nextRandom(), RandomMax);
+    random.seed(30091);
+    EXPECT_EQ(random.next(), RandomMax);
 }
 
 TEST_F(SequencingTest, OnePictureRandomOrderKeepsShufflePosAtZero) {
-    chooseFirstPicture(slideshowState, 1, withOrder(2));
+    chooseFirstPicture(slideshowState, random, 1, withOrder(2));
     EXPECT_EQ(slideshowState.shuffledOrder[0], 0);
     EXPECT_EQ(slideshowState.shufflePos, 0);
     advanceIndex(slideshowState, 1, withOrder(2));
@@ -112,25 +113,25 @@ TEST_F(SequencingTest, RandomOrderIsAPermutationRepeatedWithoutReshuffling) {
 }
 
 TEST_F(SequencingTest, SameSeedSameOrderOtherSeedOtherOrder) {
-    seedRandom(417);
+    random.seed(417);
     const std::vector<std::int32_t> first = frames(50, 2, 50);
     slideshowState = SlideshowState{};
-    seedRandom(417);
+    random.seed(417);
     EXPECT_EQ(frames(50, 2, 50), first);
     slideshowState = SlideshowState{};
-    seedRandom(418);
+    random.seed(418);
     EXPECT_NE(frames(50, 2, 50), first);
 }
 
 // The shuffle draws one value per position: a show of n pictures takes n values.
 TEST_F(SequencingTest, ShuffleTakesOneValuePerPicture) {
-    seedRandom(5);
-    shufflePictures(slideshowState, 37);
-    const std::int32_t after = nextRandom();
-    seedRandom(5);
+    random.seed(5);
+    shufflePictures(slideshowState, random, 37);
+    const std::int32_t after = random.next();
+    random.seed(5);
     for (int i = 0; i < 37; ++i)
-        (void)nextRandom();
-    EXPECT_EQ(nextRandom(), after);
+        (void)random.next();
+    EXPECT_EQ(random.next(), after);
 }
 
 // An empty show never reaches into a table, whatever the order and however long it runs.
@@ -138,9 +139,9 @@ TEST_F(SequencingTest, EmptyShowKeepsEveryIndexInRange) {
     for (const std::int32_t order : {0, 1, 2}) {
         slideshowState = SlideshowState{};
         const ShowSettings settings = withOrder(order);
-        seedRandom(1);
-        chooseFirstPicture(slideshowState, 0, settings);
-        EXPECT_EQ(nextRandom(), 41) << "an empty shuffle draws nothing";
+        random.seed(1);
+        chooseFirstPicture(slideshowState, random, 0, settings);
+        EXPECT_EQ(random.next(), 41) << "an empty shuffle draws nothing";
         for (int frame = 0; frame < 2 * MaxPictures + 5; ++frame) {
             ASSERT_EQ(slideshowState.currentIndex, 0) << "order " << order;
             ASSERT_EQ(slideshowState.shufflePos, 0) << "order " << order;
@@ -153,7 +154,7 @@ TEST_F(SequencingTest, ChoosingTheFirstPictureLeavesTheCycleCountersAlone) {
     slideshowState.secondsShown = 4;
     slideshowState.waitingForSound = true;
     slideshowState.currentSound = {10, 20, true};
-    chooseFirstPicture(slideshowState, 5, withOrder(2));
+    chooseFirstPicture(slideshowState, random, 5, withOrder(2));
     EXPECT_EQ(slideshowState.secondsShown, 4);
     EXPECT_TRUE(slideshowState.waitingForSound);
     EXPECT_EQ(slideshowState.currentSound.length, 20u);

@@ -32,8 +32,9 @@ TEST(Win32Floating, TheFrameLineLeavesNoTrail) {
 
     RunContext run;
     SlideshowState& slideshowState = run.slideshow;
+    RandomGenerator& random = run.random;
     classifyDisplay(run.display, 32);
-    seedRandom(99);
+    random.seed(99);
     slideshowState.clientWidth = W;
     slideshowState.clientHeight = H;
     slideshowState.firstFrame = true;

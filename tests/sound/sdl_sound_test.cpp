@@ -87,7 +87,7 @@ class SdlSound : public ::testing::Test {
         sdl::setSoundFont(sdl::DefaultSoundFont);
     }
     void TearDown() override {
-        soundPlayer().reset();
+        player.reset();
         sdl::shutDownSequencer();
         sdl::shutDownWindows();
         if (savedTmpdir.empty())
@@ -110,6 +110,7 @@ class SdlSound : public ::testing::Test {
     std::vector<std::uint8_t> received() const { return test::readFile(output); }
 
     test::TempDir dir;
+    SoundPlayer player; // fresh for every test
     std::string savedTmpdir;
     std::string output = dir.file("device.raw");
 };
@@ -129,13 +130,13 @@ TEST_F(SdlSound, TheDeviceReceivesTheWaveFilesSamplesUnchanged) {
         const std::string path = dir.file("sound.wav");
         test::writeFile(path, waveFile(f, f.rate * 5 / 2, samples));
 
-        soundPlayer().play(0, path, 0, 0, SoundKind::Wave);
-        EXPECT_EQ(soundPlayer().isPlaying(), f.playable);
+        player.play(0, path, 0, 0, SoundKind::Wave);
+        EXPECT_EQ(player.isPlaying(), f.playable);
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (soundPlayer().isPlaying() && std::chrono::steady_clock::now() < deadline)
+        while (player.isPlaying() && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        ASSERT_FALSE(soundPlayer().isPlaying()) << "the sound never ended";
-        soundPlayer().stop();
+        ASSERT_FALSE(player.isPlaying()) << "the sound never ended";
+        player.stop();
 
         const std::vector<std::uint8_t> got = received();
         if (!f.playable) {
@@ -233,11 +234,11 @@ TEST_F(SdlSound, AMidiTuneSoundsAndItsEndReachesTheWindow) {
     const std::string path = dir.file("tune.mid");
     test::writeFile(path, test::tinyMidi());
 
-    soundPlayer().play(window, path, 0, static_cast<std::uint32_t>(test::tinyMidi().size()),
+    player.play(window, path, 0, static_cast<std::uint32_t>(test::tinyMidi().size()),
                        SoundKind::Midi);
-    ASSERT_TRUE(soundPlayer().isPlaying());
-    ASSERT_TRUE(soundPlayer().tempFileExists());
-    const std::string temporary = soundPlayer().tempPath();
+    ASSERT_TRUE(player.isPlaying());
+    ASSERT_TRUE(player.tempFileExists());
+    const std::string temporary = player.tempPath();
     EXPECT_EQ(temporary.rfind(dir.path().string(), 0), 0u) << temporary;
 
     platform::WindowMessage message;
@@ -247,9 +248,9 @@ TEST_F(SdlSound, AMidiTuneSoundsAndItsEndReachesTheWindow) {
     ASSERT_EQ(message.message, msg::MciNotify) << "no end notice within ten seconds";
     EXPECT_EQ(message.window, window);
     EXPECT_EQ(message.wParam, platform::MciNotifySuccessful);
-    EXPECT_EQ(static_cast<platform::SequencerDevice>(message.lParam), soundPlayer().midiDevice());
+    EXPECT_EQ(static_cast<platform::SequencerDevice>(message.lParam), player.midiDevice());
 
-    soundPlayer().stop();
+    player.stop();
     EXPECT_FALSE(std::filesystem::exists(temporary));
     sdl::shutDownSequencer(); // closes the device, so its file is complete
 
@@ -302,10 +303,10 @@ TEST_F(SdlSound, WithoutASoundFontOrAMidiFileNothingPlaysAndNothingIsLeft) {
                           Case{"not a MIDI file", sdl::DefaultSoundFont, notMidi}}) {
         SCOPED_TRACE(c.what);
         sdl::setSoundFont(c.soundFont);
-        soundPlayer().play(window, c.file, 0, 34, SoundKind::Midi);
-        EXPECT_FALSE(soundPlayer().isPlaying());
-        soundPlayer().stop(); // the file the sequencer refused goes
-        EXPECT_FALSE(soundPlayer().tempFileExists());
+        player.play(window, c.file, 0, 34, SoundKind::Midi);
+        EXPECT_FALSE(player.isPlaying());
+        player.stop(); // the file the sequencer refused goes
+        EXPECT_FALSE(player.tempFileExists());
     }
     std::vector<std::string> left;
     for (const auto& entry : std::filesystem::directory_iterator(dir.path()))

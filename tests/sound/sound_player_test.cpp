@@ -716,15 +716,15 @@ TEST_F(SoundPlayerTest, StopWithNothingPlayingChangesNothing) {
     expectNothingHeld();
 }
 
-TEST_F(MidiPlayerTest, TheProgramsPlayerResetsToItsStartState) {
+TEST_F(MidiPlayerTest, ResetPutsThePlayerBackToItsStartState) {
     const Bytes midi = test::tinyMidi();
-    soundPlayer().play(Window, path, placeSound(midi), static_cast<std::uint32_t>(midi.size()),
-                       SoundKind::Midi);
-    EXPECT_TRUE(soundPlayer().isPlaying());
-    soundPlayer().reset();
-    EXPECT_FALSE(soundPlayer().isPlaying());
-    EXPECT_FALSE(soundPlayer().tempFileExists());
-    EXPECT_EQ(soundPlayer().notifyWindow(), 0u);
+    player.play(Window, path, placeSound(midi), static_cast<std::uint32_t>(midi.size()),
+                SoundKind::Midi);
+    EXPECT_TRUE(player.isPlaying());
+    player.reset();
+    EXPECT_FALSE(player.isPlaying());
+    EXPECT_FALSE(player.tempFileExists());
+    EXPECT_EQ(player.notifyWindow(), 0u);
 }
 
 // --- Threads ---

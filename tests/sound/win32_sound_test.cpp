@@ -46,8 +46,7 @@ TEST(Win32Sound, WaveSoundPlaysToItsEnd) {
     file.insert(file.end(), wav.begin(), wav.end());
     test::writeFile(path, file);
 
-    SoundPlayer& player = soundPlayer();
-    player.reset();
+    SoundPlayer player;
     player.play(0, path, 100, static_cast<std::uint32_t>(wav.size()), SoundKind::Wave);
     ASSERT_TRUE(player.isPlaying()) << "the wave output did not open";
     const auto start = std::chrono::steady_clock::now();
@@ -75,8 +74,7 @@ TEST(Win32Sound, SoundsAreReadFromAFolderNamedInAnyScript) {
     const std::u8string name = file.u8string();
     const std::string path(name.begin(), name.end()); // UTF-8, as the platform holds paths
 
-    SoundPlayer& player = soundPlayer();
-    player.reset();
+    SoundPlayer player;
     player.play(0, path, 0, static_cast<std::uint32_t>(wav.size()), SoundKind::Wave);
     EXPECT_TRUE(player.waveFileOpen()) << "the WAV was not opened by its wide path";
     player.play(0, path, static_cast<std::uint32_t>(wav.size()),
@@ -89,15 +87,16 @@ TEST(Win32Sound, SoundsAreReadFromAFolderNamedInAnyScript) {
 // A window that hands the player's end timer on, as the saver window does, and counts the
 // sequencer's notices (none is expected under Wine without a synthesizer).
 int endNotices = 0, abortNotices = 0;
+SoundPlayer* tunePlayer = nullptr; // the player the test's window works for
 LRESULT CALLBACK tuneWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_TIMER && wParam == MidiEndTimerId)
-        soundPlayer().onMidiEndTimer();
+        tunePlayer->onMidiEndTimer();
     if (message == MM_MCINOTIFY) {
         if (wParam == MCI_NOTIFY_ABORTED) {
             ++abortNotices;
         } else {
             ++endNotices;
-            soundPlayer().stop();
+            tunePlayer->stop();
         }
     }
     return DefWindowProcA(window, message, wParam, lParam);
@@ -122,8 +121,8 @@ TEST(Win32Sound, MidiTuneEndsEvenWithoutANotice) {
                                   c.hInstance, nullptr);
     ASSERT_NE(window, nullptr);
 
-    SoundPlayer& player = soundPlayer();
-    player.reset();
+    SoundPlayer player;
+    tunePlayer = &player;
     endNotices = abortNotices = 0;
     const auto start = std::chrono::steady_clock::now();
     player.play(reinterpret_cast<platform::WindowHandle>(window), path, 100,
@@ -147,6 +146,7 @@ TEST(Win32Sound, MidiTuneEndsEvenWithoutANotice) {
                 took, endNotices, abortNotices);
     player.reset();
     DestroyWindow(window);
+    tunePlayer = nullptr;
 }
 
 } // namespace

@@ -1,4 +1,4 @@
-// Seeds for the shared random generator that make it hand out chosen values.
+// Seeds for the show's random generator that make it hand out chosen values.
 #pragma once
 
 #include "common/random.h"
@@ -32,11 +32,11 @@ inline std::optional<std::uint32_t> seedGiving(std::initializer_list<std::int32_
     return std::nullopt;
 }
 
-// Seeds the generator so that its next values are `values`; false when no seed gives them.
-[[nodiscard]] inline bool seedFor(std::initializer_list<std::int32_t> values) {
+// Seeds `random` so that its next values are `values`; false when no seed gives them.
+[[nodiscard]] inline bool seedFor(RandomGenerator& random, std::initializer_list<std::int32_t> values) {
     const std::optional<std::uint32_t> seed = seedGiving(values);
     if (seed)
-        seedRandom(*seed);
+        random.seed(*seed);
     return seed.has_value();
 }
 

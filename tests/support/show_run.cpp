@@ -5,6 +5,7 @@
 #include "platform/headless/headless_registry.h"
 #include "platform/headless/headless_sound.h"
 #include "shell/entry.h"
+#include "shell/run_context.h"
 #include "toolkit/headless_run.h"
 
 #include <gtest/gtest.h>
@@ -40,10 +41,9 @@ PngImage solid(int width, int height, std::uint8_t r, std::uint8_t g, std::uint8
 } // namespace
 
 ShowRun::ShowRun() {
-    resetRunningShow();
+    headless::reset();
     headless::setScreen({200, 150}, 32);
     headless::setCursorPosition({100, 75});
-    followVirtualTimeWithSound();
     headless::setSequenceDuration(3000);
     allEvents().clear();
     recording = &allEvents();
@@ -57,8 +57,7 @@ ShowRun::ShowRun() {
 ShowRun::~ShowRun() {
     setShowEventSink(nullptr);
     recording = nullptr;
-    stopFollowingVirtualTime();
-    resetRunningShow();
+    headless::reset();
 }
 
 std::string ShowRun::wavFile(std::uint32_t milliseconds) {
@@ -110,7 +109,10 @@ void ShowRun::run(const std::string& commandSwitch, std::uint32_t endMs) {
         writeShow();
     headless::setCommandLine("\"" + showPath + "\" " + commandSwitch);
     headless::setRunEnd(endMs);
-    EXPECT_EQ(runShowsaver(), 0);
+    RunContext context; // a fresh run, as a program start has
+    followVirtualTimeWithSound(context.sound);
+    EXPECT_EQ(runShowsaver(context), 0);
+    stopFollowingVirtualTime();
 }
 
 const std::vector<TimedEvent>& ShowRun::events() const {

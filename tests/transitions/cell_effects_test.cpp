@@ -20,18 +20,18 @@ using test::EffectFixture;
 
 class CellEffectsTest : public testing::Test, protected EffectFixture {
   protected:
-    void SetUp() override { seedRandom(1); }
+    void SetUp() override { random.seed(1); }
 };
 
 TEST_F(CellEffectsTest, ShufflingOneCellLeavesTheTableAlone) {
     auto table = cellTable();
     table[0] = 0x00050007;
     table[1] = 0x00010002;
-    shuffleCells(1);
+    shuffleCells(random, 1);
     EXPECT_EQ(table[0], 0x00050007u);
     EXPECT_EQ(table[1], 0x00010002u);
     // Two cells: the first swap keeps them, the second exchanges them.
-    shuffleCells(2);
+    shuffleCells(random, 2);
     EXPECT_EQ(table[0], 0x00010002u);
     EXPECT_EQ(table[1], 0x00050007u);
 }
@@ -40,18 +40,18 @@ TEST_F(CellEffectsTest, ShuffleIsAPermutationTakingOneValuePerCell) {
     auto table = cellTable();
     for (std::uint32_t i = 0; i < 441; ++i)
         table[i] = i;
-    seedRandom(3);
-    shuffleCells(441);
-    const std::int32_t after = nextRandom();
+    random.seed(3);
+    shuffleCells(random, 441);
+    const std::int32_t after = random.next();
     std::vector<std::uint32_t> shuffled(table.begin(), table.begin() + 441);
     EXPECT_FALSE(std::is_sorted(shuffled.begin(), shuffled.end()));
     std::sort(shuffled.begin(), shuffled.end());
     for (std::uint32_t i = 0; i < 441; ++i)
         ASSERT_EQ(shuffled[i], i);
-    seedRandom(3);
+    random.seed(3);
     for (int i = 0; i < 441; ++i)
-        (void)nextRandom();
-    EXPECT_EQ(nextRandom(), after);
+        (void)random.next();
+    EXPECT_EQ(random.next(), after);
 }
 
 // Column and row of every copied cell, recovered from its rectangle.

@@ -53,8 +53,8 @@ class EffectFixture {
         screen_.reset();
         frame_.reset();
         headless::reset();
-        resetTransitionState();
-        transitionState.stepDelay = StandardStepDelay;
+        pacing = TransitionState{};
+        pacing.stepDelay = StandardStepDelay;
         size_ = size;
         screen_ = std::make_unique<headless::ScopedCanvas>(size);
         frame_ = std::make_unique<headless::ScopedCanvas>(size);
@@ -64,8 +64,23 @@ class EffectFixture {
 
     TransitionOutcome run(TransitionId id, FirstFrame firstFrame,
                           std::int32_t mode = ModeTransition, Preview preview = Preview::No) {
-        return runTransition(SaverWindow, screen(), frame(), picture_, pictureX, pictureY,
-                             size_.width, size_.height, mode, id, preview, firstFrame);
+        return runTransition(pacing, random, request(id, firstFrame, mode, preview, frame()));
+    }
+
+    // The request the show would make for this fixture's screen, picture and `frame`.
+    TransitionRequest request(TransitionId id, FirstFrame firstFrame, std::int32_t mode,
+                              Preview preview, platform::CanvasHandle frame) const {
+        TransitionRequest r;
+        r.window = SaverWindow;
+        r.screen = screen();
+        r.frame = frame;
+        r.client = size_;
+        r.picture = {pictureX, pictureY, picture_.width, picture_.height};
+        r.mode = mode;
+        r.id = id;
+        r.preview = preview;
+        r.firstFrame = firstFrame;
+        return r;
     }
 
     platform::CanvasHandle screen() const { return *screen_; }
@@ -75,6 +90,8 @@ class EffectFixture {
     std::vector<headless::Rgb> newFrame() const { return test::picture(size_, newPixel); }
     std::vector<headless::Rgb> oldScreen() const { return test::picture(size_, oldPixel); }
 
+    TransitionState pacing;
+    RandomGenerator random; // the show's generator, as the effects draw from it
     Picture picture_;
     std::int32_t pictureX = 0;
     std::int32_t pictureY = 0;

@@ -171,7 +171,7 @@ const std::vector<EffectSteps> Steps = {
 class EffectStepsTest : public testing::TestWithParam<EffectSteps>, protected test::EffectFixture {
   protected:
     void SetUp() override {
-        seedRandom(1);
+        random.seed(1);
         prepare({203, 117});
     }
 };
@@ -201,6 +201,7 @@ struct CellCase {
 };
 
 TEST(CellStepsTest, EachCopyIsTheCellTheShuffledTableNames) {
+    RandomGenerator random;
     for (const CellCase c :
          {CellCase{TransitionId::Speckle, 250, 1, 1}, CellCase{TransitionId::Blocks, 20, 11, 6}}) {
         SCOPED_TRACE(c.divisions);
@@ -208,12 +209,12 @@ TEST(CellStepsTest, EachCopyIsTheCellTheShuffledTableNames) {
         auto table = cellTable();
         for (std::int32_t i = 0; i < count; ++i)
             table[std::size_t(i)] = std::uint32_t(i);
-        seedRandom(7);
-        shuffleCells(count);
+        random.seed(7);
+        shuffleCells(random, count);
         const std::vector<std::uint32_t> position(table.begin(), table.begin() + count);
 
         test::EffectFixture fixture;
-        seedRandom(7);
+        fixture.random.seed(7); // the generator the show hands the effect
         fixture.prepare({203, 117});
         fixture.run(c.id, FirstFrame::Yes);
         const std::vector<headless::Operation> made = copies();

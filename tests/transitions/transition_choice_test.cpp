@@ -28,10 +28,11 @@ ShowSettings with(const std::vector<std::string>& switches) {
 const std::vector<std::string> AllGroups = {"slide", "fingers", "tfingers", "weave", "zoom",
                                             "wiper", "speckle", "blocks",   "grid",  "shutter"};
 
-std::vector<std::int32_t> choices(const ShowSettings& settings, int count) {
+std::vector<std::int32_t> choices(TransitionState& transitionState, RandomGenerator& random,
+                                  const ShowSettings& settings, int count) {
     std::vector<std::int32_t> made;
     for (int i = 0; i < count; ++i) {
-        chooseTransition(settings);
+        chooseTransition(transitionState, random, settings);
         made.push_back(static_cast<std::int32_t>(transitionState.currentTransition));
     }
     return made;
@@ -40,10 +41,12 @@ std::vector<std::int32_t> choices(const ShowSettings& settings, int count) {
 class TransitionChoiceTest : public testing::Test {
   protected:
     void SetUp() override {
-        resetTransitionState();
         headless::reset();
-        seedRandom(1);
+        random.seed(1);
     }
+
+    TransitionState transitionState; // fresh for every test
+    RandomGenerator random;
 };
 
 TEST_F(TransitionChoiceTest, EachGroupSwitchesItsOwnIds) {
@@ -60,8 +63,8 @@ TEST_F(TransitionChoiceTest, EachGroupSwitchesItsOwnIds) {
         {"blocks", {19}},
     }};
     for (const auto& [group, ids] : groups) {
-        resetTransitionState();
-        EXPECT_EQ(choices(with({group}), int(ids.size()) + 1), [&] {
+        transitionState = TransitionState{};
+        EXPECT_EQ(choices(transitionState, random, with({group}), int(ids.size()) + 1), [&] {
             auto expected = ids;
             expected.push_back(ids.front());
             return expected;
@@ -82,7 +85,7 @@ class SequentialOrder : public TransitionChoiceTest,
 TEST_P(SequentialOrder, RunsThroughTheEnabledIds) {
     const SequenceCase& c = GetParam();
     transitionState.currentTransition = TransitionId(c.start);
-    EXPECT_EQ(choices(with(c.switches), int(c.expected.size())), c.expected);
+    EXPECT_EQ(choices(transitionState, random, with(c.switches), int(c.expected.size())), c.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -103,25 +106,25 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(TransitionChoiceTest, AllSwitchesOffGivesNoneInBothOrdersThenRecovers) {
     ShowSettings off;
     transitionState.currentTransition = TransitionId::ZoomFromEdges;
-    chooseTransition(off);
+    chooseTransition(transitionState, random, off);
     EXPECT_EQ(transitionState.currentTransition, TransitionId::None);
     // The next choice after None starts again from 1.
-    EXPECT_EQ(choices(with({"zoom"}), 1), std::vector<std::int32_t>{10});
+    EXPECT_EQ(choices(transitionState, random, with({"zoom"}), 1), std::vector<std::int32_t>{10});
 
     off.randomize = 1;
-    seedRandom(77);
-    chooseTransition(off);
+    random.seed(77);
+    chooseTransition(transitionState, random, off);
     EXPECT_EQ(transitionState.currentTransition, TransitionId::None);
     // The random search gave up after 5000 draws, no more and no fewer.
-    const std::int32_t next = nextRandom();
-    seedRandom(77);
+    const std::int32_t next = random.next();
+    random.seed(77);
     for (int i = 0; i < 5000; ++i)
-        (void)nextRandom();
-    EXPECT_EQ(next, nextRandom());
+        (void)random.next();
+    EXPECT_EQ(next, random.next());
 
     ShowSettings blocks = with({"blocks"});
     blocks.randomize = 1;
-    chooseTransition(blocks);
+    chooseTransition(transitionState, random, blocks);
     EXPECT_EQ(transitionState.currentTransition, TransitionId::Blocks);
 }
 
@@ -129,7 +132,7 @@ TEST_F(TransitionChoiceTest, RandomOrderWithOneIdAlwaysGivesIt) {
     for (const auto& [group, id] : {std::pair{"blocks", 19}, std::pair{"weave", 9}}) {
         ShowSettings settings = with({group});
         settings.randomize = 1;
-        for (const std::int32_t choice : choices(settings, 200))
+        for (const std::int32_t choice : choices(transitionState, random, settings, 200))
             ASSERT_EQ(choice, id) << group;
     }
 }
@@ -138,17 +141,17 @@ TEST_F(TransitionChoiceTest, RandomOrderWithOneIdAlwaysGivesIt) {
 TEST_F(TransitionChoiceTest, RandomOrderTakesTheFirstDrawThatHitsAnEnabledId) {
     ShowSettings settings = with({"speckle"});
     settings.randomize = 1;
-    seedRandom(12345);
+    random.seed(12345);
     int draws = 0;
     do
         ++draws;
-    while (transitionForValue(nextRandom()) != TransitionId::Speckle);
-    const std::int32_t after = nextRandom();
+    while (transitionForValue(random.next()) != TransitionId::Speckle);
+    const std::int32_t after = random.next();
 
-    seedRandom(12345);
-    chooseTransition(settings);
+    random.seed(12345);
+    chooseTransition(transitionState, random, settings);
     EXPECT_EQ(transitionState.currentTransition, TransitionId::Speckle);
-    EXPECT_EQ(nextRandom(), after) << "search took " << draws << " draws";
+    EXPECT_EQ(random.next(), after) << "search took " << draws << " draws";
 }
 
 // 32768 values over 19 ids: 12 ids get 1725 values and 7 get 1724, the most even split there is,
@@ -176,7 +179,7 @@ TEST_F(TransitionChoiceTest, RandomOrderMeetsEveryEnabledIdAndSkipsTheOthers) {
     ShowSettings settings = with({"slide", "weave", "blocks"});
     settings.randomize = 1;
     std::array<int, 20> seen{};
-    for (const std::int32_t choice : choices(settings, 3000))
+    for (const std::int32_t choice : choices(transitionState, random, settings, 3000))
         ++seen[std::size_t(choice)];
     for (std::int32_t id = 0; id <= 19; ++id) {
         const bool enabled = (id >= 1 && id <= 4) || id == 9 || id == 19;
@@ -191,9 +194,9 @@ TEST_F(TransitionChoiceTest, WaitEndsWhenMoreThanTheDelayHasPassed) {
     for (const std::uint32_t start : {0u, 1000u, 0xFFFFFFFBu, 0xFFFFFFFFu}) {
         headless::reset();
         headless::setClock(start);
-        markStepStart();
+        markStepStart(transitionState);
         EXPECT_EQ(transitionState.stepStart, start);
-        waitStepEnd(10);
+        waitStepEnd(transitionState, 10);
         // The reading that ended the wait was start + 11; across the wrap too.
         EXPECT_EQ(headless::now(), std::uint32_t(start + 12)) << start;
         EXPECT_EQ(headless::tickReads(), 12u) << start;
@@ -201,9 +204,9 @@ TEST_F(TransitionChoiceTest, WaitEndsWhenMoreThanTheDelayHasPassed) {
 }
 
 TEST_F(TransitionChoiceTest, WaitAfterALongStepReturnsAtOnce) {
-    markStepStart();
+    markStepStart(transitionState);
     headless::advanceClock(50);
-    waitStepEnd(10);
+    waitStepEnd(transitionState, 10);
     EXPECT_EQ(headless::tickReads(), 2u);
 }
 

@@ -79,7 +79,7 @@ class EffectTest : public testing::TestWithParam<std::tuple<EffectCase, Size>>,
                    protected EffectFixture {
   protected:
     void SetUp() override {
-        seedRandom(1);
+        random.seed(1);
         prepare(std::get<1>(GetParam()));
     }
     const EffectCase& effect() const { return std::get<0>(GetParam()); }
@@ -119,7 +119,7 @@ TEST_P(EffectTest, RunsToItsEndCoveringTheScreenWithTheNewFrame) {
 TEST_P(EffectTest, PresentsEachStateBeforeTimeMovesOn) {
     const EffectCase& e = effect();
     for (const FirstFrame first : {FirstFrame::No, FirstFrame::Yes}) {
-        seedRandom(1);
+        random.seed(1);
         prepare(size());
         run(e.id, first);
         EXPECT_EQ(test::unpresentedDrawing(screen()), "");
@@ -155,7 +155,7 @@ TEST_P(EffectTest, MouseMovementStopsTheEffectAtTheNextTest) {
     });
     ASSERT_NE(seenAt, undisturbed.end());
 
-    seedRandom(1);
+    random.seed(1);
     prepare(size());
     headless::scriptMouseMove(test::SaverWindow + 1, 0); // another window's movement is not ours
     headless::scriptMouseMove(test::SaverWindow, arrival);
@@ -199,7 +199,7 @@ INSTANTIATE_TEST_SUITE_P(Effects, EffectTest,
 class EngineTest : public testing::Test, protected EffectFixture {
   protected:
     void SetUp() override {
-        seedRandom(1);
+        random.seed(1);
         prepare({203, 117});
     }
 };
@@ -371,12 +371,13 @@ TEST_F(EngineTest, WipeStartsAtOrBeforeTheLeftEdgeAndEndsBeyondTheRight) {
 
 // A picture that did not load leaves no frame: the effect copies the screen onto itself.
 TEST_F(EngineTest, ScreenAsItsOwnFrameKeepsOrMovesItsPicture) {
-    runTransition(test::SaverWindow, screen(), screen(), picture_, 0, 0, 203, 117, ModeTransition,
-                  TransitionId::None, Preview::No, FirstFrame::No);
+    runTransition(pacing, random,
+                  request(TransitionId::None, FirstFrame::No, ModeTransition, Preview::No, screen()));
     EXPECT_EQ(screenPixels(), oldScreen());
 
-    runTransition(test::SaverWindow, screen(), screen(), picture_, 0, 0, 203, 117, ModeTransition,
-                  TransitionId::SlideFromBottom, Preview::No, FirstFrame::Yes);
+    runTransition(pacing, random,
+                  request(TransitionId::SlideFromBottom, FirstFrame::Yes, ModeTransition,
+                          Preview::No, screen()));
     // Each step moves the screen down by sy·k (2·k); row 0 stays until the last, in-place step.
     for (std::int32_t x = 0; x < 203; ++x)
         ASSERT_EQ(headless::pixel(screen(), {x, 0}), test::oldPixel(x, 0));

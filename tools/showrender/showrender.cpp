@@ -10,6 +10,7 @@
 #include "platform/headless/headless_window.h"
 #include "settings/settings_store.h"
 #include "shell/entry.h"
+#include "shell/run_context.h"
 #include "showrender/contact_sheet.h"
 #include "showrender/render_inputs.h"
 #include "showsaver_version.h"
@@ -427,12 +428,13 @@ int runShowrender(const std::vector<std::string>& args, std::ostream& out, std::
             return fail(o.outDir + ": cannot create the folder");
     }
 
-    // The simulated machine.
-    resetRunningShow();
+    // The simulated machine, and the run that plays on it.
+    headless::reset();
+    RunContext run;
     // Nothing here reads the operation log or the played sound, which would grow with the run.
     headless::setLogging(headless::Logging::Off);
     headless::keepPlayedWaveBytes(false);
-    followVirtualTimeWithSound();
+    followVirtualTimeWithSound(run.sound);
     // The simulated sequencer cannot read how long a MIDI file plays; every tune lasts this long.
     headless::setSequenceDuration(MidiSeconds * 1000);
     headless::setModulePath(fs::absolute(o.show).string());
@@ -491,7 +493,7 @@ int runShowrender(const std::vector<std::string>& args, std::ostream& out, std::
     recorder = &rec;
     headless::setClockObserver(observeClock);
     setShowEventSink(recordEvent);
-    runShowsaver();
+    runShowsaver(run);
     // Shots and frames due at or after the moment the run ended show the screen as it was left.
     for (std::uint32_t t : rec.pending)
         rec.takeShot(t);

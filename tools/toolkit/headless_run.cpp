@@ -1,8 +1,6 @@
 #include "toolkit/headless_run.h"
 
-#include "picture/picture.h"
 #include "platform/headless/headless.h"
-#include "transitions/transition_choice.h"
 
 #include "platform/headless/headless_sound.h"
 #include "platform/headless/headless_window.h"
@@ -16,7 +14,7 @@ namespace showsaver {
 
 namespace {
 
-void catchUp(std::uint32_t from, std::uint32_t to) {
+void catchUp(void* player, std::uint32_t from, std::uint32_t to) {
     std::uint32_t left = to - from;
     while (left > 0) {
         const std::optional<std::uint32_t> untilReturn = headless::msUntilWaveReturn();
@@ -24,7 +22,7 @@ void catchUp(std::uint32_t from, std::uint32_t to) {
             untilReturn ? std::clamp<std::uint32_t>(*untilReturn, 1, left) : left;
         headless::playWave(grant);
         headless::waitWaveIdle();
-        soundPlayer().waitUntilRefilled();
+        static_cast<SoundPlayer*>(player)->waitUntilRefilled();
         left -= grant;
         if (!untilReturn)
             break; // nothing queued: the rest of the time passes in silence
@@ -36,18 +34,11 @@ void catchUp(std::uint32_t from, std::uint32_t to) {
 
 } // namespace
 
-void resetRunningShow() {
-    soundPlayer().reset();
-    currentPicture.clear();
-    resetTransitionState();
-    headless::reset();
-}
-
-void followVirtualTimeWithSound() {
-    headless::setQueueSync(catchUp);
+void followVirtualTimeWithSound(SoundPlayer& player) {
+    headless::setQueueSync(catchUp, &player);
 }
 void stopFollowingVirtualTime() {
-    headless::setQueueSync(nullptr);
+    headless::setQueueSync(nullptr, nullptr);
 }
 
 } // namespace showsaver

@@ -48,6 +48,7 @@ struct WindowSystem {
 };
 
 headless::QueueSync queueSync = nullptr;
+void* queueSyncContext = nullptr;
 
 WindowSystem& sys() {
     static WindowSystem s;
@@ -79,7 +80,7 @@ void pump() {
     if (queueSync != nullptr && now != s.lastSync) {
         const std::uint32_t from = s.lastSync;
         s.lastSync = now;
-        queueSync(from, now);
+        queueSync(queueSyncContext, from, now);
     }
     if (s.runEnd && !s.runEnded && std::int32_t(now - *s.runEnd) >= 0) {
         endRun();
@@ -211,8 +212,9 @@ const std::vector<platform::WindowMessage>& headless::deliveredMessages() {
 void headless::resetWindows() {
     sys() = WindowSystem{};
 }
-void headless::setQueueSync(QueueSync sync) {
+void headless::setQueueSync(QueueSync sync, void* context) {
     queueSync = sync;
+    queueSyncContext = context;
 }
 
 void platform::registerSaverClass(WindowProcedure procedure, void* context) {

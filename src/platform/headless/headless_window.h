@@ -80,9 +80,10 @@ struct TimerRecord {
 
 // Called whenever the queue is looked at and the virtual clock has moved since the last call,
 // with the time of that call and now; showrender and the tests let the simulated sound devices
-// catch up here (see tools/toolkit/headless_run.h). Kept across reset().
-using QueueSync = void (*)(std::uint32_t from, std::uint32_t to);
-void setQueueSync(QueueSync sync);
+// catch up here (see tools/toolkit/headless_run.h). `context` is handed back with every call.
+// Kept across reset().
+using QueueSync = void (*)(void* context, std::uint32_t from, std::uint32_t to);
+void setQueueSync(QueueSync sync, void* context);
 
 void resetWindows();
 
