@@ -16,6 +16,7 @@
 #include "platform/headless/headless_window.h"
 #include "settings/show_settings.h"
 #include "shell/entry.h"
+#include "shell/run_context.h"
 #include "toolkit/headless_run.h"
 #include "toolkit/png_write.h"
 
@@ -119,9 +120,9 @@ bool firstFrame(const std::string& show) {
     showsaver::headless::setCommandLine("\"" + show + "\" /s");
     showsaver::headless::setRunEnd(100); // the frame comes at 2 ms of virtual time
     framesShown = 0;
-    showsaver::setShowEventSink(countFrames);
-    showsaver::runShowsaver();
-    showsaver::setShowEventSink(nullptr);
+    showsaver::RunContext run;
+    run.events = countFrames;
+    showsaver::runShowsaver(run);
     return framesShown == 1 && fittedWidth == 1620 && fittedHeight == 1080;
 }
 

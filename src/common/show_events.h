@@ -25,10 +25,12 @@ struct ShowEvent {
     bool allowed = false;
 };
 
+// The watcher of one run (RunContext::events); nullptr for none.
 using ShowEventSink = void (*)(const ShowEvent& event);
 
-// Installs the watcher; nullptr for none.
-void setShowEventSink(ShowEventSink sink);
-void reportShowEvent(const ShowEvent& event);
+inline void reportShowEvent(ShowEventSink sink, const ShowEvent& event) {
+    if (sink != nullptr)
+        sink(event);
+}
 
 } // namespace showsaver

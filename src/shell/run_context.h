@@ -6,6 +6,7 @@
 #pragma once
 
 #include "archive/show_archive.h"
+#include "common/show_events.h"
 #include "common/random.h"
 #include "display/display.h"
 #include "picture/picture.h"
@@ -20,6 +21,8 @@
 namespace showsaver {
 
 struct RunContext {
+    // Who watches the run's events (showrender writes them out); nobody in the player itself.
+    ShowEventSink events = nullptr;
     // What the command line asked for, as parsing returned it.
     CommandLine commandLine;
     // The closing rules of the saver window.

@@ -31,12 +31,13 @@ std::uint32_t lowWord(std::uintptr_t value) {
 }
 
 // WM_CLOSE in Saver mode: only a close the saver asked for itself, and not during the check.
-void closeProcedure(SaverSession& s, platform::WindowHandle window) {
+void closeProcedure(RunContext& run, platform::WindowHandle window) {
+    SaverSession& s = run.session;
     if (!s.closeRequested || s.inPasswordDialog)
         return;
     const std::uint32_t elapsed = platform::tickCount() - s.startTime;
     if (std::int64_t(elapsed) <= std::int64_t(s.passwordDelay) * 1000) {
-        reportShowEvent({ShowEventKind::Close});
+        reportShowEvent(run.events, {ShowEventKind::Close});
         platform::destroyWindow(window);
         return;
     }
@@ -44,11 +45,11 @@ void closeProcedure(SaverSession& s, platform::WindowHandle window) {
     const bool allowed = checkSaverPassword(window);
     ShowEvent check{ShowEventKind::PasswordCheck};
     check.allowed = allowed;
-    reportShowEvent(check);
+    reportShowEvent(run.events, check);
     s.closeRequested = false;
     leavePasswordDialog(s);
     if (allowed) {
-        reportShowEvent({ShowEventKind::Close});
+        reportShowEvent(run.events, {ShowEventKind::Close});
         platform::destroyWindow(window);
     }
 }
@@ -121,7 +122,7 @@ std::intptr_t saverWindowProc(void* context, platform::WindowHandle window, std:
         break;
     case msg::Close:
         if (inSaverMode(run)) {
-            closeProcedure(s, window);
+            closeProcedure(run, window);
             return 0;
         }
         break;

@@ -28,7 +28,7 @@ void stopSound(RunContext& run) {
     const bool wasPlaying = run.sound.isPlaying();
     run.sound.stop();
     if (wasPlaying)
-        reportShowEvent({ShowEventKind::SoundStop});
+        reportShowEvent(run.events, {ShowEventKind::SoundStop});
 }
 
 void playSound(RunContext& run, platform::WindowHandle window, const SoundRef& sound) {
@@ -37,7 +37,7 @@ void playSound(RunContext& run, platform::WindowHandle window, const SoundRef& s
     e.offset = sound.offset;
     e.length = sound.length;
     e.midi = sound.midi;
-    reportShowEvent(e);
+    reportShowEvent(run.events, e);
 }
 
 // Decodes picture `index` into the current picture; with no pictures there is nothing to read
@@ -131,7 +131,7 @@ void showNextPicture(RunContext& run, platform::WindowHandle window,
     shown.y = s.pictureY;
     shown.width = run.picture.failed ? 0 : run.picture.width;
     shown.height = run.picture.failed ? 0 : run.picture.height;
-    reportShowEvent(shown);
+    reportShowEvent(run.events, shown);
 
     if (settings.mute == 0 && (s.firstFrame || trailer.singleSoundFlag == 0)) {
         const std::int32_t entry = trailer.singleSoundFlag != 0 ? 0 : s.currentIndex;
@@ -156,7 +156,7 @@ void showNextPicture(RunContext& run, platform::WindowHandle window,
     const TransitionOutcome outcome = runTransition(run.transition, run.random, request);
     ShowEvent ended{ShowEventKind::TransitionEnd};
     ended.stoppedByMouse = outcome == TransitionOutcome::StoppedByMouse;
-    reportShowEvent(ended);
+    reportShowEvent(run.events, ended);
 
     framePalette.reset();
     frame.reset();

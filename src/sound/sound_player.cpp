@@ -2,7 +2,7 @@
 
 #include "platform/window.h"
 #include "sound/midi_length.h"
-#include "sound/wave_format.h"
+#include "common/wave_format.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -9,8 +9,6 @@
 namespace showsaver {
 namespace {
 
-std::array<std::uint32_t, CellTableSize> cells;
-
 static_assert((SpeckleDivisions + 1) * (SpeckleDivisions + 1) <= std::int32_t(CellTableSize),
               "the table has room for every cell of the finest lattice");
 
@@ -25,27 +23,24 @@ void growGridStep(const EffectRun& e, std::int32_t k, std::int32_t n) {
 }
 
 // Every cell of the lattice, column by column, then shuffled.
-void fillCells(RandomGenerator& random, std::int32_t n) {
+void fillCells(const EffectRun& e, std::int32_t n) {
+    CellTable& cells = *e.cells;
     for (std::int32_t c = 0; c <= n; ++c)
         for (std::int32_t r = 0; r <= n; ++r)
             cells[std::size_t(c * (n + 1) + r)] = std::uint32_t(r) << 16 | std::uint32_t(c);
-    shuffleCells(random, (n + 1) * (n + 1));
+    shuffleCells(cells, *e.random, (n + 1) * (n + 1));
 }
 
 void revealCell(const EffectRun& e, std::int32_t p, std::int32_t n) {
     const std::int32_t w = divisionSize(e.width, n);
     const std::int32_t h = divisionSize(e.height, n);
-    const std::uint32_t cell = cells[std::size_t(p)];
+    const std::uint32_t cell = (*e.cells)[std::size_t(p)];
     const auto c = std::int32_t(cell & 0xFFFFu);
     const auto r = std::int32_t(cell >> 16);
     e.copyInPlace({c * w - w / 2, r * h - h / 2, w, h});
 }
 
 } // namespace
-
-std::span<std::uint32_t, CellTableSize> cellTable() {
-    return cells;
-}
 
 void gridFineStep(const EffectRun& e, std::int32_t k) {
     growGridStep(e, k, GridFineDivisions);
@@ -55,10 +50,10 @@ void gridCoarseStep(const EffectRun& e, std::int32_t k) {
 }
 
 void prepareSpeckle(const EffectRun& e) {
-    fillCells(*e.random, SpeckleDivisions);
+    fillCells(e, SpeckleDivisions);
 }
 void prepareBlocks(const EffectRun& e) {
-    fillCells(*e.random, BlocksDivisions);
+    fillCells(e, BlocksDivisions);
 }
 void speckleCell(const EffectRun& e, std::int32_t p) {
     revealCell(e, p, SpeckleDivisions);
@@ -69,7 +64,7 @@ void blocksCell(const EffectRun& e, std::int32_t p) {
 
 // Like the picture order, one pass in which every position is exchanged with one drawn from
 // the whole table, itself and those already visited included.
-void shuffleCells(RandomGenerator& random, std::int32_t count) {
+void shuffleCells(CellTable& cells, RandomGenerator& random, std::int32_t count) {
     const std::int32_t n = std::clamp(count, std::int32_t(0), std::int32_t(CellTableSize));
     for (std::int32_t i = 0; i < n; ++i) {
         const std::int32_t j = scaleRandom(random.next(), n - 1);

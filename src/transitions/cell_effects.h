@@ -11,13 +11,8 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <span>
 
 namespace showsaver {
-
-// Room for Speckle's 251 × 251 cells, kept in static storage so an effect obtains no memory.
-// Each entry is a cell: row in the high 16 bits, column in the low 16 bits.
-inline constexpr std::size_t CellTableSize = 251 * 251;
 
 // The division counts of the lattices.
 inline constexpr std::int32_t GridFineDivisions = 20;
@@ -43,10 +38,7 @@ void blocksCell(const EffectRun& e, std::int32_t p);
     return {0, (divisions + 1) * (divisions + 1) - 1, 16, Pacing::Pause, pauseMs};
 }
 
-// Shuffles the first `count` entries of the cell table with the show's generator.
-void shuffleCells(RandomGenerator& random, std::int32_t count);
-
-// The cell table, for tests; it has no meaning between effects.
-[[nodiscard]] std::span<std::uint32_t, CellTableSize> cellTable();
+// Shuffles the first `count` entries of `table` with the show's generator.
+void shuffleCells(CellTable& table, RandomGenerator& random, std::int32_t count);
 
 } // namespace showsaver

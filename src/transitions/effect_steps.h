@@ -28,6 +28,7 @@ struct EffectRun {
     FirstFrame firstFrame = FirstFrame::No;
     TransitionState* pacing = nullptr; // the pacing clock of the run
     RandomGenerator* random = nullptr; // the show's generator, for the order of the cells
+    CellTable* cells = nullptr;        // the cell effects' table
 
     // Frame pixels from `from` onto the screen rectangle `to`; the device clips.
     void copy(platform::Rect to, platform::Point from) const {

@@ -1,13 +1,22 @@
 // The numbering of the transition effects, the choice of the effect for each picture change,
-// and the pacing clock that gives every step of an effect the same minimum length.
+// the pacing clock that gives every step of an effect the same minimum length, and the room the
+// cell effects shuffle their cells in.
 #pragma once
 
 #include "common/random.h"
 #include "settings/show_settings.h"
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 
 namespace showsaver {
+
+// Room for Speckle's 251 × 251 cells (transitions/cell_effects.h). Each entry is a cell: row in
+// the high 16 bits, column in the low 16 bits.
+inline constexpr std::size_t CellTableSize = 251 * 251;
+using CellTable = std::array<std::uint32_t, CellTableSize>;
 
 // The effects by number. Values outside 0 to 19 can reach the engine and mean a plain copy.
 enum class TransitionId : std::int32_t {
@@ -43,6 +52,9 @@ struct TransitionState {
     TransitionId currentTransition = TransitionId::None;
     std::uint32_t stepStart = 0; // tick count at the start of the current step
     std::uint32_t stepDelay = 0; // minimum length of a step in ms; set by the show start
+    // The shuffled cells of a cell effect. They mean nothing between effects; the table is made
+    // with the record so that an effect obtains no memory.
+    std::unique_ptr<CellTable> cells = std::make_unique<CellTable>();
 };
 
 // Whether the settings switch on the group that `id` belongs to. None and ids outside 1 to 19

@@ -107,9 +107,9 @@ TEST(SaverWindow, PasswordDelayBoundary) {
         SCOPED_TRACE(testing::Message() << c.passwordDelay << " s, " << c.elapsed << " ms");
         headless::reset();
         closeEvents.clear();
-        setShowEventSink(collectCloseEvent);
         const platform::WindowHandle window = headless::createHostWindow({64, 48});
         RunContext saver;
+        saver.events = collectCloseEvent;
         saver.commandLine.mode = RunMode::Saver;
         saver.session.window = window;
         saver.session.passwordDelay = c.passwordDelay;
@@ -117,7 +117,6 @@ TEST(SaverWindow, PasswordDelayBoundary) {
         saver.session.closeRequested = true;
         headless::setClock(c.startTime + c.elapsed); // the close reads the tick count first
         saverWindowProc(&saver, window, platform::message::Close, 0, 0);
-        setShowEventSink(nullptr);
         if (c.checked)
             EXPECT_EQ(closeEvents,
                       (std::vector{ShowEventKind::PasswordCheck, ShowEventKind::Close}));

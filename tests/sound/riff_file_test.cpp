@@ -1,5 +1,6 @@
 #include "sound/riff_file.h"
 
+#include "support/byte_builders.h"
 #include "support/fixtures.h"
 
 #include <gtest/gtest.h>
@@ -12,16 +13,11 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-void putText(Bytes& v, const char* text) {
-    for (int i = 0; i < 4; ++i)
-        v.push_back(static_cast<std::uint8_t>(text[i]));
-}
-void put32(Bytes& v, std::uint32_t x) {
-    for (int i = 0; i < 4; ++i)
-        v.push_back(static_cast<std::uint8_t>(x >> (8 * i)));
-}
+using test::put16;
+using test::put32;
+using test::putTag;
 void putChunk(Bytes& v, const char* id, const Bytes& data) {
-    putText(v, id);
+    putTag(v, id);
     put32(v, static_cast<std::uint32_t>(data.size()));
     v.insert(v.end(), data.begin(), data.end());
     if (data.size() % 2)
@@ -43,7 +39,7 @@ class RiffFileTest : public ::testing::Test {
 
 TEST_F(RiffFileTest, WalksIntoChunksSkippingOthersAndTheirPadBytes) {
     Bytes body;
-    putText(body, "WAVE");
+    putTag(body, "WAVE");
     putChunk(body, "LIST", {1, 2, 3, 4, 5}); // odd size: one pad byte follows
     putChunk(body, "fmt ", {10, 11, 12});
     putChunk(body, "junk", {});
@@ -77,11 +73,11 @@ TEST_F(RiffFileTest, WalksIntoChunksSkippingOthersAndTheirPadBytes) {
 TEST_F(RiffFileTest, FindsTheRiffChunkOfTheWantedFormType) {
     Bytes bytes;
     Bytes avi;
-    putText(avi, "AVI ");
+    putTag(avi, "AVI ");
     putChunk(avi, "data", {1, 2});
     putChunk(bytes, "RIFF", avi);
     Bytes wave;
-    putText(wave, "WAVE");
+    putTag(wave, "WAVE");
     putChunk(bytes, "RIFF", wave);
     openBytes(bytes);
     RiffChunk riff;
@@ -99,9 +95,9 @@ TEST_F(RiffFileTest, SearchesEndAtTheParentOrTheFile) {
     };
     const auto riffOf = [](std::uint32_t declaredSize, const Bytes& after) {
         Bytes v;
-        putText(v, "RIFF");
+        putTag(v, "RIFF");
         put32(v, declaredSize);
-        putText(v, "WAVE");
+        putTag(v, "WAVE");
         v.insert(v.end(), after.begin(), after.end());
         return v;
     };
@@ -129,11 +125,11 @@ TEST_F(RiffFileTest, SearchesEndAtTheParentOrTheFile) {
 
 TEST_F(RiffFileTest, AChunkLargerThanTheFileIsFoundAndReadsStopAtTheEnd) {
     Bytes bytes;
-    putText(bytes, "RIFF");
+    putTag(bytes, "RIFF");
     put32(bytes, 4);
-    putText(bytes, "WAVE");
+    putTag(bytes, "WAVE");
     Bytes inner;
-    putText(inner, "data");
+    putTag(inner, "data");
     put32(inner, 0xFFFFFFF0u);
     inner.insert(inner.end(), {1, 2, 3});
     // The RIFF chunk claims only its form type; sub-chunks are still looked for from there up to

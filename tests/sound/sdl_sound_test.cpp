@@ -7,6 +7,7 @@
 #include "platform/sound.h"
 #include "platform/window.h"
 #include "sound/sound_player.h"
+#include "support/byte_builders.h"
 #include "support/fixtures.h"
 
 #include <SDL.h>
@@ -22,14 +23,9 @@ namespace {
 
 namespace msg = platform::message;
 
-void put16(std::vector<std::uint8_t>& v, std::uint32_t x) {
-    v.push_back(std::uint8_t(x));
-    v.push_back(std::uint8_t(x >> 8));
-}
-void put32(std::vector<std::uint8_t>& v, std::uint32_t x) {
-    put16(v, x & 0xFFFF);
-    put16(v, x >> 16);
-}
+using test::put16;
+using test::put32;
+using test::putTag;
 
 struct WaveFormat {
     const char* what;

@@ -4,6 +4,7 @@
 #include "platform/headless/headless.h"
 #include "platform/headless/headless_sound.h"
 #include "platform/headless/headless_window.h"
+#include "support/byte_builders.h"
 #include "support/fixtures.h"
 #include "support/memory_ceiling.h"
 
@@ -30,18 +31,9 @@ constexpr platform::WindowHandle Window = 0x1234;
 constexpr std::uint32_t Rate = 8000;
 constexpr std::uint32_t Buffer = 2 * Rate;
 
-void putText(Bytes& v, const char* text) {
-    for (int i = 0; i < 4; ++i)
-        v.push_back(static_cast<std::uint8_t>(text[i]));
-}
-void put16(Bytes& v, std::uint32_t x) {
-    v.push_back(static_cast<std::uint8_t>(x));
-    v.push_back(static_cast<std::uint8_t>(x >> 8));
-}
-void put32(Bytes& v, std::uint32_t x) {
-    put16(v, x & 0xFFFF);
-    put16(v, x >> 16);
-}
+using test::put16;
+using test::put32;
+using test::putTag;
 
 std::uint8_t sample(std::size_t i) {
     return static_cast<std::uint8_t>(i * 7 + i / 251);
@@ -67,7 +59,7 @@ struct Wav {
 
     Bytes bytes() const {
         Bytes body;
-        putText(body, form);
+        putTag(body, form);
         body.insert(body.end(), before.begin(), before.end());
         if (withFormat) {
             Bytes fmt;
@@ -78,20 +70,20 @@ struct Wav {
             put16(fmt, blockAlign);
             put16(fmt, bits);
             fmt.insert(fmt.end(), formatTail.begin(), formatTail.end());
-            putText(body, "fmt ");
+            putTag(body, "fmt ");
             put32(body, formatSize.value_or(static_cast<std::uint32_t>(fmt.size())));
             body.insert(body.end(), fmt.begin(), fmt.end());
             if (fmt.size() % 2)
                 body.push_back(0);
         }
         if (withData) {
-            putText(body, "data");
+            putTag(body, "data");
             put32(body, dataSize.value_or(dataBytes));
             for (std::size_t i = 0; i < dataBytes; ++i)
                 body.push_back(sample(i));
         }
         Bytes v;
-        putText(v, "RIFF");
+        putTag(v, "RIFF");
         put32(v, riffSize.value_or(static_cast<std::uint32_t>(body.size())));
         v.insert(v.end(), body.begin(), body.end());
         return v;

@@ -1,5 +1,7 @@
 #include "support/fixtures.h"
 
+#include "support/byte_builders.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -51,27 +53,13 @@ PngImage rgbGradient(int width, int height) {
     return image;
 }
 
-namespace {
-void put32(std::vector<std::uint8_t>& v, std::uint32_t x) {
-    for (int i = 0; i < 4; ++i)
-        v.push_back(static_cast<std::uint8_t>(x >> (8 * i)));
-}
-void put16(std::vector<std::uint8_t>& v, std::uint16_t x) {
-    v.push_back(static_cast<std::uint8_t>(x));
-    v.push_back(static_cast<std::uint8_t>(x >> 8));
-}
-void putText(std::vector<std::uint8_t>& v, const char* text) {
-    for (int i = 0; i < 4; ++i)
-        v.push_back(static_cast<std::uint8_t>(text[i]));
-}
-} // namespace
 
 std::vector<std::uint8_t> tinyWav(std::size_t dataBytes) {
     std::vector<std::uint8_t> v;
-    putText(v, "RIFF");
+    putTag(v, "RIFF");
     put32(v, static_cast<std::uint32_t>(4 + 8 + 16 + 8 + dataBytes));
-    putText(v, "WAVE");
-    putText(v, "fmt ");
+    putTag(v, "WAVE");
+    putTag(v, "fmt ");
     put32(v, 16);
     put16(v, 1);    // PCM
     put16(v, 1);    // mono
@@ -79,7 +67,7 @@ std::vector<std::uint8_t> tinyWav(std::size_t dataBytes) {
     put32(v, 8000); // bytes per second
     put16(v, 1);    // block align
     put16(v, 8);    // bits per sample
-    putText(v, "data");
+    putTag(v, "data");
     put32(v, static_cast<std::uint32_t>(dataBytes));
     for (std::size_t i = 0; i < dataBytes; ++i)
         v.push_back(static_cast<std::uint8_t>(128 + (i % 2 ? 20 : -20)));

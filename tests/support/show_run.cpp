@@ -47,7 +47,6 @@ ShowRun::ShowRun() {
     headless::setSequenceDuration(3000);
     allEvents().clear();
     recording = &allEvents();
-    setShowEventSink(record);
     std::strcpy(contents_.trailer.showName.data(), "Run show");
     // Settings a test changes one at a time: a picture every 2 s, plain copies, in order.
     contents_.preset.delay = 2;
@@ -55,7 +54,6 @@ ShowRun::ShowRun() {
 }
 
 ShowRun::~ShowRun() {
-    setShowEventSink(nullptr);
     recording = nullptr;
     headless::reset();
 }
@@ -110,6 +108,7 @@ void ShowRun::run(const std::string& commandSwitch, std::uint32_t endMs) {
     headless::setCommandLine("\"" + showPath + "\" " + commandSwitch);
     headless::setRunEnd(endMs);
     RunContext context; // a fresh run, as a program start has
+    context.events = record;
     followVirtualTimeWithSound(context.sound);
     EXPECT_EQ(runShowsaver(context), 0);
     stopFollowingVirtualTime();

@@ -24,24 +24,24 @@ class CellEffectsTest : public testing::Test, protected EffectFixture {
 };
 
 TEST_F(CellEffectsTest, ShufflingOneCellLeavesTheTableAlone) {
-    auto table = cellTable();
+    CellTable& table = *pacing.cells;
     table[0] = 0x00050007;
     table[1] = 0x00010002;
-    shuffleCells(random, 1);
+    shuffleCells(table, random, 1);
     EXPECT_EQ(table[0], 0x00050007u);
     EXPECT_EQ(table[1], 0x00010002u);
     // Two cells: the first swap keeps them, the second exchanges them.
-    shuffleCells(random, 2);
+    shuffleCells(table, random, 2);
     EXPECT_EQ(table[0], 0x00010002u);
     EXPECT_EQ(table[1], 0x00050007u);
 }
 
 TEST_F(CellEffectsTest, ShuffleIsAPermutationTakingOneValuePerCell) {
-    auto table = cellTable();
+    CellTable& table = *pacing.cells;
     for (std::uint32_t i = 0; i < 441; ++i)
         table[i] = i;
     random.seed(3);
-    shuffleCells(random, 441);
+    shuffleCells(table, random, 441);
     const std::int32_t after = random.next();
     std::vector<std::uint32_t> shuffled(table.begin(), table.begin() + 441);
     EXPECT_FALSE(std::is_sorted(shuffled.begin(), shuffled.end()));

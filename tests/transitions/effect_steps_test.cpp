@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -206,12 +207,12 @@ TEST(CellStepsTest, EachCopyIsTheCellTheShuffledTableNames) {
          {CellCase{TransitionId::Speckle, 250, 1, 1}, CellCase{TransitionId::Blocks, 20, 11, 6}}) {
         SCOPED_TRACE(c.divisions);
         const std::int32_t count = (c.divisions + 1) * (c.divisions + 1);
-        auto table = cellTable();
+        const auto table = std::make_unique<CellTable>();
         for (std::int32_t i = 0; i < count; ++i)
-            table[std::size_t(i)] = std::uint32_t(i);
+            (*table)[std::size_t(i)] = std::uint32_t(i);
         random.seed(7);
-        shuffleCells(random, count);
-        const std::vector<std::uint32_t> position(table.begin(), table.begin() + count);
+        shuffleCells(*table, random, count);
+        const std::vector<std::uint32_t> position(table->begin(), table->begin() + count);
 
         test::EffectFixture fixture;
         fixture.random.seed(7); // the generator the show hands the effect

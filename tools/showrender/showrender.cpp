@@ -492,7 +492,7 @@ int runShowrender(const std::vector<std::string>& args, std::ostream& out, std::
 #endif
     recorder = &rec;
     headless::setClockObserver(observeClock);
-    setShowEventSink(recordEvent);
+    run.events = recordEvent;
     runShowsaver(run);
     // Shots and frames due at or after the moment the run ended show the screen as it was left.
     for (std::uint32_t t : rec.pending)
@@ -503,7 +503,6 @@ int runShowrender(const std::vector<std::string>& args, std::ostream& out, std::
     rec.endSoundIfClosed(headless::now());
     rec.addSoundUntil(end);
 #endif
-    setShowEventSink(nullptr);
     headless::setClockObserver(nullptr);
     stopFollowingVirtualTime();
     recorder = nullptr;

@@ -1,10 +1,11 @@
 // The formats a sound may have, and the headless devices refusing what the home platform's
 // mapper and sequencer refuse.
-#include "sound/wave_format.h"
+#include "common/wave_format.h"
 
 #include "platform/headless/headless.h"
 #include "platform/headless/headless_sound.h"
 #include "platform/sound.h"
+#include "support/byte_builders.h"
 #include "support/fixtures.h"
 
 #include <gtest/gtest.h>
@@ -18,14 +19,9 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-void put16(Bytes& v, std::uint32_t x) {
-    v.push_back(static_cast<std::uint8_t>(x));
-    v.push_back(static_cast<std::uint8_t>(x >> 8));
-}
-void put32(Bytes& v, std::uint32_t x) {
-    put16(v, x & 0xFFFF);
-    put16(v, x >> 16);
-}
+using test::put16;
+using test::put32;
+using test::putTag;
 
 struct Format {
     std::uint16_t tag = WaveFormatPcm;
