@@ -4,14 +4,19 @@
 // Then a small picture's 8-bit rows on an 8-bit screen, as the floating mode draws them a thousand
 // times a second, with the palette's earlier matches kept, against the first draw with a palette,
 // which matches each of the rows' 256 colours to it.
+//
+// The row conversions alone, in each form the processor runs, over a 3840 x 2160 frame of 24-bit
+// rows into 16-bit and 32-bit pixels, against one memcpy of the bytes they write.
 #include "photo_picture.h"
 #include "ratio_main.h"
 
 #include "picture/picture.h"
 #include "platform/canvas.h"
+#include "platform/software/pixel_kernels.h"
 #include "platform/software/software_canvas.h"
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -121,8 +126,54 @@ void IndexedRows(benchmark::State& state, bool fresh) {
         benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
 
+constexpr int Width4k = 3840, Height4k = 2160;
+constexpr std::size_t Pixels4k = std::size_t(Width4k) * Height4k;
+
+void Convert4k(benchmark::State& state, software::RowConversion convert, std::size_t bytesOut) {
+    showsaver::Picture picture;
+    bench::makePhotoPicture(picture, Width4k, Height4k);
+    std::vector<std::uint8_t> to(Pixels4k * bytesOut);
+    for (auto _ : state) {
+        for (int y = 0; y < Height4k; ++y)
+            convert(to.data() + std::size_t(y) * Width4k * bytesOut, picture.row(y), Width4k);
+        benchmark::DoNotOptimize(to.data());
+        benchmark::ClobberMemory();
+    }
+}
+
+const char* formName(software::PixelKernelForm form) {
+    switch (form) {
+    case software::PixelKernelForm::Plain:
+        return "Plain";
+    case software::PixelKernelForm::Sse2:
+        return "Sse2";
+    case software::PixelKernelForm::Ssse3:
+        return "Ssse3";
+    case software::PixelKernelForm::Avx2:
+        return "Avx2";
+    }
+    return "?";
+}
+
+const bool conversionsRegistered = [] {
+    for (const software::PixelKernelForm form : software::pixelKernelForms()) {
+        const software::PixelKernels& k = software::pixelKernelsOf(form);
+        const std::string to565 = std::string("Convert4k_565/") + formName(form);
+        const std::string toX32 = std::string("Convert4k_x32/") + formName(form);
+        benchmark::RegisterBenchmark(to565.c_str(), Convert4k, k.bgr24To565, std::size_t(2))
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(toX32.c_str(), Convert4k, k.bgr24ToBgrx32, std::size_t(4))
+            ->Unit(benchmark::kMillisecond);
+        bench::ratioAgainst(to565, "PlainCopy<2 * Pixels4k>");
+        bench::ratioAgainst(toX32, "PlainCopy<4 * Pixels4k>");
+    }
+    return true;
+}();
+
 } // namespace
 
+BENCHMARK_TEMPLATE(PlainCopy, 2 * Pixels4k)->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(PlainCopy, 4 * Pixels4k)->Unit(benchmark::kMillisecond);
 // The baselines for 4, 3, 2 and 1 bytes a pixel.
 BENCHMARK_TEMPLATE(PlainStores, 4 * Pixels)->Unit(benchmark::kMillisecond);
 BENCHMARK_TEMPLATE(PlainStores, 3 * Pixels)->Unit(benchmark::kMillisecond);

@@ -16,7 +16,7 @@
 #include "platform/headless/headless_window.h"
 #include "settings/show_settings.h"
 #include "shell/entry.h"
-#include "shell/run_context.h"
+#include "slideshow/run_context.h"
 #include "toolkit/headless_run.h"
 #include "toolkit/png_write.h"
 

@@ -13,8 +13,8 @@
 #include "platform/headless/headless.h"
 #include "platform/headless/headless_canvas.h"
 #include "platform/headless/headless_log.h"
-#include "shell/run_context.h"
 #include "slideshow/placement.h"
+#include "slideshow/run_context.h"
 #include "slideshow/sequencing.h"
 #include "transitions/transition_engine.h"
 

@@ -9,8 +9,8 @@
 #include "picture/picture.h"
 #include "platform/canvas.h"
 #include "platform/win32/handles.h"
-#include "shell/run_context.h"
 #include "slideshow/placement.h"
+#include "slideshow/run_context.h"
 #include "slideshow/sequencing.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include "settings/setup_dialog.h"
 #include "shell/command_line.h"
 #include "shell/entry.h"
-#include "shell/run_context.h"
+#include "slideshow/run_context.h"
 #include "toolkit/headless_run.h"
 
 #include <string>

@@ -53,18 +53,9 @@ inline const std::vector<std::uint8_t>& fixtureShow() {
     static const std::vector<std::uint8_t> bytes = [] {
         static MemoryFile pictureA("picture-a"), pictureB("picture-b"), pictureC("picture-c");
         static MemoryFile wav("sound-wav"), midi("sound-mid"), out("show-out");
-        const auto solid = [](int w, int h, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
-            PngImage image;
-            image.width = w;
-            image.height = h;
-            image.colorType = 2;
-            for (int i = 0; i < w * h; ++i)
-                image.data.insert(image.data.end(), {r, g, b});
-            return image;
-        };
         // Small: the floating mode draws the picture a thousand times a virtual second.
-        pictureA.write(encodePng(solid(16, 12, 200, 40, 40)));
-        pictureB.write(encodePng(solid(12, 16, 40, 200, 90)));
+        pictureA.write(encodePng(solidPng(16, 12, 200, 40, 40)));
+        pictureB.write(encodePng(solidPng(12, 16, 40, 200, 90)));
         JpegImage jpeg;
         jpeg.width = 20;
         jpeg.height = 10;

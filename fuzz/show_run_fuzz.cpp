@@ -17,7 +17,7 @@
 #include "settings/setup_dialog.h"
 #include "settings/show_settings.h"
 #include "shell/entry.h"
-#include "shell/run_context.h"
+#include "slideshow/run_context.h"
 #include "toolkit/headless_run.h"
 
 namespace {

@@ -37,7 +37,6 @@ template <typename T, std::size_t N> void copyIn(std::uint8_t* to, const std::ar
 
 } // namespace
 
-
 ShowTrailer ShowTrailer::fromStored(const std::uint8_t (&b)[TrailerSize]) {
     ShowTrailer t;
     t.reserved0 = readLe32(b);

@@ -2,6 +2,7 @@
 // RIFF files (and their format records) and the registry's DWORD values.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 namespace showsaver {
@@ -20,6 +21,13 @@ inline void writeLe32(std::uint8_t* p, std::uint32_t v) {
     p[1] = static_cast<std::uint8_t>(v >> 8);
     p[2] = static_cast<std::uint8_t>(v >> 16);
     p[3] = static_cast<std::uint8_t>(v >> 24);
+}
+
+// The four bytes of `v`, lowest first: a REG_DWORD's data.
+inline std::array<std::uint8_t, 4> le32Bytes(std::uint32_t v) {
+    std::array<std::uint8_t, 4> bytes{};
+    writeLe32(bytes.data(), v);
+    return bytes;
 }
 
 } // namespace showsaver

@@ -58,8 +58,7 @@ void classifyDisplay(DisplayState& display, std::int32_t bitsPerPixel) {
 
 void setupDisplay(DisplayState& display) {
     classifyDisplay(display, platform::desktopBitsPerPixel());
-    display.palette =
-        platform::createPalette(std::span(display.paletteEntries).first(PaletteSize));
+    display.palette = platform::createPalette(std::span(display.paletteEntries).first(PaletteSize));
 }
 
 void releaseDisplayPalette(DisplayState& display) {

@@ -195,7 +195,11 @@ void Picture::loadPng(std::FILE* stream, std::optional<FitTarget> fit) {
     }
 
     PngLoad load{*this, stream, fit};
-    load.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    // The library's default handlers print to the standard error stream; nothing is shown to the
+    // user, and a failure ends at the recovery point as before.
+    load.png = png_create_read_struct(
+        PNG_LIBPNG_VER_STRING, nullptr, [](png_structp png, png_const_charp) { png_longjmp(png, 1); },
+        [](png_structp, png_const_charp) {});
     if (load.png == nullptr) {
         failed = 1;
         return;

@@ -1,6 +1,6 @@
 // The seam between the show and the operating system.
 //
-// The core calls only what is declared here; each backend (headless, win32, later sdl) defines
+// The core calls only what is declared here; each backend (headless, win32, sdl) defines
 // these operations in its own folder and exactly one backend is linked into a program. Every
 // operation stands for one system call that the show's behaviour depends on, so a backend is a
 // thin adapter and the order of calls stays visible in the core.

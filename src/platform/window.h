@@ -70,9 +70,8 @@ struct WindowMessage {
 };
 
 // `context` is what the class was registered with: the run the window belongs to.
-using WindowProcedure = std::intptr_t (*)(void* context, WindowHandle window,
-                                          std::uint32_t message, std::uintptr_t wParam,
-                                          std::intptr_t lParam);
+using WindowProcedure = std::intptr_t (*)(void* context, WindowHandle window, std::uint32_t message,
+                                          std::uintptr_t wParam, std::intptr_t lParam);
 
 // Registers the class "ScrClass": redrawn when resized, the given procedure, the program's
 // instance, no icon, no class cursor, the stock black brush as background, no menu. Every call of
@@ -115,6 +114,12 @@ std::intptr_t defaultWindowProcedure(WindowHandle window, std::uint32_t message,
 [[nodiscard]] bool getMessage(WindowMessage& message);
 // True when a message waits; it stays in the queue (PM_NOREMOVE).
 [[nodiscard]] bool messageWaiting();
+// Idle work comes one call a millisecond: waits in the system, with the processor free, until a
+// millisecond after the previous wait was due, or until a message arrives. A call that comes
+// late returns at once, so that the calls keep their rate on average; one that comes very late
+// starts the count afresh rather than making up for lost time in a burst. The headless backend,
+// whose messageWaiting counts the millisecond on its virtual clock, returns at once.
+void waitIdleQuantum();
 // Translates key messages and hands the message to its window's procedure.
 void dispatchMessage(const WindowMessage& message);
 void postMessage(WindowHandle window, std::uint32_t message, std::uintptr_t wParam,

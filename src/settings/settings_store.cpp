@@ -45,9 +45,7 @@ void writeSettingDword(const SettingsStore& store, const std::int32_t& source,
     platform::RegistryKey key;
     if (platform::createUserKey(store.keyPath, key) != platform::RegistryStatus::Success)
         return;
-    const auto v = static_cast<std::uint32_t>(source);
-    const std::array<std::uint8_t, 4> bytes = {std::uint8_t(v), std::uint8_t(v >> 8),
-                                               std::uint8_t(v >> 16), std::uint8_t(v >> 24)};
+    const std::array<std::uint8_t, 4> bytes = le32Bytes(static_cast<std::uint32_t>(source));
     (void)platform::setValue(key, valueName, platform::RegistryType::Dword, bytes);
 }
 

@@ -3,7 +3,6 @@
 #include "archive/show_archive.h"
 #include "settings/setting_values.h"
 #include "settings/settings_store.h"
-#include "shell/run_context.h"
 #include "showsaver_version.h"
 
 #include <array>
@@ -197,8 +196,7 @@ void putSettingsIntoControls(WindowHandle dialog, const ShowSettings& settings,
         platform::sendDlgItemSetCheck(dialog, box.id,
                                       static_cast<std::uint32_t>(settings.*box.field));
     if (showHasSound(archive))
-        platform::sendDlgItemSetCheck(dialog, IdMute,
-                                      static_cast<std::uint32_t>(settings.mute));
+        platform::sendDlgItemSetCheck(dialog, IdMute, static_cast<std::uint32_t>(settings.mute));
     platform::setDlgItemInt(dialog, IdDelay, static_cast<std::uint32_t>(settings.delay),
                             platform::IntDisplay::Unsigned);
     for (const RadioGroup& group : radioGroups) {
@@ -231,9 +229,9 @@ void readControlsIntoSettings(WindowHandle dialog, ShowSettings& settings,
     for (const SwitchBox& box : switchBoxes)
         settings.*box.field =
             static_cast<std::int32_t>(platform::isDlgButtonChecked(dialog, box.id));
-    settings.mute =
-        showHasSound(archive) ? static_cast<std::int32_t>(platform::isDlgButtonChecked(dialog, IdMute))
-                       : 1;
+    settings.mute = showHasSound(archive)
+                        ? static_cast<std::int32_t>(platform::isDlgButtonChecked(dialog, IdMute))
+                        : 1;
     settings.size = selectedValue(dialog, sizeButtons);
     settings.background = selectedValue(dialog, backgroundButtons);
     settings.mode = selectedValue(dialog, modeButtons);
@@ -261,7 +259,7 @@ void runAboutBox(const ShowArchive& archive, WindowHandle owner) {
                                    const_cast<ShowArchive*>(&archive));
 }
 
-std::intptr_t initSetupDialog(RunContext& run, WindowHandle dialog) {
+std::intptr_t initSetupDialog(SetupDialogRun& run, WindowHandle dialog) {
     // Only the trailer and the preset block are needed, and both stay after the close.
     run.archive.open();
     run.archive.close();
@@ -281,7 +279,7 @@ std::intptr_t initSetupDialog(RunContext& run, WindowHandle dialog) {
     return 1;
 }
 
-std::intptr_t setupCommand(RunContext& run, WindowHandle dialog, std::int32_t id) {
+std::intptr_t setupCommand(SetupDialogRun& run, WindowHandle dialog, std::int32_t id) {
     switch (id) {
     case IdOk:
         readControlsIntoSettings(dialog, run.settings.live, run.archive);
@@ -343,7 +341,7 @@ std::int32_t dialogTextToInt(std::string_view text) {
 
 std::intptr_t setupDialogProc(void* context, WindowHandle dialog, DialogMessage message,
                               std::uintptr_t wParam, std::intptr_t) {
-    RunContext& run = *static_cast<RunContext*>(context);
+    SetupDialogRun& run = *static_cast<SetupDialogRun*>(context);
     switch (message) {
     case DialogMessage::InitDialog:
         return initSetupDialog(run, dialog);
@@ -379,7 +377,8 @@ std::intptr_t aboutDialogProc(void* context, WindowHandle dialog, DialogMessage 
     }
 }
 
-std::intptr_t runSetupDialog(RunContext& run, WindowHandle owner) {
+std::intptr_t runSetupDialog(SettingsStore& settings, ShowArchive& archive, WindowHandle owner) {
+    SetupDialogRun run{settings, archive};
     return platform::dialogBoxParam(SetupDialogResource, owner, setupDialogProc, &run);
 }
 

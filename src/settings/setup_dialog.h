@@ -7,7 +7,9 @@
 // dialogs from them. The procedures touch the controls only through the dialog seam.
 #pragma once
 
+#include "archive/show_archive.h"
 #include "platform/dialog.h"
+#include "settings/settings_store.h"
 
 #include <cstdint>
 #include <span>
@@ -15,7 +17,12 @@
 
 namespace showsaver {
 
-struct RunContext;
+// What the setup dialog works on: the settings it edits and the show they belong to, whose name,
+// title, preset block and texts it reads.
+struct SetupDialogRun {
+    SettingsStore& settings;
+    ShowArchive& archive;
+};
 
 inline constexpr std::int32_t SetupDialogResource = 2003;
 inline constexpr std::int32_t AboutDialogResource = 105;
@@ -77,8 +84,8 @@ const platform::DialogTemplate& aboutDialogTemplate();
 // the digits of 4294967295 give -1.
 [[nodiscard]] std::int32_t dialogTextToInt(std::string_view text);
 
-// The setup dialog's context is the RunContext it edits the settings of; the about box's is the
-// ShowArchive whose texts it shows, which must have been opened.
+// The setup dialog's context is its SetupDialogRun; the about box's is the ShowArchive whose texts
+// it shows, which must have been opened.
 std::intptr_t setupDialogProc(void* context, platform::WindowHandle dialog,
                               platform::DialogMessage message, std::uintptr_t wParam,
                               std::intptr_t lParam);
@@ -86,8 +93,10 @@ std::intptr_t aboutDialogProc(void* context, platform::WindowHandle dialog,
                               platform::DialogMessage message, std::uintptr_t wParam,
                               std::intptr_t lParam);
 
-// Runs the setup dialog modally for the show of `run`, owned by `owner` (0: none). 1 after OK, or
-// after the about box of a preset show; 0 after Cancel.
-std::intptr_t runSetupDialog(RunContext& run, platform::WindowHandle owner);
+// Runs the setup dialog modally for `archive`'s show, owned by `owner` (0: none), with `settings`
+// as the live record it loads and saves. 1 after OK, or after the about box of a preset show; 0
+// after Cancel.
+std::intptr_t runSetupDialog(SettingsStore& settings, ShowArchive& archive,
+                             platform::WindowHandle owner);
 
 } // namespace showsaver

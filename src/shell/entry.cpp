@@ -2,9 +2,9 @@
 
 #include "settings/setup_dialog.h"
 #include "shell/command_line.h"
-#include "shell/run_context.h"
 #include "shell/saver_window.h"
 #include "shell/system_saver.h"
+#include "slideshow/run_context.h"
 
 namespace showsaver {
 
@@ -22,7 +22,7 @@ int runShowsaver(RunContext& run) {
         changeSaverPassword(parent);
         break;
     case RunMode::Configure:
-        runSetupDialog(run, parent);
+        runSetupDialog(run.settings, run.archive, parent);
         break;
     case RunMode::Preview:
     case RunMode::Saver:

@@ -4,8 +4,8 @@
 #include "platform/clock.h"
 #include "platform/sound.h"
 #include "shell/command_line.h"
-#include "shell/run_context.h"
 #include "shell/system_saver.h"
+#include "slideshow/run_context.h"
 #include "slideshow/show.h"
 #include "sound/sound_player.h"
 
@@ -96,7 +96,7 @@ std::intptr_t saverWindowProc(void* context, platform::WindowHandle window, std:
         break;
     case msg::SetCursor:
         platform::setCursor(closingRulesOn(run) ? platform::CursorShape::Hidden
-                                             : platform::CursorShape::Arrow);
+                                                : platform::CursorShape::Arrow);
         break;
     case msg::KeyDown:
     case msg::LeftButtonDown:
@@ -179,9 +179,14 @@ void runSaverWindow(RunContext& run) {
     platform::WindowMessage message;
     while (platform::getMessage(message)) {
         platform::dispatchMessage(message);
-        while (!platform::messageWaiting())
+        // Idle work (the floating picture's steps) is paced at one call a millisecond, the rate
+        // the headless player counts, so that the picture moves as it does there and the
+        // processor rests between steps.
+        while (!platform::messageWaiting()) {
             if (!onIdle(run, window))
                 break;
+            platform::waitIdleQuantum();
+        }
     }
     if (saver)
         platform::setScreenSaverRunning(false);

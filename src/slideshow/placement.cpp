@@ -2,7 +2,7 @@
 
 #include "common/random.h"
 #include "display/display.h"
-#include "shell/run_context.h"
+#include "slideshow/run_context.h"
 #include "slideshow/sequencing.h"
 #include "transitions/transition_engine.h"
 

@@ -14,9 +14,9 @@ namespace showsaver {
 
 struct RunContext;
 
-// The motion of the floating picture, one record of the run's context. An axis moves on the call on which
-// its counter's previous value is greater than its delay: every (delay + 2)-th call for a delay of
-// 0 or more, every call for a negative one.
+// The motion of the floating picture, one record of the run's context. An axis moves on the call on
+// which its counter's previous value is greater than its delay: every (delay + 2)-th call for a
+// delay of 0 or more, every call for a negative one.
 struct FloatingState {
     std::int32_t floatDirX = 0; // -1 left, +1 right; 0 until the first floating frame
     std::int32_t floatDirY = 0; // -1 up, +1 down

@@ -9,9 +9,9 @@
 #include "platform/window.h"
 #include "settings/setting_values.h"
 #include "settings/settings_store.h"
-#include "shell/run_context.h"
 #include "slideshow/background.h"
 #include "slideshow/placement.h"
+#include "slideshow/run_context.h"
 #include "slideshow/sequencing.h"
 #include "sound/sound_player.h"
 #include "transitions/transition_choice.h"
@@ -104,8 +104,8 @@ void showNextPicture(RunContext& run, platform::WindowHandle window,
     if (composed) {
         // Whether to fit goes by the decoded full size, which the source size records even when
         // the picture arrived halved.
-        if (s.targetWidth < run.picture.sourceWidth ||
-            s.targetHeight < run.picture.sourceHeight || !trailer.noEnlarge())
+        if (s.targetWidth < run.picture.sourceWidth || s.targetHeight < run.picture.sourceHeight ||
+            !trailer.noEnlarge())
             run.picture.resample(s.targetWidth, s.targetHeight);
         run.picture.buildHeader();
         frame.emplace(screen, platform::Size{s.clientWidth, s.clientHeight});

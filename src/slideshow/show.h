@@ -40,8 +40,7 @@ void onShowTimer(RunContext& run, platform::WindowHandle window, std::uintptr_t 
 [[nodiscard]] bool onIdle(RunContext& run, platform::WindowHandle window);
 
 // Composes one frame off-screen and brings it onto `screen` (the window's canvas).
-void showNextPicture(RunContext& run, platform::WindowHandle window,
-                     platform::CanvasHandle screen);
+void showNextPicture(RunContext& run, platform::WindowHandle window, platform::CanvasHandle screen);
 
 // The target size from the size setting and the client size.
 void computeTargetSize(RunContext& run);

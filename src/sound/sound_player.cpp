@@ -1,8 +1,8 @@
 #include "sound/sound_player.h"
 
+#include "common/wave_format.h"
 #include "platform/window.h"
 #include "sound/midi_length.h"
-#include "common/wave_format.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -94,7 +94,6 @@ class SoundPlayer {
     bool bufferAllocated() const { return bufferAllocated_; }
     bool refillThreadRunning() const { return refillThread_.joinable(); }
     std::uint32_t bufferSize() const { return bufferSize_; }
-    const std::vector<std::uint8_t>& waveFormat() const { return waveFormat_; }
     bool midiPlaying() const { return midiPlaying_; }
     platform::SequencerDevice midiDevice() const { return midiDevice_.id(); }
     bool tempFileExists() const { return tempFileExists_; }

@@ -6,7 +6,6 @@
 
 namespace showsaver {
 
-
 namespace {
 
 // Draws made in the random order before giving up. With any group on, the chance of missing it
@@ -36,7 +35,8 @@ TransitionId transitionForValue(std::int32_t value) {
     return TransitionId(1 + value * TransitionCount / (RandomMax + 1));
 }
 
-void chooseTransition(TransitionState& state, RandomGenerator& random, const ShowSettings& settings) {
+void chooseTransition(TransitionState& state, RandomGenerator& random,
+                      const ShowSettings& settings) {
     TransitionId& current = state.currentTransition;
     if (settings.randomize != 0) {
         // Every draw is independent of the last choice and of the others, so a group of four ids

@@ -67,7 +67,8 @@ struct TransitionState {
 // Chooses the effect of the next picture change into state.currentTransition: in sequence after
 // the last choice, or at random (from `random`) when `randomize` is set; None when no group is
 // switched on.
-void chooseTransition(TransitionState& state, RandomGenerator& random, const ShowSettings& settings);
+void chooseTransition(TransitionState& state, RandomGenerator& random,
+                      const ShowSettings& settings);
 
 // The pacing clock. An effect step starts with markStepStart and ends with waitStepEnd, which
 // returns once more than `delay` ms of tick count have passed since the mark. The wait is a busy

@@ -52,9 +52,9 @@ TransitionOutcome drawTransition(const EffectRun& run, const TransitionRequest& 
 TransitionOutcome runTransition(TransitionState& pacing, RandomGenerator& random,
                                 const TransitionRequest& request) {
     const std::int32_t width = request.client.width, height = request.client.height;
-    const EffectRun run{request.window, request.screen, request.frame, width,
-                        height,         width / 50,     height / 50,   request.firstFrame,
-                        &pacing,        &random,       pacing.cells.get()};
+    const EffectRun run{request.window, request.screen, request.frame,     width,
+                        height,         width / 50,     height / 50,       request.firstFrame,
+                        &pacing,        &random,        pacing.cells.get()};
     const TransitionOutcome outcome = drawTransition(run, request);
     // The composed frame as it stands at the end, final copies included.
     platform::present(request.screen);

@@ -19,10 +19,6 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-using test::put16;
-using test::put32;
-using test::putTag;
-
 struct Format {
     std::uint16_t tag = WaveFormatPcm;
     std::uint16_t channels = 2;
@@ -39,21 +35,21 @@ struct Format {
     Bytes bytes() const {
         const std::uint16_t b = block.value_or(static_cast<std::uint16_t>(channels * bits / 8));
         Bytes v;
-        put16(v, tag);
-        put16(v, channels);
-        put32(v, rate);
-        put32(v, byteRate.value_or(rate * b));
-        put16(v, b);
-        put16(v, bits);
+        test::put16(v, tag);
+        test::put16(v, channels);
+        test::put32(v, rate);
+        test::put32(v, byteRate.value_or(rate * b));
+        test::put16(v, b);
+        test::put16(v, bits);
         if (tag == WaveFormatExtensible) {
-            put16(v, extraSize);
-            put16(v, validBits);
-            put32(v, 3); // channel mask
+            test::put16(v, extraSize);
+            test::put16(v, validBits);
+            test::put32(v, 3); // channel mask
             const std::uint8_t guid[16] = {subFormatFirst, 0, 0, 0,    0, 0,    0x10, 0,
                                            0x80,           0, 0, 0xAA, 0, 0x38, 0x9B, 0x71};
             v.insert(v.end(), guid, guid + 16);
         } else {
-            put16(v, 0);
+            test::put16(v, 0);
         }
         if (cutTo != 0)
             v.resize(cutTo);

@@ -10,6 +10,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <functional>
@@ -37,18 +38,19 @@ class SdlVideo : public ::testing::Test {
         software::resetCanvases();
     }
 
-    void open(std::int32_t depth) {
+    void open(std::int32_t depth, platform::Size size = WindowSize) {
         sdl::setDisplayDepth(depth);
-        sdl::setWindowedSize(WindowSize);
+        sdl::setWindowedSize(size);
         ASSERT_TRUE(sdl::startVideo());
         platform::registerSaverClass(&plainProcedure, nullptr);
         window = platform::createSaverWindow(platform::SaverWindowKind::FullScreen,
-                                             platform::Rect({0, 0}, WindowSize), 0);
+                                             platform::Rect({0, 0}, size), 0);
         ASSERT_NE(window, 0u);
         surface = SDL_GetWindowSurface(sdl::windowOf(window));
         ASSERT_NE(surface, nullptr);
         ASSERT_EQ(surface->format->format, SDL_PIXELFORMAT_RGB888);
-        ASSERT_EQ(software::canvasSize(software::screen()), WindowSize);
+        ASSERT_EQ(software::canvasSize(software::screen()), size);
+        windowSize = size;
     }
 
     std::uint32_t onWindow(platform::Point p) const {
@@ -60,9 +62,9 @@ class SdlVideo : public ::testing::Test {
     std::vector<platform::Point> differences() const {
         std::vector<platform::Point> out;
         const std::vector<software::Rgb> shown = software::snapshot(software::screen());
-        for (std::int32_t y = 0; y < WindowSize.height; ++y)
-            for (std::int32_t x = 0; x < WindowSize.width; ++x)
-                if (onWindow({x, y}) != shown[std::size_t(y) * WindowSize.width + x] &&
+        for (std::int32_t y = 0; y < windowSize.height; ++y)
+            for (std::int32_t x = 0; x < windowSize.width; ++x)
+                if (onWindow({x, y}) != shown[std::size_t(y) * windowSize.width + x] &&
                     out.size() < 4)
                     out.push_back({x, y});
         return out;
@@ -71,6 +73,7 @@ class SdlVideo : public ::testing::Test {
     void poisonWindow() { SDL_FillRect(surface, nullptr, Poison); }
 
     platform::WindowHandle window = 0;
+    platform::Size windowSize;
     SDL_Surface* surface = nullptr;
 };
 
@@ -168,45 +171,50 @@ TEST_F(SdlVideo, ATrueColourScreenLivesInTheWindowsSurfaceAndOtherDepthsAreCopie
 }
 
 // On a copied screen the window's pixels outside what a present sent stay as they were; a screen
-// kept in the surface has nothing to copy, and what it sends is the same box.
+// kept in the surface has nothing to copy, and what it sends is the same rectangles. Fills far
+// apart go as rectangles of their own, not as the box around them; fills side by side as one.
 TEST_F(SdlVideo, APresentSendsOnlyWhatChangedAndAnExposeSendsAll) {
+    using platform::Rect;
+    constexpr platform::Size Large{256, 192};
     for (const std::int32_t depth : {16, 0}) {
         SCOPED_TRACE(depth);
-        open(depth);
+        open(depth, Large);
         const bool copied = software::screenPixelsElsewhere() == nullptr;
         const platform::WindowCanvas canvas(window);
         if (copied)
             poisonWindow();
         platform::SolidBrush brush(platform::colourRef(1, 2, 3));
         platform::fillRect(canvas.get(), {10, 10, 5, 4}, brush.get());
-        platform::fillRect(canvas.get(), {40, 30, 2, 2}, brush.get());
+        platform::fillRect(canvas.get(), {200, 150, 2, 2}, brush.get());
+        platform::fillRect(canvas.get(), {15, 10, 5, 4}, brush.get());
         // Drawing off the screen changes nothing on it.
         {
-            const platform::OffscreenFrame frame(canvas.get(), WindowSize);
-            platform::fillRect(frame.canvas(), platform::Rect({0, 0}, WindowSize), brush.get());
+            const platform::OffscreenFrame frame(canvas.get(), Large);
+            platform::fillRect(frame.canvas(), Rect({0, 0}, Large), brush.get());
         }
         platform::present(canvas.get());
-        // The two fills and the box between them.
-        EXPECT_EQ(sdl::lastSentArea(), (platform::Rect{10, 10, 32, 22}));
-        for (const platform::Point p : {platform::Point{10, 10}, {14, 13}, {41, 31}, {20, 20}})
+        std::vector<Rect> sent = sdl::lastSentAreas();
+        std::sort(sent.begin(), sent.end(), [](const Rect& a, const Rect& b) { return a.x < b.x; });
+        EXPECT_EQ(sent, (std::vector<Rect>{{10, 10, 10, 4}, {200, 150, 2, 2}}));
+        for (const platform::Point p : {platform::Point{10, 10}, {19, 13}, {201, 151}})
             EXPECT_EQ(onWindow(p), software::pixel(software::screen(), p)) << p.x << "," << p.y;
-        EXPECT_EQ(onWindow({20, 20}), 0u);
         if (copied) {
+            // Between the fills, and just outside them.
             for (const platform::Point p :
-                 {platform::Point{9, 10}, {10, 9}, {42, 31}, {0, 0}, {63, 47}})
+                 {platform::Point{100, 80}, {9, 10}, {20, 10}, {10, 9}, {202, 151}, {0, 0}})
                 EXPECT_EQ(onWindow(p), Poison) << p.x << "," << p.y;
             poisonWindow();
         }
 
         // A present with nothing drawn since sends nothing.
         platform::present(canvas.get());
-        EXPECT_TRUE(sdl::lastSentArea().isEmpty());
+        EXPECT_TRUE(sdl::lastSentAreas().empty());
         if (copied) {
             EXPECT_EQ(onWindow({12, 12}), Poison);
         }
 
         sdl::presentScreen();
-        EXPECT_EQ(sdl::lastSentArea(), platform::Rect({0, 0}, WindowSize));
+        EXPECT_EQ(sdl::lastSentAreas(), std::vector<Rect>{Rect({0, 0}, Large)});
         EXPECT_TRUE(differences().empty());
         sdl::shutDownWindows();
     }
@@ -277,7 +285,8 @@ TEST_F(SdlVideo, TheScreenLeavesAWindowsSurfaceBeforeSdlFreesIt) {
         platform::SolidBrush brush(platform::colourRef(5, 150, 250));
         platform::fillRect(software::screen(), Drawn, brush.get());
         platform::present(software::screen());
-        EXPECT_EQ(sdl::lastSentArea(), c.sent);
+        EXPECT_EQ(sdl::lastSentAreas(),
+                  c.sent.isEmpty() ? std::vector<Rect>{} : std::vector<Rect>{c.sent});
         std::vector<software::Rgb> expected = drawn;
         for (std::int32_t y = 20; y < 24; ++y)
             for (std::int32_t x = 30; x < 34; ++x)

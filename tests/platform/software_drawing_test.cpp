@@ -352,6 +352,8 @@ TEST_F(SoftwareDrawing, WidePenLinesCoverTheirPointsAndTheUpperLeftNeighbours) {
     ASSERT_EQ(recorded.count(software::OperationKind::Line), 4u);
     EXPECT_EQ(recorded.operations[1].from, (Point{3, 2}));
     EXPECT_EQ(recorded.operations[1].to, (Point{10, 2}));
+    // What each line wrote, for a backend that sends only what changed: the top edge's squares.
+    EXPECT_EQ(recorded.operations[1].drawn, (Rect{2, 1, 9, 2}));
 
     fill(canvas, {0, 0, 16, 12}, 0xFFFFFF);
     {
@@ -367,6 +369,10 @@ TEST_F(SoftwareDrawing, WidePenLinesCoverTheirPointsAndTheUpperLeftNeighbours) {
         platform::moveTo(canvas, {-2000000000, -5});
         platform::lineTo(canvas, {2000000000, -5});
     }
+    const auto& ops = recorded.operations;
+    ASSERT_GE(ops.size(), 2u);
+    EXPECT_EQ(ops[ops.size() - 2].drawn, (Rect{0, 8, 3, 4})) << "the diagonal";
+    EXPECT_TRUE(ops.back().drawn.isEmpty()) << "nothing written off the canvas";
     EXPECT_EQ(picture(), "................\n"
                          "............##..\n"
                          "............##..\n"

@@ -9,9 +9,9 @@
 #include "platform/sdl/settings_files.h"
 #include "settings/settings_store.h"
 #include "settings/setup_dialog.h"
+#include "slideshow/run_context.h"
 #include "support/fixtures.h"
 #include "support/settings_key.h"
-#include "shell/run_context.h"
 
 #include <gtest/gtest.h>
 
@@ -101,7 +101,7 @@ TEST_F(GtkSetupDialog, ControlsStandWhereTheTablesPutThemAndOkWritesTheSettingsF
         EXPECT_TRUE(sdl::clickDialogControl(dialog, IdOk));
     });
 
-    EXPECT_EQ(runSetupDialog(run, 0), 1);
+    EXPECT_EQ(runSetupDialog(run.settings, run.archive, 0), 1);
     ASSERT_TRUE(userRan);
 
     // The file holds every setting as a number; the next run loads them.
@@ -140,7 +140,7 @@ TEST_F(GtkSetupDialog, RadioGroupsMayHoldNoneAndProgramChangesSendNoClicks) {
         EXPECT_EQ(platform::isDlgButtonChecked(dialog, IdModeTransition), 1u);
         sdl::pressDialogCloseBox(dialog);
     });
-    EXPECT_EQ(runSetupDialog(run, 0), 0);
+    EXPECT_EQ(runSetupDialog(run.settings, run.archive, 0), 0);
     // The close box is Cancel: the key the dialog's loading made holds no values.
     std::ifstream file(
         sdl::settingsFileOf(std::string(SettingsKeyPrefix) + "showsaver-test-radio"));
@@ -157,7 +157,7 @@ TEST_F(GtkSetupDialog, APresetShowOpensOnlyTheAboutBox) {
         aboutShown = true;
         EXPECT_TRUE(sdl::clickDialogControl(about, IdOk));
     });
-    EXPECT_EQ(runSetupDialog(run, 0), 1);
+    EXPECT_EQ(runSetupDialog(run.settings, run.archive, 0), 1);
     EXPECT_TRUE(aboutShown);
 }
 

@@ -5,8 +5,8 @@
 #include "archive/show_archive.h"
 #include "platform/headless/headless.h"
 #include "platform/headless/headless_registry.h"
+#include "slideshow/run_context.h"
 #include "support/fixtures.h"
-#include "shell/run_context.h"
 
 #include <gtest/gtest.h>
 
@@ -27,9 +27,7 @@ ShowSettings distinctPreset() {
 
 class SettingsStoreHeadless : public ::testing::Test {
   protected:
-    void SetUp() override {
-        headless::reset();
-    }
+    void SetUp() override { headless::reset(); }
     void TearDown() override {
         run.archive.close();
         headless::reset();

@@ -4,10 +4,11 @@
 #include "settings/settings_store.h"
 
 #include "archive/show_archive.h"
+#include "common/byte_order.h"
 #include "platform/registry.h"
+#include "slideshow/run_context.h"
 #include "support/fixtures.h"
 #include "support/settings_key.h"
-#include "shell/run_context.h"
 
 #include <gtest/gtest.h>
 
@@ -33,8 +34,8 @@ ShowSettings distinctPreset() {
 }
 
 std::vector<std::uint8_t> le32(std::int32_t value) {
-    const auto v = static_cast<std::uint32_t>(value);
-    return {std::uint8_t(v), std::uint8_t(v >> 8), std::uint8_t(v >> 16), std::uint8_t(v >> 24)};
+    const auto bytes = le32Bytes(static_cast<std::uint32_t>(value));
+    return {bytes.begin(), bytes.end()};
 }
 
 struct StoredValue {

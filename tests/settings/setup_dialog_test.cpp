@@ -7,8 +7,8 @@
 #include "platform/headless/headless_dialog.h"
 #include "platform/headless/headless_registry.h"
 #include "settings/settings_store.h"
+#include "slideshow/run_context.h"
 #include "support/fixtures.h"
-#include "shell/run_context.h"
 
 #include <gtest/gtest.h>
 
@@ -95,7 +95,7 @@ class SetupDialog : public ::testing::Test {
         headless::setDialogUser(AboutDialogResource, [](WindowHandle about) {
             EXPECT_TRUE(headless::clickDialogButton(about, IdOk));
         });
-        return runSetupDialog(run, owner);
+        return runSetupDialog(run.settings, run.archive, owner);
     }
 
     static std::optional<std::int32_t> stored(std::string_view name) {
@@ -447,7 +447,7 @@ TEST_F(SetupDialog, AboutOpensOverTheDisabledSetupDialogWithTheShowsLines) {
         EXPECT_FALSE(headless::clickDialogButton(setup, IdOk));
         EXPECT_TRUE(headless::pressDialogCloseBox(about));
     });
-    EXPECT_EQ(runSetupDialog(run, 77), 0);
+    EXPECT_EQ(runSetupDialog(run.settings, run.archive, 77), 0);
     EXPECT_EQ(lines, (std::vector<std::string>{"First line", "", "Third line"}));
     EXPECT_FALSE(setupEnabledDuringAbout);
     const std::vector<headless::DialogRun>& runs = headless::dialogRuns();
@@ -492,13 +492,15 @@ TEST_F(SetupDialog, EachRadioButtonClearsOnlyItsOwnGroup) {
 
 TEST(SetupDialogProcedure, AnswersZeroForWhatItDoesNotHandle) {
     RunContext run;
-    EXPECT_EQ(setupDialogProc(&run, 0, platform::DialogMessage::Command,
+    SetupDialogRun setup{run.settings, run.archive};
+    EXPECT_EQ(setupDialogProc(&setup, 0, platform::DialogMessage::Command,
                               platform::commandParam(IdDelay, platform::EditChanged), 0),
               0);
-    EXPECT_EQ(setupDialogProc(&run, 0, platform::DialogMessage::Command, 9999, 0), 0);
-    EXPECT_EQ(setupDialogProc(&run, 0, static_cast<platform::DialogMessage>(0x0200), 0, 0), 0);
+    EXPECT_EQ(setupDialogProc(&setup, 0, platform::DialogMessage::Command, 9999, 0), 0);
+    EXPECT_EQ(setupDialogProc(&setup, 0, static_cast<platform::DialogMessage>(0x0200), 0, 0), 0);
     EXPECT_EQ(aboutDialogProc(&run.archive, 0, platform::DialogMessage::Command, IdAbout, 0), 0);
-    EXPECT_EQ(aboutDialogProc(&run.archive, 0, static_cast<platform::DialogMessage>(0x0200), 0, 0), 0);
+    EXPECT_EQ(aboutDialogProc(&run.archive, 0, static_cast<platform::DialogMessage>(0x0200), 0, 0),
+              0);
 }
 
 struct TextCase {

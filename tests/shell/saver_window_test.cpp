@@ -3,8 +3,8 @@
 #include "platform/headless/headless_password.h"
 #include "platform/headless/headless_window.h"
 #include "shell/command_line.h"
-#include "shell/run_context.h"
 #include "shell/saver_window.h"
+#include "slideshow/run_context.h"
 #include "support/show_run.h"
 
 #include <gtest/gtest.h>

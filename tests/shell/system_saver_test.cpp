@@ -3,6 +3,7 @@
 // and with the components or their exports missing.
 #include "shell/system_saver.h"
 
+#include "common/byte_order.h"
 #include "platform/headless/headless.h"
 #include "platform/headless/headless_debug_trace.h"
 #include "platform/headless/headless_password.h"
@@ -68,9 +69,8 @@ TEST_P(SystemSaverOptions, ReadsWhatFillsTheFieldAndKeepsTheDefaultOtherwise) {
 }
 
 StoredOption dword(std::int32_t value) {
-    const auto v = static_cast<std::uint32_t>(value);
-    return {RegistryType::Dword,
-            {std::uint8_t(v), std::uint8_t(v >> 8), std::uint8_t(v >> 16), std::uint8_t(v >> 24)}};
+    const auto bytes = le32Bytes(static_cast<std::uint32_t>(value));
+    return {RegistryType::Dword, {bytes.begin(), bytes.end()}};
 }
 
 INSTANTIATE_TEST_SUITE_P(

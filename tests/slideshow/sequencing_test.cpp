@@ -24,8 +24,7 @@ class SequencingTest : public testing::Test {
 
     // The pictures of the first `frames` frames of a show: the first choice, then one advance
     // after every frame.
-    std::vector<std::int32_t> frames(std::int32_t pictureCount, std::int32_t order,
-                                            int count) {
+    std::vector<std::int32_t> frames(std::int32_t pictureCount, std::int32_t order, int count) {
         const ShowSettings settings = withOrder(order);
         chooseFirstPicture(slideshowState, random, pictureCount, settings);
         std::vector<std::int32_t> shown;

@@ -1,10 +1,11 @@
 // When pictures change and sounds play in a running show, on whole runs of small shows with
 // plain copies (the slide show mode), so that virtual time is the timer's alone.
+#include "platform/headless/headless.h"
 #include "platform/headless/headless_canvas.h"
 #include "platform/headless/headless_log.h"
 #include "platform/headless/headless_sound.h"
 #include "settings/settings_store.h"
-#include "shell/run_context.h"
+#include "slideshow/run_context.h"
 #include "slideshow/sequencing.h"
 #include "slideshow/show.h"
 #include "sound/sound_player.h"
@@ -57,6 +58,39 @@ TEST(ShowCycle, DelayCountsTicksFromTheStart) {
         for (std::size_t k = 0; k < frames.size(); ++k)
             EXPECT_EQ(frames[k].event.index, std::int32_t(k % 3));
     }
+}
+
+// The show start seeds the run's generator from the milliseconds of the time of day: the random
+// order of a run is the one that seed gives, and another time of day gives another order.
+TEST(ShowCycle, TheRandomOrderComesFromTheTimeOfDay) {
+    constexpr std::int32_t Pictures = 12;
+    std::vector<std::vector<std::int32_t>> orders;
+    for (const std::uint32_t timeOfDay : {123u, 457u}) {
+        ShowRun run;
+        run.makeShow(Pictures);
+        run.setting("order", 2);
+        headless::setTimeOfDayMilliseconds(timeOfDay);
+        run.run("/s", 11000); // frames at 0, 2, ..., 10 s
+        std::vector<std::int32_t> shown;
+        for (const TimedEvent& e : run.eventsOf(ShowEventKind::Frame))
+            shown.push_back(e.event.index);
+
+        RandomGenerator random;
+        random.seed(timeOfDay);
+        SlideshowState order;
+        ShowSettings settings;
+        settings.order = 2;
+        chooseFirstPicture(order, random, Pictures, settings);
+        std::vector<std::int32_t> expected;
+        for (std::size_t k = 0; k < shown.size(); ++k) {
+            expected.push_back(order.currentIndex);
+            advanceIndex(order, Pictures, settings);
+        }
+        ASSERT_EQ(shown.size(), 6u) << timeOfDay;
+        EXPECT_EQ(shown, expected) << timeOfDay;
+        orders.push_back(shown);
+    }
+    EXPECT_NE(orders[0], orders[1]);
 }
 
 TEST(ShowCycle, AChangeWaitsForTheSoundWhereTheShowAsks) {

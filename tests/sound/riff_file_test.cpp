@@ -13,12 +13,9 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-using test::put16;
-using test::put32;
-using test::putTag;
 void putChunk(Bytes& v, const char* id, const Bytes& data) {
-    putTag(v, id);
-    put32(v, static_cast<std::uint32_t>(data.size()));
+    test::putTag(v, id);
+    test::put32(v, static_cast<std::uint32_t>(data.size()));
     v.insert(v.end(), data.begin(), data.end());
     if (data.size() % 2)
         v.push_back(0xEE); // pad byte
@@ -39,7 +36,7 @@ class RiffFileTest : public ::testing::Test {
 
 TEST_F(RiffFileTest, WalksIntoChunksSkippingOthersAndTheirPadBytes) {
     Bytes body;
-    putTag(body, "WAVE");
+    test::putTag(body, "WAVE");
     putChunk(body, "LIST", {1, 2, 3, 4, 5}); // odd size: one pad byte follows
     putChunk(body, "fmt ", {10, 11, 12});
     putChunk(body, "junk", {});
@@ -73,11 +70,11 @@ TEST_F(RiffFileTest, WalksIntoChunksSkippingOthersAndTheirPadBytes) {
 TEST_F(RiffFileTest, FindsTheRiffChunkOfTheWantedFormType) {
     Bytes bytes;
     Bytes avi;
-    putTag(avi, "AVI ");
+    test::putTag(avi, "AVI ");
     putChunk(avi, "data", {1, 2});
     putChunk(bytes, "RIFF", avi);
     Bytes wave;
-    putTag(wave, "WAVE");
+    test::putTag(wave, "WAVE");
     putChunk(bytes, "RIFF", wave);
     openBytes(bytes);
     RiffChunk riff;
@@ -95,9 +92,9 @@ TEST_F(RiffFileTest, SearchesEndAtTheParentOrTheFile) {
     };
     const auto riffOf = [](std::uint32_t declaredSize, const Bytes& after) {
         Bytes v;
-        putTag(v, "RIFF");
-        put32(v, declaredSize);
-        putTag(v, "WAVE");
+        test::putTag(v, "RIFF");
+        test::put32(v, declaredSize);
+        test::putTag(v, "WAVE");
         v.insert(v.end(), after.begin(), after.end());
         return v;
     };
@@ -125,12 +122,12 @@ TEST_F(RiffFileTest, SearchesEndAtTheParentOrTheFile) {
 
 TEST_F(RiffFileTest, AChunkLargerThanTheFileIsFoundAndReadsStopAtTheEnd) {
     Bytes bytes;
-    putTag(bytes, "RIFF");
-    put32(bytes, 4);
-    putTag(bytes, "WAVE");
+    test::putTag(bytes, "RIFF");
+    test::put32(bytes, 4);
+    test::putTag(bytes, "WAVE");
     Bytes inner;
-    putTag(inner, "data");
-    put32(inner, 0xFFFFFFF0u);
+    test::putTag(inner, "data");
+    test::put32(inner, 0xFFFFFFF0u);
     inner.insert(inner.end(), {1, 2, 3});
     // The RIFF chunk claims only its form type; sub-chunks are still looked for from there up to
     // its end, which the header of "data" starts before.

@@ -23,10 +23,6 @@ namespace {
 
 namespace msg = platform::message;
 
-using test::put16;
-using test::put32;
-using test::putTag;
-
 struct WaveFormat {
     const char* what;
     std::uint16_t tag;
@@ -47,17 +43,17 @@ std::vector<std::uint8_t> waveFile(const WaveFormat& f, std::size_t frames,
         for (std::size_t i = 3; i < samples.size(); i += 4)
             samples[i] = 0x3E;
     std::vector<std::uint8_t> v = {'R', 'I', 'F', 'F'};
-    put32(v, static_cast<std::uint32_t>(4 + 8 + 16 + 8 + samples.size()));
+    test::put32(v, static_cast<std::uint32_t>(4 + 8 + 16 + 8 + samples.size()));
     v.insert(v.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
-    put32(v, 16);
-    put16(v, f.tag);
-    put16(v, f.channels);
-    put32(v, f.rate);
-    put32(v, f.rate * blockAlign);
-    put16(v, blockAlign);
-    put16(v, f.bits);
+    test::put32(v, 16);
+    test::put16(v, f.tag);
+    test::put16(v, f.channels);
+    test::put32(v, f.rate);
+    test::put32(v, f.rate * blockAlign);
+    test::put16(v, blockAlign);
+    test::put16(v, f.bits);
     v.insert(v.end(), {'d', 'a', 't', 'a'});
-    put32(v, static_cast<std::uint32_t>(samples.size()));
+    test::put32(v, static_cast<std::uint32_t>(samples.size()));
     v.insert(v.end(), samples.begin(), samples.end());
     return v;
 }
@@ -115,7 +111,7 @@ TEST_F(SdlSound, TheDeviceReceivesTheWaveFilesSamplesUnchanged) {
     const std::vector<WaveFormat> formats = {
         {"8-bit mono", 1, 1, 8000, 8, true},    {"16-bit stereo", 1, 2, 22050, 16, true},
         {"32-bit PCM", 1, 2, 11025, 32, true},  {"32-bit float", 3, 1, 16000, 32, true},
-        {"six channels", 1, 6, 8000, 16, true}, {"24-bit PCM", 1, 2, 8000, 24, false},
+        {"six channels", 1, 6, 8000, 16, true}, {"24-bit PCM", 1, 2, 8000, 24, true},
         {"ADPCM", 2, 1, 8000, 4, false},        {"nine channels", 1, 9, 8000, 16, false},
     };
     for (const WaveFormat& f : formats) {
@@ -139,11 +135,19 @@ TEST_F(SdlSound, TheDeviceReceivesTheWaveFilesSamplesUnchanged) {
             EXPECT_TRUE(got.empty());
             continue;
         }
+        if (f.bits == 24) { // played as 32-bit samples, each moved up a byte
+            std::vector<std::uint8_t> wide;
+            for (std::size_t i = 0; i + 3 <= samples.size(); i += 3)
+                wide.insert(wide.end(), {0, samples[i], samples[i + 1], samples[i + 2]});
+            samples = wide;
+        }
         // SDL feeds a paused device silence, so the samples come after some; then silence again
         // until the device closed.
         const std::uint8_t silence = f.bits == 8 ? 0x80 : 0;
-        const auto start =
+        auto start =
             std::find_if(got.begin(), got.end(), [&](std::uint8_t b) { return b != silence; });
+        if (f.bits == 24 && start != got.begin()) // the first sample's low byte is the silence's
+            --start;
         ASSERT_GE(got.end() - start, static_cast<std::ptrdiff_t>(samples.size()));
         EXPECT_TRUE(std::equal(samples.begin(), samples.end(), start));
         EXPECT_TRUE(std::all_of(start + static_cast<std::ptrdiff_t>(samples.size()), got.end(),
@@ -167,9 +171,9 @@ TEST(SdlWaveFormat, EachWaveFormatPlaysInTheSdlFormatOfTheSameSamples) {
         {"32-bit float", 3, 2, 32, 8, 0, AUDIO_F32LSB},
         {"extensible 16-bit", 0xFFFE, 2, 16, 4, 1, AUDIO_S16LSB},
         {"extensible float", 0xFFFE, 1, 32, 4, 3, AUDIO_F32LSB},
-        {"extensible 24-bit", 0xFFFE, 2, 24, 6, 1, 0},
+        {"extensible 24-bit", 0xFFFE, 2, 24, 6, 1, AUDIO_S32LSB},
         {"64-bit float", 3, 1, 64, 8, 0, 0},
-        {"24-bit PCM", 1, 2, 24, 6, 0, 0},
+        {"24-bit PCM", 1, 2, 24, 6, 0, AUDIO_S32LSB},
         {"mu-law", 7, 1, 8, 1, 0, 0},
         {"block align that lies", 1, 2, 16, 2, 0, 0},
         {"no channels", 1, 0, 16, 0, 0, 0},
@@ -177,17 +181,17 @@ TEST(SdlWaveFormat, EachWaveFormatPlaysInTheSdlFormatOfTheSameSamples) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         std::vector<std::uint8_t> format;
-        put16(format, c.tag);
-        put16(format, c.channels);
-        put32(format, 8000);
-        put32(format, 8000u * c.blockAlign);
-        put16(format, c.blockAlign);
-        put16(format, c.bits);
-        put16(format, c.tag == 0xFFFE ? 22 : 0);
+        test::put16(format, c.tag);
+        test::put16(format, c.channels);
+        test::put32(format, 8000);
+        test::put32(format, 8000u * c.blockAlign);
+        test::put16(format, c.blockAlign);
+        test::put16(format, c.bits);
+        test::put16(format, c.tag == 0xFFFE ? 22 : 0);
         if (c.tag == 0xFFFE) {
-            put16(format, c.bits); // valid bits
-            put32(format, 3);      // channel mask
-            put16(format, c.subFormat);
+            test::put16(format, c.bits); // valid bits
+            test::put32(format, 3);      // channel mask
+            test::put16(format, c.subFormat);
             format.resize(format.size() + 14, 0x10); // the rest of the GUID
         }
         EXPECT_EQ(sdl::waveSampleFormat(format.data(), format.size()), c.expected);
@@ -231,7 +235,7 @@ TEST_F(SdlSound, AMidiTuneSoundsAndItsEndReachesTheWindow) {
     test::writeFile(path, test::tinyMidi());
 
     player.play(window, path, 0, static_cast<std::uint32_t>(test::tinyMidi().size()),
-                       SoundKind::Midi);
+                SoundKind::Midi);
     ASSERT_TRUE(player.isPlaying());
     ASSERT_TRUE(player.tempFileExists());
     const std::string temporary = player.tempPath();

@@ -31,10 +31,6 @@ constexpr platform::WindowHandle Window = 0x1234;
 constexpr std::uint32_t Rate = 8000;
 constexpr std::uint32_t Buffer = 2 * Rate;
 
-using test::put16;
-using test::put32;
-using test::putTag;
-
 std::uint8_t sample(std::size_t i) {
     return static_cast<std::uint8_t>(i * 7 + i / 251);
 }
@@ -59,32 +55,32 @@ struct Wav {
 
     Bytes bytes() const {
         Bytes body;
-        putTag(body, form);
+        test::putTag(body, form);
         body.insert(body.end(), before.begin(), before.end());
         if (withFormat) {
             Bytes fmt;
-            put16(fmt, formatTag);
-            put16(fmt, channels);
-            put32(fmt, sampleRate.value_or(bytesPerSecond));
-            put32(fmt, bytesPerSecond);
-            put16(fmt, blockAlign);
-            put16(fmt, bits);
+            test::put16(fmt, formatTag);
+            test::put16(fmt, channels);
+            test::put32(fmt, sampleRate.value_or(bytesPerSecond));
+            test::put32(fmt, bytesPerSecond);
+            test::put16(fmt, blockAlign);
+            test::put16(fmt, bits);
             fmt.insert(fmt.end(), formatTail.begin(), formatTail.end());
-            putTag(body, "fmt ");
-            put32(body, formatSize.value_or(static_cast<std::uint32_t>(fmt.size())));
+            test::putTag(body, "fmt ");
+            test::put32(body, formatSize.value_or(static_cast<std::uint32_t>(fmt.size())));
             body.insert(body.end(), fmt.begin(), fmt.end());
             if (fmt.size() % 2)
                 body.push_back(0);
         }
         if (withData) {
-            putTag(body, "data");
-            put32(body, dataSize.value_or(dataBytes));
+            test::putTag(body, "data");
+            test::put32(body, dataSize.value_or(dataBytes));
             for (std::size_t i = 0; i < dataBytes; ++i)
                 body.push_back(sample(i));
         }
         Bytes v;
-        putTag(v, "RIFF");
-        put32(v, riffSize.value_or(static_cast<std::uint32_t>(body.size())));
+        test::putTag(v, "RIFF");
+        test::put32(v, riffSize.value_or(static_cast<std::uint32_t>(body.size())));
         v.insert(v.end(), body.begin(), body.end());
         return v;
     }

@@ -40,10 +40,7 @@ std::vector<std::uint8_t> readFile(const std::string& path) {
 }
 
 PngImage rgbGradient(int width, int height) {
-    PngImage image;
-    image.width = width;
-    image.height = height;
-    image.colorType = 2;
+    PngImage image = rgbPng(width, height);
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) {
             image.data.push_back(static_cast<std::uint8_t>(x * 16 + y));
@@ -52,7 +49,6 @@ PngImage rgbGradient(int width, int height) {
         }
     return image;
 }
-
 
 std::vector<std::uint8_t> tinyWav(std::size_t dataBytes) {
     std::vector<std::uint8_t> v;

@@ -33,7 +33,8 @@ inline std::optional<std::uint32_t> seedGiving(std::initializer_list<std::int32_
 }
 
 // Seeds `random` so that its next values are `values`; false when no seed gives them.
-[[nodiscard]] inline bool seedFor(RandomGenerator& random, std::initializer_list<std::int32_t> values) {
+[[nodiscard]] inline bool seedFor(RandomGenerator& random,
+                                  std::initializer_list<std::int32_t> values) {
     const std::optional<std::uint32_t> seed = seedGiving(values);
     if (seed)
         random.seed(*seed);

@@ -5,7 +5,7 @@
 #include "platform/headless/headless_registry.h"
 #include "platform/headless/headless_sound.h"
 #include "shell/entry.h"
-#include "shell/run_context.h"
+#include "slideshow/run_context.h"
 #include "toolkit/headless_run.h"
 
 #include <gtest/gtest.h>
@@ -26,16 +26,6 @@ void record(const ShowEvent& e) {
 std::vector<TimedEvent>& allEvents() {
     static std::vector<TimedEvent> events;
     return events;
-}
-
-PngImage solid(int width, int height, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
-    PngImage image;
-    image.width = width;
-    image.height = height;
-    image.colorType = 2;
-    for (int i = 0; i < width * height; ++i)
-        image.data.insert(image.data.end(), {r, g, b});
-    return image;
 }
 
 } // namespace
@@ -75,7 +65,7 @@ void ShowRun::makeShow(int pictures, const std::vector<std::string>& sounds, boo
     for (int i = 0; i < pictures; ++i) {
         const std::string path = dir.file("picture-" + std::to_string(i) + ".png");
         std::vector<std::uint8_t> bytes =
-            encodePng(solid(40, 30, std::uint8_t(40 * i + 30), std::uint8_t(200 - 30 * i), 90));
+            encodePng(solidPng(40, 30, std::uint8_t(40 * i + 30), std::uint8_t(200 - 30 * i), 90));
         if (brokenSecond && i == 1)
             bytes.resize(bytes.size() / 2);
         writeFile(path, bytes);

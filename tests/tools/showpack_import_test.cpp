@@ -404,6 +404,45 @@ TEST_F(ShowpackImport, TransparencyIsFlattenedOntoBlack) {
     }
 }
 
+TEST_F(ShowpackImport, TransparencyGoesOntoTheMatteAndIsSaidOnlyWhereThereWasSome) {
+    const std::string photo = dir.file("alpha.png");
+    struct Case {
+        const char* what;
+        int bands;
+        std::uint8_t alpha; // of the first pixel; the others are opaque
+        std::vector<std::string> options;
+        Rgb first;
+        bool said;
+    };
+    for (const Case& c : {
+             Case{"onto a colour", 4, 0, {"--matte", "#3366cc"}, {0x33, 0x66, 0xcc}, true},
+             Case{"grey onto a colour", 2, 0, {"--matte", "3366CC"}, {0x33, 0x66, 0xcc}, true},
+             Case{"onto black", 4, 0, {}, {0, 0, 0}, true},
+             Case{"an alpha channel with nothing transparent", 4, 255, {}, {90, 90, 90}, false},
+         }) {
+        SCOPED_TRACE(c.what);
+        makeImage(4, 2, c.bands, [&](int x, int y, std::uint8_t* p) {
+            std::memset(p, 90, std::size_t(c.bands));
+            p[c.bands - 1] = x == 0 && y == 0 ? c.alpha : 255;
+        }).pngsave(photo.c_str());
+        std::vector<std::string> args = {"create", "-o", show, "--verbose"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        args.push_back(photo);
+        const ToolRun run = showpack(args);
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.err.find("transparency flattened") != std::string::npos, c.said) << run.err;
+        EXPECT_EQ(run.out.find("1 transparency flattened") != std::string::npos, c.said)
+            << run.out;
+        Picture stored;
+        loadStored(show, 0, stored);
+        expectNear(pixelAt(stored, 0, 0), c.first, 1, "the transparent pixel");
+        expectNear(pixelAt(stored, 3, 1), {90, 90, 90}, 1, "an opaque pixel");
+    }
+    const ToolRun bad = showpack({"create", "-o", show, "--matte", "pink", photo});
+    EXPECT_EQ(bad.status, ShowpackBadInput);
+    EXPECT_NE(bad.err.find("--matte pink: expected a colour"), std::string::npos) << bad.err;
+}
+
 TEST_F(ShowpackImport, EveryFormatBecomesAPictureThePlayerShows) {
     const VImage image = quadrants(40, 24);
     for (const char* name : {"photo.heic", "photo.webp", "photo.tif", "photo.gif", "photo.avif",
@@ -427,6 +466,15 @@ TEST_F(ShowpackImport, EveryFormatBecomesAPictureThePlayerShows) {
                 expectNear(pixelAt(stored, qx, qy), quadrantAt(qx, qy, 40, 24), 30,
                            std::to_string(qx) + "," + std::to_string(qy));
     }
+}
+
+TEST_F(ShowpackImport, WhatWasDoneNamesTheFormatAsPeopleKnowIt) {
+    const std::string bmp = dir.file("scan.bmp");
+    quadrants(16, 8).magicksave(bmp.c_str(), VImage::option()->set("format", "bmp"));
+    const ToolRun run = showpack({"create", "-o", show, "--verbose", bmp});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.err.find("scan.bmp: 16x8 jpeg, converted from BMP"), std::string::npos)
+        << run.err;
 }
 
 TEST_F(ShowpackImport, CmykPicturesBecomeRgb) {
@@ -485,9 +533,11 @@ TEST_F(ShowpackImport, AJpegCutShortIsClosedAndShowsAsItDoesAlone) {
     bytes.resize(bytes.size() * 2 / 3);
     test::writeFile(cut, bytes);
     texture(16, 16).pngsave(next.c_str());
-    const ToolRun run = showpack({"create", "-o", show, "--verbose", cut, next});
+    const ToolRun run = showpack({"create", "-o", show, "--verbose", "--keep-damaged", cut, next});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_NE(run.err.find("end marker added"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("cut.jpg: damaged, kept as far as it decodes"), std::string::npos)
+        << run.err;
 
     Picture stored, alone;
     loadStored(show, 0, stored);
@@ -704,7 +754,7 @@ TEST_F(ShowpackImport, ProgressOnATerminalOnlyAndASummary) {
         ASSERT_EQ(run.status, 0) << run.err;
         for (const char* phase : {"reading: 1 of 1", "converting: 1 of 1", "writing: 1 of 1"})
             EXPECT_EQ(run.err.find(phase) != std::string::npos, c.progress) << run.err;
-        EXPECT_EQ(run.out.find("1 pictures (1 converted, 0 rotated, 0 shrunk), 0 sounds") !=
+        EXPECT_EQ(run.out.find(": 1 picture (1 converted, 0 rotated, 0 shrunk), 0 sounds,") !=
                       std::string::npos,
                   c.summary)
             << run.out;

@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <atomic>
 #include <csignal>
@@ -90,7 +93,12 @@ class Showpack : public ::testing::Test {
         test::writeFile(jpeg, encodeJpeg(small));
         test::writeFile(wav, test::tinyWav(40));
         test::writeFile(midi, test::tinyMidi());
-        test::writeFile(player, std::vector<std::uint8_t>(1000, 0xCC));
+        // A Windows program's headers, as much of them as tells a player program from any file.
+        std::vector<std::uint8_t> program(1000, 0xCC);
+        program[0] = 'M', program[1] = 'Z';
+        program[0x3C] = 0x80, program[0x3D] = program[0x3E] = program[0x3F] = 0;
+        program[0x80] = 'P', program[0x81] = 'E', program[0x82] = program[0x83] = 0;
+        test::writeFile(player, program);
     }
 
     std::vector<std::string> filesInDir() const {
@@ -129,7 +137,7 @@ TEST_F(Showpack, CreateThenListRoundTripsEveryField) {
                                       "--wait-for-sound",
                                       "--no-enlarge",
                                       "--set",
-                                      "delay=-4",
+                                      "delay=4",
                                       "--set",
                                       "order=2",
                                       png + ":" + wav,
@@ -151,7 +159,7 @@ TEST_F(Showpack, CreateThenListRoundTripsEveryField) {
         << ",\"name\":\"Trip\",\"title\":\"Our "
            "\\\"trip\\\"\",\"about\":[\"caf\xc3\xa9\",\"b\",\"c\"],"
            "\"flags\":{\"noEnlarge\":true,\"preset\":true,\"noSound\":true,\"singleSound\":true,"
-           "\"waitForSound\":true},\"settings\":{\"delay\":-4,\"position\":0,\"mode\":0,\"size\":0,"
+           "\"waitForSound\":true},\"settings\":{\"delay\":4,\"position\":0,\"mode\":0,\"size\":0,"
            "\"order\":2,\"background\":0,\"mute\":0,\"slide\":1,\"fingers\":1,\"tfingers\":1,"
            "\"weave\":1,\"zoom\":1,\"wiper\":1,\"speckle\":1,\"blocks\":1,\"grid\":1,\"shutter\":1,"
            "\"randomize\":1},\"storedPictureCount\":3,\"pictureCount\":3,\"pictures\":["
@@ -169,6 +177,37 @@ TEST_F(Showpack, CreateThenListRoundTripsEveryField) {
     EXPECT_NE(text.out.find("1: jpeg at " + std::to_string(1000 + pngSize) + ", no sound"),
               std::string::npos)
         << text.out;
+}
+
+TEST_F(Showpack, EverySettingTakesItsWordsAndItsNumbers) {
+    ASSERT_EQ(showpack({"create", "-o", show, "--set", "mode=slideshow", "--set", "size=large",
+                        "--set", "position=scattered", "--set", "order=random", "--set",
+                        "background=match", "--set", "mute=on", "--set", "zoom=off", "--set",
+                        "randomize=sequence", "--set", "delay=3600", "--set", "blocks=0", png})
+                  .status,
+              0);
+    const ToolRun listed = showpack({"list", show, "--json"});
+    EXPECT_NE(listed.out.find("\"settings\":{\"delay\":3600,\"position\":1,\"mode\":2,\"size\":1,"
+                              "\"order\":2,\"background\":3,\"mute\":1,\"slide\":1,\"fingers\":1,"
+                              "\"tfingers\":1,\"weave\":1,\"zoom\":0,\"wiper\":1,\"speckle\":1,"
+                              "\"blocks\":0,\"grid\":1,\"shutter\":1,\"randomize\":0}"),
+              std::string::npos)
+        << listed.out;
+    // The manifest takes the same words.
+    const std::string manifest = dir.file("words.json");
+    const std::string text =
+        "{\"settings\": {\"mode\": \"floating\", \"size\": \"small\", \"order\": 1}, "
+        "\"pictures\": [{\"file\": \"one.png\"}]}";
+    test::writeFile(manifest, {text.begin(), text.end()});
+    ASSERT_EQ(showpack({"create", "-o", show, "--manifest", manifest}).status, 0);
+    EXPECT_NE(showpack({"list", show, "--json"}).out.find("\"mode\":3,\"size\":3,\"order\":1,"),
+              std::string::npos);
+    // The help names every field with its words.
+    const ToolRun help = showpack({"--help"});
+    for (const char* line : {"mode          transition (0), collage (1), slideshow (2) or floating (3)",
+                             "delay         a whole number from 1 to 86400",
+                             "randomize     sequence (0) or random (1)"})
+        EXPECT_NE(help.out.find(line), std::string::npos) << line << "\n" << help.out;
 }
 
 TEST_F(Showpack, NewShowsGetTheSettingsANewUserWants) {
@@ -202,6 +241,11 @@ TEST_F(Showpack, BadInputNamesTheFileAndLeavesNothingBehind) {
         {"text outside the character set", {"--name", "\xe2\x82\xac", png}, "--name"},
         {"unknown setting", {"--set", "speed=3", png}, "speed"},
         {"value not an integer", {"--set", "delay=ten", png}, "delay=ten"},
+        {"mode out of range", {"--set", "mode=9", png}, "--set mode=9: mode takes transition (0), collage (1), slideshow (2) or floating (3)"},
+        {"size out of range", {"--set", "size=7", png}, "--set size=7: size takes full (0)"},
+        {"background out of range", {"--set", "background=9", png}, "background takes black (0)"},
+        {"a switch past on", {"--set", "zoom=2", png}, "zoom takes off (0) or on (1)"},
+        {"no delay", {"--set", "delay=0", png}, "delay takes a whole number from 1 to 86400"},
         {"value too large", {"--set", "delay=4294967296", png}, "delay"},
         {"missing player", {"--player", dir.file("noplayer"), png}, "noplayer"},
     };
@@ -374,6 +418,45 @@ TEST_F(Showpack, DecodeReadsJpegEntriesAndFitsLikeThePlayer) {
     }
 }
 
+TEST_F(Showpack, DecodeWritesTheFormatItsNameSays) {
+    ASSERT_EQ(showpack({"create", "-o", show, png}).status, 0);
+    for (const char* name : {"out.jpg", "OUT.JPEG", "out.png"}) {
+        SCOPED_TRACE(name);
+        const std::string out = dir.file(name);
+        ASSERT_EQ(showpack({"decode", show, "0", "-o", out}).status, 0);
+        const std::vector<std::uint8_t> bytes = test::readFile(out);
+        ASSERT_GE(bytes.size(), 4u);
+        EXPECT_EQ(detectFileKind(bytes),
+                  std::string(name).ends_with("png") ? FileKind::Png : FileKind::Jpeg);
+    }
+    const ToolRun other = showpack({"decode", show, "0", "-o", dir.file("out.gif")});
+    EXPECT_EQ(other.status, ShowpackBadInput);
+    EXPECT_NE(other.err.find("out.gif: expected a name ending in .png, .jpg or .jpeg"),
+              std::string::npos)
+        << other.err;
+    EXPECT_FALSE(fs::exists(dir.file("out.gif")));
+}
+
+TEST_F(Showpack, AFileOver4GiBIsRefusedWithItsRealSize) {
+    // Sparse, with a show's end copied to where a reader of 32-bit sizes would look.
+    ASSERT_EQ(showpack({"create", "-o", show, png}).status, 0);
+    const std::vector<std::uint8_t> small = test::readFile(show);
+    const std::string huge = dir.file("huge.scr");
+    test::writeFile(huge, {});
+    fs::resize_file(huge, (1ull << 32) + small.size());
+    for (const std::vector<std::string>& command :
+         {std::vector<std::string>{"list", huge}, {"extract", huge, dir.file("out")},
+          {"decode", huge, "0", "-o", dir.file("x.png")}}) {
+        SCOPED_TRACE(command[0]);
+        const ToolRun run = showpack(command);
+        EXPECT_EQ(run.status, ShowpackBadInput);
+        EXPECT_NE(run.err.find("huge.scr: " + std::to_string((1ull << 32) + small.size()) +
+                               " bytes, more than a show can be"),
+                  std::string::npos)
+            << run.err;
+    }
+}
+
 TEST_F(Showpack, DecodeRefusesFitsThatLeaveNothingToWrite) {
     ASSERT_EQ(showpack({"create", "-o", show, png}).status, 0);
     const std::string out = dir.file("fitted.png");
@@ -422,6 +505,49 @@ std::vector<std::uint8_t> rawShow(std::vector<std::uint8_t> body,
     const auto stored = trailer.toStored();
     body.insert(body.end(), stored.begin(), stored.end());
     return body;
+}
+
+TEST_F(Showpack, ExtractOfOverlappingEntriesIsBoundedAndAFailedRunLeavesNothing) {
+    // 20 KB whose two hundred sound records overlap: record i starts 4 i bytes in and runs to
+    // near the end, so the entries add up to some 2 MB.
+    constexpr std::uint32_t bodySize = 20000, count = 200;
+    std::vector<std::uint8_t> body(bodySize, 0);
+    std::vector<std::uint32_t> sounds, pictures(count, 0);
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const std::uint32_t length = bodySize - 4 * i - 8;
+        for (int b = 0; b < 4; ++b)
+            body[4 * i + std::size_t(b)] = std::uint8_t(length >> (8 * b));
+        sounds.push_back(4 * i);
+    }
+    sounds[0] = 0; // offset 0 is no sound
+    test::writeFile(show, rawShow(body, pictures, sounds, count, bodySize));
+    const std::string out = dir.file("out");
+    const ToolRun refused = showpack({"extract", show, out});
+    EXPECT_EQ(refused.status, ShowpackBadInput);
+    EXPECT_NE(refused.err.find("more than twice the file's"), std::string::npos) << refused.err;
+    EXPECT_EQ(std::count(refused.err.begin(), refused.err.end(), '\n'), 1) << refused.err;
+    EXPECT_FALSE(fs::exists(out));
+
+    // A disk that fills half way (a file size limit stands in for it): what the run wrote goes.
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    rlimit small = saved;
+    small.rlim_cur = 8192;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const ToolRun full = showpack({"extract", show, out, "--force"});
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, SIG_DFL);
+    EXPECT_EQ(full.status, ShowpackBadInput);
+    EXPECT_NE(full.err.find("write failed: File too large"), std::string::npos) << full.err;
+    EXPECT_FALSE(fs::exists(out));
+
+    // Asked for, it is written whole.
+    ASSERT_EQ(showpack({"extract", show, out, "--force"}).status, 0);
+    std::uintmax_t total = 0;
+    for (const auto& entry : fs::directory_iterator(out))
+        total += entry.file_size();
+    EXPECT_GT(total, 1000000u);
 }
 
 TEST_F(Showpack, ExtractOfAHostileShowIsBoundedByTheFile) {
@@ -536,7 +662,7 @@ TEST_F(Showpack, ExtractEditCreateGivesTheShowBack) {
                         "--single-sound",
                         "--no-enlarge",
                         "--set",
-                        "delay=-4",
+                        "delay=4",
                         png + ":" + wav,
                         jpeg,
                         png + ":" + wav,
@@ -589,6 +715,17 @@ TEST_F(Showpack, BadManifestsAreNamedAndLeaveNothingBehind) {
              Case{"{\"title\": \"" + std::string(100, 't') + "\"}", "longer than 99"},
              Case{"{\"pictures\": [{\"sound\": null}]}", "pictures[0].file"},
              Case{"{\"pictures\": [{\"file\": \"gone.png\"}]}", "gone.png: cannot read"},
+             // Past 32 bits: once read as -1.
+             Case{"{\"settings\": {\"delay\": 18446744073709551615}}", "settings.delay"},
+             Case{"{\"settings\": {\"order\": -9223372036854775808}}", "settings.order"},
+             Case{"{\"settings\": {\"mode\": 9}}", "settings.mode: mode takes transition (0)"},
+             Case{"{\"settings\": {\"size\": \"huge\"}}", "settings.size: size takes full (0)"},
+             Case{"{\"title\": \"a\\u0000b\"}", "title: text holds a NUL"},
+             Case{"{\"name\": \"a\", \"name\": \"b\"}", "\"name\": the key is given twice"},
+             Case{"{\"settings\": {\"delay\": 5, \"delay\": 6}}", "\"delay\": the key is given twice"},
+             // Any readable file as the player: a system file, the packer's own environment.
+             Case{"{\"player\": \"/etc/passwd\", \"pictures\": [" + pic + "]}", "/etc/passwd: the manifest's player is not a player program"},
+             Case{"{\"player\": \"/proc/self/environ\", \"pictures\": [" + pic + "]}", "the manifest's player is not a player program"},
              Case{"{\"pictures\": [" + pic +
                       ", {\"file\": \"one.png\", \"sound\": "
                       "{\"file\": \"one.png\"}}]}",

@@ -308,8 +308,11 @@ TEST(SoundTrackWav, PcmOfEachSizeBecomesSixteenBitStereo) {
         {1, 2, 16, {0x01, 0x80, 0xFF, 0x7F}, {-32767, 32767}},
         {1, 1, 24, {0x12, 0x34, 0x56}, {0x5634, 0x5634}},
         {1, 2, 32, {0, 0, 0x00, 0x80, 0xFF, 0xFF, 0xFF, 0x7F}, {-32768, 32767}},
-        {2, 1, 4, {0x11, 0x22}, {}},        // ADPCM
-        {1, 3, 16, {0, 0, 0, 0, 0, 0}, {}}, // three channels
+        {3, 1, 32, {0, 0, 0, 0x3F}, {16384, 16384}}, // 0.5 as a float
+        {2, 1, 4, {0x11, 0x22}, {}},                 // ADPCM
+        // Three channels: the centre reaches both sides at -3 dB, the sum scaled back.
+        {1, 3, 16, {0x00, 0x40, 0x00, 0xC0, 0x00, 0x20}, {12990, -6205}},
+        {1, 9, 16, std::vector<std::uint8_t>(18, 0), {}}, // more than any device has
     };
     for (const Case& c : cases) {
         const std::string path = dir.file("sound.wav");

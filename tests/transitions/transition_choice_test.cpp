@@ -85,7 +85,8 @@ class SequentialOrder : public TransitionChoiceTest,
 TEST_P(SequentialOrder, RunsThroughTheEnabledIds) {
     const SequenceCase& c = GetParam();
     transitionState.currentTransition = TransitionId(c.start);
-    EXPECT_EQ(choices(transitionState, random, with(c.switches), int(c.expected.size())), c.expected);
+    EXPECT_EQ(choices(transitionState, random, with(c.switches), int(c.expected.size())),
+              c.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -371,8 +371,9 @@ TEST_F(EngineTest, WipeStartsAtOrBeforeTheLeftEdgeAndEndsBeyondTheRight) {
 
 // A picture that did not load leaves no frame: the effect copies the screen onto itself.
 TEST_F(EngineTest, ScreenAsItsOwnFrameKeepsOrMovesItsPicture) {
-    runTransition(pacing, random,
-                  request(TransitionId::None, FirstFrame::No, ModeTransition, Preview::No, screen()));
+    runTransition(
+        pacing, random,
+        request(TransitionId::None, FirstFrame::No, ModeTransition, Preview::No, screen()));
     EXPECT_EQ(screenPixels(), oldScreen());
 
     runTransition(pacing, random,

@@ -16,12 +16,10 @@
 namespace {
 
 using showsaver::PngImage;
+using showsaver::rgbPng;
 
 PngImage rgbLandscape(int width, int height) {
-    PngImage image;
-    image.width = width;
-    image.height = height;
-    image.colorType = 2;
+    PngImage image = rgbPng(width, height);
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) {
             const bool sun = std::hypot(x - width * 0.7, y - height * 0.3) < height * 0.12;

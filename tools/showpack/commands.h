@@ -34,6 +34,8 @@ class Console {
     void endPhase();
     // A line about one file, with --verbose.
     void detail(const std::string& line);
+    // A warning about one file (skipped, damaged, a decoder's remark): always, but --quiet.
+    void warn(const std::string& line);
     // The closing summary: on a terminal or with --verbose, never with --quiet.
     void summary(const std::string& line);
 

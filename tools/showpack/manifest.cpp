@@ -1,5 +1,6 @@
 #include "showpack/manifest.h"
 
+#include "showpack/setting_words.h"
 #include "showpack/show_listing.h"
 #include "toolkit/json_text.h"
 
@@ -7,6 +8,8 @@
 
 #include <algorithm>
 #include <limits>
+#include <set>
+#include <vector>
 
 namespace showsaver::pack {
 
@@ -29,6 +32,10 @@ constexpr TextField ShowTrailer::*aboutLines[] = {
 bool setText(TextField& field, const json& value, const std::string& where, std::string& error) {
     if (!value.is_string()) {
         error = where + ": expected a string";
+        return false;
+    }
+    if (value.get<std::string>().find('\0') != std::string::npos) {
+        error = where + ": text holds a NUL character, which would end it early in the show";
         return false;
     }
     const std::optional<std::string> text = utf8ToLatin1(value.get<std::string>());
@@ -58,7 +65,8 @@ bool unknownField(const json& object, std::initializer_list<const char*> known,
 }
 
 bool parseFile(const json& value, const std::string& where, std::string& out, std::string& error) {
-    if (!value.is_string() || value.get<std::string>().empty()) {
+    if (!value.is_string() || value.get<std::string>().empty() ||
+        value.get<std::string>().find('\0') != std::string::npos) {
         error = where + ": expected a file name";
         return false;
     }
@@ -121,13 +129,28 @@ bool parse(const json& root, Manifest& m, std::string& error) {
                 error = "settings: unknown setting name '" + key + "'";
                 return false;
             }
-            if (!value.is_number_integer() ||
-                value.get<std::int64_t>() < std::numeric_limits<std::int32_t>::min() ||
-                value.get<std::int64_t>() > std::numeric_limits<std::int32_t>::max()) {
-                error = "settings." + key + ": expected a 32-bit integer";
+            // A word, or a whole number: an unsigned one is compared as it is, never as the
+            // negative number its bits would make.
+            std::string text;
+            if (value.is_string())
+                text = value.get<std::string>();
+            else if (value.is_number_unsigned() &&
+                     value.get<std::uint64_t>() <=
+                         std::uint64_t(std::numeric_limits<std::int32_t>::max()))
+                text = std::to_string(value.get<std::uint64_t>());
+            else if (value.is_number_integer() && !value.is_number_unsigned() &&
+                     value.get<std::int64_t>() >= std::numeric_limits<std::int32_t>::min())
+                text = std::to_string(value.get<std::int64_t>());
+            std::string problem;
+            const std::optional<std::int32_t> number =
+                text.empty() ? std::nullopt : settingValue(*index, text, problem);
+            if (!number) {
+                error = "settings." + key + ": " +
+                        (problem.empty() ? key + " takes a word or a 32-bit whole number"
+                                         : problem);
                 return false;
             }
-            m.settings.field(*index) = static_cast<std::int32_t>(value.get<std::int64_t>());
+            m.settings.field(*index) = *number;
         }
         m.hasSettings = true;
     }
@@ -181,7 +204,25 @@ bool parse(const json& root, Manifest& m, std::string& error) {
 } // namespace
 
 bool parseManifest(const std::string& text, Manifest& manifest, std::string& error) {
-    const std::optional<json> root = toolkit::parsedJson<json>(text, error);
+    // A key given twice in one object: JSON readers keep one of the two, so which one the author
+    // meant is unknown.
+    std::vector<std::set<std::string>> keys;
+    std::string duplicate;
+    const auto callback = [&](int, json::parse_event_t event, json& parsed) {
+        if (event == json::parse_event_t::object_start)
+            keys.emplace_back();
+        else if (event == json::parse_event_t::object_end && !keys.empty())
+            keys.pop_back();
+        else if (event == json::parse_event_t::key && !keys.empty() &&
+                 !keys.back().insert(parsed.get<std::string>()).second && duplicate.empty())
+            duplicate = parsed.get<std::string>();
+        return true;
+    };
+    const std::optional<json> root = toolkit::parsedJson<json>(text, error, callback);
+    if (root && !duplicate.empty()) {
+        error = "\"" + duplicate + "\": the key is given twice in one object";
+        return false;
+    }
     return root && parse(*root, manifest, error);
 }
 

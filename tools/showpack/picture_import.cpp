@@ -1,8 +1,13 @@
 #include "showpack/picture_import.h"
 
+#include "showpack/decoder_notes.h"
+#include "showpack/folder_import.h"
+
 #include <turbojpeg.h>
 #include <vips/vips8>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -14,6 +19,7 @@ namespace showsaver::pack {
 
 using vips::VError;
 using vips::VImage;
+using vips::VOption;
 
 namespace {
 
@@ -21,13 +27,74 @@ constexpr const char* IccField = "icc-profile-data";
 constexpr const char* OrientationField = "orientation";
 constexpr const char* CaptureTimeField = "exif-ifd2-DateTimeOriginal";
 
-std::vector<std::uint8_t> readWholeFile(const std::string& path, bool& ok) {
-    std::ifstream in(path, std::ios::binary);
-    ok = static_cast<bool>(in);
-    std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in),
-                                    std::istreambuf_iterator<char>()};
-    ok = ok && !in.bad();
-    return bytes;
+// The whole file in one read of its size; "" or the problem.
+std::string readWholeFile(const std::string& path, std::vector<std::uint8_t>& bytes) {
+    std::FILE* in = std::fopen(path.c_str(), "rb");
+    if (in == nullptr)
+        return "cannot read the file";
+    const std::unique_ptr<std::FILE, decltype(&std::fclose)> owned(in, std::fclose);
+    std::error_code ec;
+    const std::uintmax_t size = std::filesystem::file_size(path, ec);
+    if (ec)
+        return "cannot read the file";
+    if (size > MaxInputBytes)
+        return "larger than a show holds (256 MiB)";
+    bytes.resize(std::size_t(size));
+    if (std::fread(bytes.data(), 1, bytes.size(), in) != bytes.size() || std::ferror(in))
+        return "cannot read the file";
+    return "";
+}
+
+// Readers of other things than pictures (documents, tables of numbers, raw data): a file only
+// they take is not a picture for a show.
+bool pictureLoader(const char* loader) {
+    if (loader == nullptr)
+        return false;
+    // Class names: "VipsForeignLoadJpegFile", "VipsForeignLoadPdfBuffer", ...
+    std::string name = loader;
+    for (char& c : name)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+    const std::string prefix = "vipsforeignload";
+    if (name.rfind(prefix, 0) == 0)
+        name.erase(0, prefix.size());
+    for (const char* other : {"pdf", "matrix", "csv", "mat", "fits", "analyze", "openslide", "raw",
+                              "vips"})
+        if (name.rfind(other, 0) == 0)
+            return false;
+    return true;
+}
+
+std::string firstLine(std::string message) {
+    if (const std::size_t nl = message.find('\n'); nl != std::string::npos)
+        message.resize(nl);
+    while (!message.empty() && (message.back() == ' ' || message.back() == '\n'))
+        message.pop_back();
+    return message;
+}
+
+// The name people know a picture's format by, from its reader and its first bytes.
+std::string formatNameOf(const std::string& loader, const std::vector<std::uint8_t>& bytes) {
+    if (loader == "magick") {
+        if (bytes.size() >= 2 && bytes[0] == 'B' && bytes[1] == 'M')
+            return "BMP";
+        return "a format ImageMagick reads";
+    }
+    std::string name = loader == "jp2k" ? "JPEG 2000" : loader == "jxl" ? "JPEG XL" : loader;
+    for (char& c : name)
+        c = char(std::toupper(static_cast<unsigned char>(c)));
+    return name;
+}
+
+// Whether any pixel is less than opaque.
+bool hasTransparentPixels(const VImage& image) {
+    if (!image.has_alpha())
+        return false;
+    const double opaque = image.format() == VIPS_FORMAT_USHORT ? 65535
+                          : image.format() == VIPS_FORMAT_FLOAT ||
+                                  image.format() == VIPS_FORMAT_DOUBLE
+                              ? 1.0
+                              : 255;
+    return image.extract_band(image.bands() - 1).min() < opaque;
 }
 
 std::uint32_t be32(const std::uint8_t* p) {
@@ -90,7 +157,8 @@ bool needsColourConversion(const VImage& image) {
 // Colours to sRGB through the embedded profile (or the standard CMYK one), 8 bits a sample,
 // transparency flattened onto black: the player ignores alpha and would show whatever colour
 // the transparent pixels happen to hold.
-VImage toPlayerPixels(VImage image, bool convertColour, PictureReport& report) {
+VImage toPlayerPixels(VImage image, bool convertColour, const PictureOptions& options,
+                      PictureReport& report) {
     if (convertColour) {
         if (hasField(image, IccField) || image.interpretation() == VIPS_INTERPRETATION_CMYK) {
             auto* options = VImage::option()
@@ -109,8 +177,14 @@ VImage toPlayerPixels(VImage image, bool convertColour, PictureReport& report) {
     else if (image.interpretation() == VIPS_INTERPRETATION_GREY16)
         image = image.colourspace(VIPS_INTERPRETATION_B_W);
     if (image.has_alpha()) {
-        image = image.flatten(VImage::option()->set("background", std::vector<double>{0}));
-        report.flattened = true;
+        report.flattened = hasTransparentPixels(image);
+        const std::vector<double> matte = {double(options.matte[0]), double(options.matte[1]),
+                                           double(options.matte[2])};
+        const bool greyMatte = matte[0] == matte[1] && matte[1] == matte[2];
+        if (image.bands() <= 2 && !greyMatte)
+            image = image.colourspace(VIPS_INTERPRETATION_sRGB);
+        image = image.flatten(VImage::option()->set(
+            "background", image.bands() <= 2 ? std::vector<double>{matte[0]} : matte));
     }
     if (image.format() != VIPS_FORMAT_UCHAR)
         image = image.cast(VIPS_FORMAT_UCHAR);
@@ -171,11 +245,9 @@ void startImaging(const char* programName) {
             return false;
         // Each picture is read once; a cache would only hold memory.
         vips_cache_set_max(0);
-        // The library's warnings (a damaged file it reads all the same, say) are not the
-        // author's errors: what fails is reported once, by showpack, in its own line.
-        g_log_set_handler(
-            "VIPS", G_LOG_LEVEL_WARNING,
-            [](const gchar*, GLogLevelFlags, const gchar*, gpointer) {}, nullptr);
+        // The library's warnings (a damaged file it reads all the same, say) become showpack's
+        // own lines, naming the file.
+        captureDecoderWarnings();
         return true;
     }();
     (void)started;
@@ -190,9 +262,66 @@ bool closeJpeg(std::vector<std::uint8_t>& bytes) {
     return true;
 }
 
+namespace {
+
+// When a TIFF was taken, from its own tags: the EXIF block's DateTimeOriginal (36867) where it has
+// one, else the file's DateTime (306). libvips reads neither from a TIFF. "" when there is none.
+std::string tiffCaptureTime(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::uint8_t header[8];
+    if (!in.read(reinterpret_cast<char*>(header), sizeof header))
+        return "";
+    const bool little = header[0] == 'I' && header[1] == 'I';
+    if (!little && !(header[0] == 'M' && header[1] == 'M'))
+        return "";
+    const auto u16 = [&](const std::uint8_t* p) {
+        return little ? std::uint32_t(p[0] | p[1] << 8) : std::uint32_t(p[0] << 8 | p[1]);
+    };
+    const auto u32 = [&](const std::uint8_t* p) {
+        return little ? std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 |
+                            std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24
+                      : std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 |
+                            std::uint32_t(p[2]) << 8 | std::uint32_t(p[3]);
+    };
+    // The ASCII value of `tag` in the directory at `at`, or its offset for a directory tag.
+    const auto find = [&](std::uint32_t at, std::uint32_t tag, bool directory) -> std::string {
+        std::uint8_t count[2];
+        in.clear();
+        if (!in.seekg(at) || !in.read(reinterpret_cast<char*>(count), 2))
+            return "";
+        const std::uint32_t entries = std::min<std::uint32_t>(u16(count), 1000);
+        for (std::uint32_t i = 0; i < entries; ++i) {
+            std::uint8_t e[12];
+            if (!in.read(reinterpret_cast<char*>(e), sizeof e))
+                return "";
+            if (u16(e) != tag)
+                continue;
+            if (directory)
+                return std::to_string(u32(e + 8));
+            // ASCII, "YYYY:MM:DD HH:MM:SS" and its NUL: 20 bytes, always at an offset.
+            if (u16(e + 2) != 2 || u32(e + 4) < 19)
+                return "";
+            char text[19];
+            if (!in.seekg(u32(e + 8)) || !in.read(text, sizeof text))
+                return "";
+            const std::string value(text, sizeof text);
+            return value[4] == ':' && value[13] == ':' ? value : "";
+        }
+        return "";
+    };
+    const std::uint32_t first = u32(header + 4);
+    if (const std::string exif = find(first, 34665, true); !exif.empty())
+        if (std::string taken = find(std::uint32_t(std::stoul(exif)), 36867, false);
+            !taken.empty())
+            return taken;
+    return find(first, 306, false);
+}
+
+} // namespace
+
 PictureProbe probePicture(const std::string& path) {
     PictureProbe probe;
-    if (vips_foreign_find_load(path.c_str()) == nullptr) {
+    if (!pictureLoader(vips_foreign_find_load(path.c_str()))) {
         vips_error_clear();
         return probe;
     }
@@ -205,6 +334,8 @@ PictureProbe probePicture(const std::string& path) {
             if (text.size() >= 19 && text[4] == ':' && text[13] == ':')
                 probe.captureTime = text.substr(0, 19);
         }
+        if (probe.captureTime.empty() && image.get_string("vips-loader") == std::string("tiffload"))
+            probe.captureTime = tiffCaptureTime(path);
     } catch (const VError&) {
         vips_error_clear();
         probe.readable = false;
@@ -213,20 +344,71 @@ PictureProbe probePicture(const std::string& path) {
 }
 
 std::optional<PreparedPicture> preparePicture(const std::string& path,
-                                              const PictureOptions& options, std::string& error) {
-    const char* loader = vips_foreign_find_load(path.c_str());
-    if (loader == nullptr) {
+                                              const PictureOptions& options, std::string& error,
+                                              bool& damaged) {
+    damaged = false;
+    std::vector<std::uint8_t> bytes;
+    if (std::string problem = readWholeFile(path, bytes); !problem.empty()) {
+        error = problem;
+        return std::nullopt;
+    }
+    const char* loader = vips_foreign_find_load_buffer(bytes.data(), bytes.size());
+    if (!pictureLoader(loader)) {
         vips_error_clear();
         error = "not a picture any reader takes";
         return std::nullopt;
     }
+    // Readers of memory are known to libvips' operation cache by the memory's address, which a
+    // later file's bytes may reuse: what the cache holds of the files before must never answer
+    // for this one, so it is emptied first (setting the limit trims the cache to it).
+    vips_cache_set_max(0);
+    // The file's bytes stay where they are for every reading below: the file is read once.
+    VipsBlob* blob = vips_blob_new(nullptr, bytes.data(), bytes.size());
+    const std::unique_ptr<VipsBlob, void (*)(VipsBlob*)> ownedBlob(
+        blob, [](VipsBlob* b) { vips_area_unref(VIPS_AREA(b)); });
     try {
         PreparedPicture prepared;
         PictureReport& report = prepared.report;
-        VImage image = VImage::new_from_file(path.c_str());
+        report.sourceBytes = bytes.size();
+        // Decoded whole once with every warning an error: a stream cut short, corrupt data or a
+        // bad checksum, which a reader would otherwise pass over with a warning of its own.
+        // One worker: a failure met by one of several may be lost when the others finish.
+        const int workers = vips_concurrency_get();
+        vips_concurrency_set(1);
+        try {
+            // A JPEG is read at an eighth of its size: every coefficient is still decoded, where
+            // damage shows, at a fraction of the work.
+            VOption* check = VImage::option()
+                                 ->set("fail_on", VIPS_FAIL_ON_WARNING)
+                                 ->set("access", VIPS_ACCESS_SEQUENTIAL);
+            if (std::string(loader).find("Jpeg") != std::string::npos) {
+                const VImage header = VImage::new_from_buffer(bytes.data(), bytes.size(), "");
+                if (header.width() >= 64 && header.height() >= 64)
+                    check->set("shrink", 8);
+            }
+            VImage::new_from_buffer(bytes.data(), bytes.size(), "", check).avg();
+            vips_concurrency_set(workers);
+        } catch (const VError& e) {
+            vips_concurrency_set(workers);
+            report.damage = firstLine(e.what());
+            vips_error_clear();
+            takeDecoderWarnings(); // the damage itself, said once below
+            if (report.damage.empty())
+                report.damage = "damaged data";
+            if (!options.keepDamaged) {
+                damaged = true;
+                error = "damaged picture (" + report.damage + "; --keep-damaged stores it)";
+                return std::nullopt;
+            }
+        }
+        takeDecoderWarnings(); // said above as the damage, if it mattered
+        VImage image = VImage::new_from_buffer(bytes.data(), bytes.size(), "");
         report.format = image.get_string("vips-loader");
         if (report.format.size() > 4 && report.format.ends_with("load"))
             report.format.resize(report.format.size() - 4);
+        if (report.format.ends_with("load_buffer"))
+            report.format.resize(report.format.size() - 11);
+        report.formatName = formatNameOf(report.format, bytes);
         const bool jpeg = report.format == "jpeg", png = report.format == "png";
         prepared.kind = png ? PictureKind::Png : PictureKind::Jpeg;
         report.sourceWidth = image.width();
@@ -241,14 +423,11 @@ std::optional<PreparedPicture> preparePicture(const std::string& path,
         const bool convertColour = needsColourConversion(image);
         report.rotated = orientation != 1;
 
-        if ((jpeg || png) && !shrink && !convertColour && (jpeg || !image.has_alpha())) {
-            bool ok = false;
-            std::vector<std::uint8_t> bytes = readWholeFile(path, ok);
-            if (!ok) {
-                error = "cannot read the file";
-                return std::nullopt;
-            }
-            report.sourceBytes = bytes.size();
+        // A damaged PNG kept is written anew from what decodes of it: as it is, the player's
+        // reader would refuse its checksum.
+        const bool damagedPng = png && !report.damage.empty();
+        if ((jpeg || png) && !shrink && !convertColour && (jpeg || !image.has_alpha()) &&
+            !damagedPng) {
             if (orientation == 1) {
                 if (jpeg)
                     report.endMarkerAdded = closeJpeg(bytes);
@@ -268,9 +447,6 @@ std::optional<PreparedPicture> preparePicture(const std::string& path,
                     return prepared;
                 }
             }
-        } else {
-            std::error_code ec;
-            report.sourceBytes = std::filesystem::file_size(path, ec);
         }
 
         // Everything else goes through the pixels.
@@ -285,17 +461,16 @@ std::optional<PreparedPicture> preparePicture(const std::string& path,
                 hasField(image, IccField))
                 thumbnailOptions->set("export_profile", "srgb")
                     ->set("intent", VIPS_INTENT_RELATIVE);
-            image = VImage::thumbnail(path.c_str(),
-                                      options.maxWidth > 0 ? options.maxWidth : uprightWidth,
-                                      thumbnailOptions);
+            image = VImage::thumbnail_buffer(
+                blob, options.maxWidth > 0 ? options.maxWidth : uprightWidth, thumbnailOptions);
             report.shrunk = true;
             // The thumbnail has already been converted when a profile was there.
             const bool stillToConvert = needsColourConversion(image);
             report.colourConverted = convertColour && !stillToConvert;
-            image = toPlayerPixels(image, stillToConvert, report);
+            image = toPlayerPixels(image, stillToConvert, options, report);
         } else {
             image = image.autorot();
-            image = toPlayerPixels(image, convertColour, report);
+            image = toPlayerPixels(image, convertColour, options, report);
         }
         report.width = image.width();
         report.height = image.height();
@@ -303,12 +478,8 @@ std::optional<PreparedPicture> preparePicture(const std::string& path,
         report.encoded = true;
         return prepared;
     } catch (const VError& e) {
-        std::string message = e.what();
+        const std::string message = firstLine(e.what());
         vips_error_clear();
-        while (!message.empty() && (message.back() == '\n' || message.back() == ' '))
-            message.pop_back();
-        if (const std::size_t nl = message.find('\n'); nl != std::string::npos)
-            message.resize(nl);
         error = "cannot read the picture (" + message + ")";
         return std::nullopt;
     }

@@ -17,14 +17,22 @@ namespace showsaver::pack {
 void startImaging(const char* programName);
 
 struct PictureOptions {
-    int maxWidth = 0; // 0: no limit
-    int maxHeight = 0;
+    // A picture larger than this is shrunk to fit; 0: no limit (--max-size none).
+    int maxWidth = 3840;
+    int maxHeight = 2160;
     int quality = 90; // for pictures that are (re-)encoded as JPEG
+    // A damaged picture (cut short, corrupt data, a bad checksum) is stored as far as it
+    // decodes instead of refused.
+    bool keepDamaged = false;
+    // The colour transparent parts are flattened onto, 0 to 255 each.
+    int matte[3] = {0, 0, 0};
 };
 
 // What preparing a picture did, for the author's summary.
 struct PictureReport {
     std::string format; // the reader that took the file: "jpeg", "png", "heif", "webp", ...
+    std::string formatName; // for people: "JPEG", "PNG", "HEIF", "BMP", ...
+    std::string damage;     // what is wrong with a damaged picture kept with --keep-damaged
     int sourceWidth = 0, sourceHeight = 0; // as the file stores it
     int width = 0, height = 0;             // as the show stores it
     std::uint64_t sourceBytes = 0;
@@ -51,10 +59,12 @@ struct PictureProbe {
 };
 PictureProbe probePicture(const std::string& path);
 
-// Reads `path` and makes the bytes the show stores. On failure returns nullopt and sets `error`
-// to the problem (without the file name).
+// Reads `path` (once, after its size is checked) and makes the bytes the show stores. On failure
+// returns nullopt and sets `error` to the problem (without the file name); `damaged` tells a
+// damaged picture from one no reader takes.
 std::optional<PreparedPicture> preparePicture(const std::string& path,
-                                              const PictureOptions& options, std::string& error);
+                                              const PictureOptions& options, std::string& error,
+                                              bool& damaged);
 
 // A JPEG's bytes with an end-of-image marker at the end: a stream cut short would otherwise run
 // on into the next entry of the show. True when the marker had to be added.

@@ -4,16 +4,22 @@
 #include "archive/show_writer.h"
 #include "picture/picture.h"
 #include "showpack/commands.h"
+#include "showpack/decoder_notes.h"
+#include "showpack/folder_import.h"
 #include "showpack/manifest.h"
 #include "showpack/picture_import.h"
+#include "showpack/setting_words.h"
 #include "showpack/show_listing.h"
 #include "showpack/sound_import.h"
 #include "toolkit/atomic_file.h"
 #include "toolkit/signal_cleanup.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -27,16 +33,6 @@ namespace showsaver::pack {
 namespace {
 
 namespace fs = std::filesystem;
-
-// What a new user would want: ten seconds per picture, transitions full screen and centred,
-// in order, on black, with sound, every effect group on, chosen at random.
-ShowSettings defaultSettings() {
-    ShowSettings s;
-    s.delay = 10;
-    for (std::size_t i = settingIndex("slide").value(); i <= settingIndex("randomize").value(); ++i)
-        s.field(i) = 1;
-    return s;
-}
 
 std::optional<Failure> setText(TextField& field, const std::string& option,
                                const std::string& utf8) {
@@ -87,56 +83,31 @@ std::string defaultPlayer(const std::string& toolPath) {
     return "";
 }
 
+// Whether the file is a program a show can be appended to: a Windows program (an MZ header that
+// leads to a PE signature) or a Linux one (ELF). A manifest names its player by path, and any
+// readable file would otherwise become the first bytes of the show.
+bool isPlayerProgram(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::uint8_t head[64] = {};
+    if (!in.read(reinterpret_cast<char*>(head), sizeof head))
+        return false;
+    if (head[0] == 0x7F && head[1] == 'E' && head[2] == 'L' && head[3] == 'F')
+        return true;
+    if (head[0] != 'M' || head[1] != 'Z')
+        return false;
+    const std::uint32_t peAt = std::uint32_t(head[0x3C]) | std::uint32_t(head[0x3D]) << 8 |
+                               std::uint32_t(head[0x3E]) << 16 | std::uint32_t(head[0x3F]) << 24;
+    char signature[4] = {};
+    in.seekg(std::streamoff(peAt));
+    return in.read(signature, sizeof signature) && std::memcmp(signature, "PE\0\0", 4) == 0;
+}
+
 struct Input {
     std::string picture;
     std::optional<std::string> sound;
+    // Found in a folder rather than named: a damaged picture is then skipped, not refused.
+    bool fromFolder = false;
 };
-
-// A folder's pictures in the order they were taken (capture time, then file name; pictures
-// without a capture time last), each with the sound of the same base name if there is one.
-std::optional<Failure> scanFolder(const fs::path& dir, std::vector<Input>& inputs) {
-    struct Found {
-        std::string captureTime;
-        fs::path path;
-    };
-    std::vector<Found> pictures;
-    std::map<std::string, std::string> sounds; // base name -> first sound by file name
-    std::vector<fs::path> files;
-    std::error_code ec;
-    for (const fs::directory_entry& entry : fs::directory_iterator(dir, ec)) {
-        const std::string name = entry.path().filename().string();
-        if (name.empty() || name[0] == '.' || !entry.is_regular_file(ec))
-            continue;
-        files.push_back(entry.path());
-    }
-    if (ec)
-        return Failure{dir.string() + ": cannot read the folder"};
-    std::sort(files.begin(), files.end());
-    for (const fs::path& file : files) {
-        if (isSound(file.string())) {
-            sounds.emplace(file.stem().string(), file.string());
-            continue;
-        }
-        const PictureProbe probe = probePicture(file.string());
-        if (!probe.readable)
-            return Failure{file.string() + ": not a picture or sound any decoder reads"};
-        pictures.push_back({probe.captureTime, file});
-    }
-    std::stable_sort(pictures.begin(), pictures.end(), [](const Found& a, const Found& b) {
-        if (a.captureTime.empty() != b.captureTime.empty())
-            return !a.captureTime.empty();
-        if (a.captureTime != b.captureTime)
-            return a.captureTime < b.captureTime;
-        return a.path.filename() < b.path.filename();
-    });
-    for (const Found& p : pictures) {
-        Input input{p.path.string(), std::nullopt};
-        if (auto s = sounds.find(p.path.stem().string()); s != sounds.end())
-            input.sound = s->second;
-        inputs.push_back(std::move(input));
-    }
-    return std::nullopt;
-}
 
 // A private folder for the prepared entries, removed with them when the command ends.
 class ScratchFolder {
@@ -194,18 +165,23 @@ std::uint64_t fileSize(const std::string& path) {
     return ec ? 0 : size;
 }
 
-std::string whatWasDone(const PictureReport& r) {
+std::string whatWasDone(const PictureReport& r, const PictureOptions& options) {
     std::vector<std::string> parts;
     if (r.format != "jpeg" && r.format != "png")
-        parts.push_back("converted from " + r.format);
+        parts.push_back("converted from " + r.formatName);
     if (r.rotatedLosslessly)
         parts.push_back("rotated losslessly");
     else if (r.rotated)
         parts.push_back("rotated");
     if (r.colourConverted)
         parts.push_back("colours converted to sRGB");
-    if (r.flattened)
-        parts.push_back("transparency flattened onto black");
+    if (r.flattened) {
+        char matte[8];
+        std::snprintf(matte, sizeof matte, "#%02x%02x%02x", options.matte[0], options.matte[1],
+                      options.matte[2]);
+        parts.push_back(std::string("transparency flattened onto ") +
+                        (std::string(matte) == "#000000" ? "black" : matte));
+    }
     if (r.shrunk)
         parts.push_back("shrunk from " + std::to_string(r.sourceWidth) + "x" +
                         std::to_string(r.sourceHeight));
@@ -223,10 +199,59 @@ struct Request {
     ShowContents show;
     std::string outPath;
     std::optional<std::string> player;
+    bool playerFromManifest = false;
     std::vector<Input> inputs;
+    std::vector<std::string> folders;
     PictureOptions pictureOptions;
     SoundOptions soundOptions;
+    FolderOptions folderOptions;
+    bool strict = false;
+    std::vector<SkippedFile> skipped;
+    std::optional<std::string> soundtrack;
 };
+
+// Every option of create: its name and whether a value follows it.
+struct CreateOption {
+    const char* name;
+    bool takesValue;
+};
+constexpr CreateOption createOptions[] = {
+    {"-o", true},           {"--player", true},         {"--manifest", true},
+    {"--name", true},       {"--title", true},          {"--about1", true},
+    {"--about2", true},     {"--about3", true},         {"--set", true},
+    {"--max-size", true},   {"--quality", true},        {"--sound-rate", true},
+    {"--matte", true},      {"--preset", false},        {"--no-sound", false},
+    {"--single-sound", false}, {"--wait-for-sound", false}, {"--no-enlarge", false},
+    {"--quiet", false},     {"--verbose", false},       {"--strict", false},
+    {"--no-recurse", false}, {"--keep-damaged", false},
+};
+
+bool optionTakesValue(const std::string& name) {
+    for (const CreateOption& o : createOptions)
+        if (name == o.name)
+            return o.takesValue;
+    return false;
+}
+
+// #RRGGBB, RRGGBB or one of a few names.
+std::optional<std::array<int, 3>> parseColour(std::string text) {
+    static const std::pair<const char*, std::array<int, 3>> names[] = {
+        {"black", {0, 0, 0}}, {"white", {255, 255, 255}}, {"grey", {128, 128, 128}},
+        {"gray", {128, 128, 128}}};
+    for (const auto& [name, rgb] : names)
+        if (text == name)
+            return rgb;
+    if (!text.empty() && text[0] == '#')
+        text.erase(0, 1);
+    if (text.size() != 6 || !std::all_of(text.begin(), text.end(), [](char c) {
+            return std::isxdigit(static_cast<unsigned char>(c)) != 0;
+        }))
+        return std::nullopt;
+    std::array<int, 3> rgb{};
+    for (int i = 0; i < 3; ++i)
+        rgb[std::size_t(i)] = std::stoi(text.substr(std::size_t(2 * i), 2), nullptr, 16);
+    return rgb;
+}
 
 std::optional<Failure> loadManifest(const std::string& path, Request& request) {
     bool ok = false;
@@ -243,8 +268,10 @@ std::optional<Failure> loadManifest(const std::string& path, Request& request) {
     request.show.preset = manifest.settings;
     const fs::path base = fs::path(path).parent_path();
     const auto resolve = [&](const std::string& file) { return (base / file).string(); };
-    if (manifest.player)
+    if (manifest.player) {
         request.player = manifest.player->empty() ? "" : resolve(*manifest.player);
+        request.playerFromManifest = true;
+    }
     for (const ManifestPicture& p : manifest.pictures)
         request.inputs.push_back(
             {resolve(p.file), p.sound ? std::optional(resolve(*p.sound)) : std::nullopt});
@@ -253,7 +280,7 @@ std::optional<Failure> loadManifest(const std::string& path, Request& request) {
 
 std::optional<Failure> parseRequest(const std::vector<std::string>& args, Request& request,
                                     Console& console) {
-    request.show.preset = defaultSettings();
+    request.show.preset = newShowSettings();
     // The manifest first, so that options given beside it take precedence.
     for (std::size_t i = 0; i + 1 < args.size(); ++i)
         if (args[i] == "--manifest")
@@ -268,9 +295,7 @@ std::optional<Failure> parseRequest(const std::vector<std::string>& args, Reques
                           : a == "--about2" ? &show.trailer.aboutLine2
                           : a == "--about3" ? &show.trailer.aboutLine3
                                             : nullptr;
-        const bool takesValue = a == "-o" || a == "--player" || a == "--set" || a == "--manifest" ||
-                                a == "--max-size" || a == "--quality" || a == "--sound-rate" ||
-                                text != nullptr;
+        const bool takesValue = optionTakesValue(a);
         if (takesValue) {
             if (i + 1 >= args.size())
                 return Failure{a + ": missing value"};
@@ -279,14 +304,23 @@ std::optional<Failure> parseRequest(const std::vector<std::string>& args, Reques
                 request.outPath = v;
             } else if (a == "--player") {
                 request.player = v;
+                request.playerFromManifest = false;
             } else if (a == "--manifest") {
                 // Read above.
             } else if (a == "--max-size") {
-                const auto size = parseSize(v);
-                if (!size || size->first < 1 || size->second < 1)
-                    return Failure{"--max-size " + v + ": expected WxH, two whole numbers above 0"};
+                const auto size = v == "none" ? std::optional(std::pair{0, 0}) : parseSize(v);
+                if (!size || (v != "none" && (size->first < 1 || size->second < 1)))
+                    return Failure{"--max-size " + v +
+                                   ": expected WxH, two whole numbers above 0, or none"};
                 request.pictureOptions.maxWidth = size->first;
                 request.pictureOptions.maxHeight = size->second;
+            } else if (a == "--matte") {
+                const auto rgb = parseColour(v);
+                if (!rgb)
+                    return Failure{"--matte " + v +
+                                   ": expected a colour as #RRGGBB or black, white, grey"};
+                for (int c = 0; c < 3; ++c)
+                    request.pictureOptions.matte[c] = (*rgb)[std::size_t(c)];
             } else if (a == "--quality") {
                 const auto q = parseInt32(v);
                 if (!q || *q < 1 || *q > 100)
@@ -308,10 +342,13 @@ std::optional<Failure> parseRequest(const std::vector<std::string>& args, Reques
                 const std::optional<std::size_t> index = settingIndex(name);
                 if (!index)
                     return Failure{"--set " + v + ": unknown setting name '" + name + "'"};
+                if (eq == std::string::npos)
+                    return Failure{"--set " + v + ": expected FIELD=VALUE"};
+                std::string problem;
                 const std::optional<std::int32_t> number =
-                    eq == std::string::npos ? std::nullopt : parseInt32(v.substr(eq + 1));
+                    settingValue(*index, std::string_view(v).substr(eq + 1), problem);
                 if (!number)
-                    return Failure{"--set " + v + ": the value is not an integer"};
+                    return Failure{"--set " + v + ": " + problem};
                 show.preset.field(*index) = *number;
             }
         } else if (a == "--preset") {
@@ -328,13 +365,19 @@ std::optional<Failure> parseRequest(const std::vector<std::string>& args, Reques
             console.setQuiet();
         } else if (a == "--verbose") {
             console.setVerbose();
+        } else if (a == "--strict") {
+            request.strict = true;
+        } else if (a == "--no-recurse") {
+            request.folderOptions.recurse = false;
+        } else if (a == "--keep-damaged") {
+            request.pictureOptions.keepDamaged = true;
         } else if (a.size() > 1 && a[0] == '-') {
             return Failure{a + ": unknown option"};
         } else {
             std::error_code ec;
             if (fs::is_directory(a, ec)) {
-                if (auto failure = scanFolder(a, request.inputs))
-                    return failure;
+                request.folders.push_back(a);
+                request.inputs.push_back({a, std::nullopt, true}); // read below
                 continue;
             }
             // PICTURE or PICTURE:SOUND; a path that exists as a whole is taken as a picture.
@@ -349,6 +392,42 @@ std::optional<Failure> parseRequest(const std::vector<std::string>& args, Reques
     }
     if (request.outPath.empty())
         return Failure{"create: no output file given (-o OUT)"};
+    // Folders are read once every option is known (--no-recurse may come after them); their
+    // pictures stand where the folder was named.
+    std::vector<Input> inputs;
+    for (Input& input : request.inputs) {
+        if (!input.fromFolder) {
+            inputs.push_back(std::move(input));
+            continue;
+        }
+        std::string error;
+        const std::optional<FolderContents> folder =
+            scanFolder(input.picture, request.folderOptions, error);
+        if (!folder)
+            return Failure{error};
+        for (const FolderPicture& p : folder->pictures)
+            inputs.push_back({p.path, p.sound, true});
+        request.skipped.insert(request.skipped.end(), folder->skipped.begin(),
+                               folder->skipped.end());
+        if (folder->soundtrack) {
+            if (!request.soundtrack)
+                request.soundtrack = folder->soundtrack;
+            else
+                request.skipped.push_back(
+                    {*folder->soundtrack, "a second soundtrack; a show plays one"});
+        }
+    }
+    request.inputs = std::move(inputs);
+    if (request.strict && !request.skipped.empty())
+        return Failure{request.skipped.front().path + ": " + request.skipped.front().reason +
+                       " (--strict makes every skipped file an error)"};
+    for (const SkippedFile& skip : request.skipped)
+        console.warn(skip.path + ": skipped: " + skip.reason);
+    if (request.inputs.empty())
+        return Failure{request.folders.empty()
+                           ? "create: no picture given"
+                           : request.folders.front() + ": no picture found" +
+                                 (request.folderOptions.recurse ? "" : " (--no-recurse)")};
     if (request.inputs.size() > std::size_t(MaxPictures))
         return Failure{"create: " + std::to_string(request.inputs.size()) +
                        " pictures given; a show holds at most 1000"};
@@ -361,25 +440,29 @@ std::optional<Failure> checkInputs(const Request& request, Console& console) {
     std::uint64_t bytes = 0;
     const auto check = [&](const std::string& path, bool picture) -> std::optional<Failure> {
         std::error_code ec;
-        if (!fs::is_regular_file(path, ec))
+        if (!fs::exists(fs::symlink_status(path, ec)))
             return Failure{path + ": cannot read the file"};
-        if (picture) {
-            if (isSound(path))
-                return Failure{path + ": a sound is not a picture"};
-            if (!probePicture(path).readable)
-                return Failure{path + ": not a picture any reader takes"};
-        } else if (!isSound(path)) {
+        const MediaClass c = classifyFile(path);
+        if (c.kind == MediaKind::Skipped)
+            return Failure{path + ": " + c.reason};
+        if (picture && c.kind == MediaKind::Sound)
+            return Failure{path + ": a sound is not a picture"};
+        if (!picture && c.kind == MediaKind::Picture)
             return Failure{path + ": not a sound any decoder reads"};
-        }
         bytes += fileSize(path);
         return std::nullopt;
     };
     for (const Input& input : request.inputs) {
-        if (auto failure = check(input.picture, true))
-            return failure;
-        if (input.sound)
-            if (auto failure = check(*input.sound, false))
+        // A folder's files have been looked at already.
+        if (!input.fromFolder) {
+            if (auto failure = check(input.picture, true))
                 return failure;
+            if (input.sound)
+                if (auto failure = check(*input.sound, false))
+                    return failure;
+        } else {
+            bytes += fileSize(input.picture) + (input.sound ? fileSize(*input.sound) : 0);
+        }
         console.progress("reading", ++done, request.inputs.size(), bytes);
     }
     console.endPhase();
@@ -417,6 +500,10 @@ std::optional<Failure> create(const std::vector<std::string>& args, const std::s
         std::error_code ec;
         if (!fs::is_regular_file(show.playerPath, ec))
             return Failure{show.playerPath + ": cannot read the player"};
+        if (request.playerFromManifest && !isPlayerProgram(show.playerPath))
+            return Failure{show.playerPath +
+                           ": the manifest's player is not a player program (neither a Windows "
+                           "nor a Linux program)"};
     }
     if (auto failure = checkInputs(request, console))
         return failure;
@@ -436,17 +523,35 @@ std::optional<Failure> create(const std::vector<std::string>& args, const std::s
         offset += size;
         return std::nullopt;
     };
-    std::size_t rotated = 0, converted = 0, shrunk = 0, soundsConverted = 0;
+    std::size_t rotated = 0, converted = 0, shrunk = 0, flattened = 0, soundsConverted = 0;
+    std::size_t skippedCount = request.skipped.size();
     std::uint64_t sourceBytes = 0, storedBytes = 0;
     std::size_t done = 0;
+    const auto sayWarnings = [&](const std::string& file) {
+        for (const std::string& w : takeDecoderWarnings())
+            console.warn(file + ": " + w);
+    };
+    // The inputs whose pictures are in the show, in its order.
+    std::vector<Input> used;
     for (std::size_t i = 0; i < request.inputs.size(); ++i) {
         const Input& input = request.inputs[i];
         std::string error;
+        bool damaged = false;
         std::optional<PreparedPicture> prepared =
-            preparePicture(input.picture, request.pictureOptions, error);
+            preparePicture(input.picture, request.pictureOptions, error, damaged);
+        sayWarnings(input.picture);
+        if (!prepared && damaged && input.fromFolder) {
+            console.warn(input.picture + ": skipped: " + error);
+            ++skippedCount;
+            if (request.strict)
+                return Failure{input.picture + ": " + error};
+            continue;
+        }
         if (!prepared)
             return Failure{input.picture + ": " + error};
         const PictureReport& r = prepared->report;
+        if (!r.damage.empty())
+            console.warn(input.picture + ": damaged, kept as far as it decodes: " + r.damage);
         ShowPicture picture{input.picture, prepared->kind, std::nullopt};
         const bool asItIs = !r.encoded && !r.rotatedLosslessly && !r.endMarkerAdded;
         if (!asItIs) {
@@ -459,23 +564,41 @@ std::optional<Failure> create(const std::vector<std::string>& args, const std::s
         rotated += r.rotated;
         converted += r.encoded;
         shrunk += r.shrunk;
+        flattened += r.flattened;
         sourceBytes += r.sourceBytes;
         storedBytes += prepared->bytes.size();
         console.detail(
             input.picture + ": " + std::to_string(r.width) + "x" + std::to_string(r.height) + " " +
-            (prepared->kind == PictureKind::Png ? "png" : "jpeg") + ", " + whatWasDone(r));
+            (prepared->kind == PictureKind::Png ? "png" : "jpeg") + ", " +
+            whatWasDone(r, request.pictureOptions));
         show.pictures.push_back(std::move(picture));
+        used.push_back(input);
         // What libvips' worker threads freed stays with their malloc arenas; give it back, so that
         // memory stays near one picture's however many there are.
         malloc_trim(0);
         console.progress("converting", ++done, request.inputs.size(), storedBytes);
     }
+    if (used.empty())
+        return Failure{request.inputs.front().picture +
+                       ": no picture left to show (every one was damaged)"};
+    // A folder's lone soundtrack plays through the whole show, as its one sound.
+    const bool soundtrack = request.soundtrack &&
+                            std::none_of(used.begin(), used.end(),
+                                         [](const Input& in) { return in.sound.has_value(); });
+    if (soundtrack) {
+        used.front().sound = request.soundtrack;
+        show.trailer.singleSoundFlag = 1;
+    } else if (request.soundtrack) {
+        console.warn(*request.soundtrack +
+                     ": skipped: a sound that matches no picture's name");
+        ++skippedCount;
+    }
 
     // Sounds follow the pictures; a sound used by several pictures is prepared and stored once.
     std::map<std::string, ShowSound> preparedSounds;
     std::size_t soundCount = 0;
-    for (std::size_t i = 0; i < request.inputs.size(); ++i) {
-        const std::optional<std::string>& source = request.inputs[i].sound;
+    for (std::size_t i = 0; i < used.size(); ++i) {
+        const std::optional<std::string>& source = used[i].sound;
         if (!source)
             continue;
         if (auto found = preparedSounds.find(*source); found != preparedSounds.end()) {
@@ -486,6 +609,7 @@ std::optional<Failure> create(const std::vector<std::string>& args, const std::s
         const std::optional<PreparedSound> prepared =
             prepareSound(*source, scratch.file("sound-" + std::to_string(i) + ".wav"),
                          request.soundOptions, error);
+        sayWarnings(*source);
         if (!prepared)
             return Failure{*source + ": " + error};
         const SoundReport& r = prepared->report;
@@ -496,7 +620,8 @@ std::optional<Failure> create(const std::vector<std::string>& args, const std::s
         console.detail(*source + ": " +
                        (r.converted
                             ? "converted from " + r.format + " (" + std::to_string(r.sourceRate) +
-                                  " Hz, " + std::to_string(r.sourceChannels) + " channels) to " +
+                                  " Hz, " + std::to_string(r.sourceChannels) +
+                                  (r.sourceChannels == 1 ? " channel) to " : " channels) to ") +
                                   std::to_string(r.rate) + " Hz " + std::to_string(r.channels) +
                                   "-channel 16-bit WAV"
                             : "stored as it is"));
@@ -518,7 +643,7 @@ std::optional<Failure> create(const std::vector<std::string>& args, const std::s
         },
         [&](const std::string& written) {
             console.progress("writing", 1, 1, fileSize(written));
-            return checkAsThePlayerReads(written, request.inputs);
+            return checkAsThePlayerReads(written, used);
         });
     console.endPhase();
     if (!error.empty())
@@ -530,13 +655,21 @@ std::optional<Failure> create(const std::vector<std::string>& args, const std::s
                         fs::perm_options::replace, ec);
 
     std::ostringstream summary;
-    summary << request.outPath << ": " << show.pictures.size() << " pictures";
+    const auto count = [](std::size_t n, const char* one, const char* many) {
+        return std::to_string(n) + " " + (n == 1 ? one : many);
+    };
+    summary << request.outPath << ": " << count(show.pictures.size(), "picture", "pictures");
     if (converted || rotated || shrunk)
         summary << " (" << converted << " converted, " << rotated << " rotated, " << shrunk
-                << " shrunk)";
-    summary << ", " << soundCount << " sounds";
+                << " shrunk" << (flattened ? ", " + std::to_string(flattened) + " transparency flattened" : "")
+                << ")";
+    summary << ", " << count(soundCount, "sound", "sounds");
     if (soundsConverted)
         summary << " (" << soundsConverted << " converted)";
+    if (soundtrack)
+        summary << ", " << *request.soundtrack << " as the soundtrack of the whole show";
+    if (skippedCount)
+        summary << ", " << skippedCount << " skipped";
     summary << ", " << byteText(fileSize(request.outPath));
     if (sourceBytes > storedBytes)
         summary << "; pictures " << byteText(sourceBytes) << " -> " << byteText(storedBytes) << ", "

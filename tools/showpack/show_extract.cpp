@@ -9,11 +9,14 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <map>
 #include <system_error>
+
+#include <sys/statvfs.h>
 
 namespace showsaver::pack {
 
@@ -76,7 +79,7 @@ std::string copyRange(std::FILE* stream, std::uint64_t offset, std::uint64_t len
             if (!readAt(stream, offset + done, buffer.data(), want))
                 return show + ": cannot read the entry for " + target;
             if (std::fwrite(buffer.data(), 1, want, out) != want)
-                return target + ": write failed";
+                return target + ": write failed: " + std::strerror(errno);
             done += want;
         }
         return "";
@@ -109,6 +112,9 @@ std::optional<Failure> extract(const std::vector<std::string>& args) {
     std::error_code ec;
     if (!fs::is_regular_file(path, ec))
         return Failure{path + ": cannot read the file"};
+    if (const std::uintmax_t size = fs::file_size(path, ec); !ec && size > 0xFFFFFFFFull)
+        return Failure{path + ": " + std::to_string(size) +
+                       " bytes, more than a show can be (at most 4 GiB)"};
     ShowArchive archive;
     archive.open(path);
     if (archive.stream() == nullptr)
@@ -202,29 +208,58 @@ std::optional<Failure> extract(const std::vector<std::string>& args) {
     std::vector<std::string> targets = {manifestName};
     for (const Entry& e : entries)
         targets.push_back(e.name);
+    // Entries may overlap (a sound's length is the file's word), so a small file can name far
+    // more than it holds: a show's own entries never add up to more than the show, and twice
+    // that is refused unless asked for.
+    const std::string text = formatManifest(manifest);
+    std::uint64_t total = text.size();
+    for (const Entry& e : entries)
+        total += e.length;
+    if (total > 2 * size && !force)
+        return Failure{path + ": its entries add up to " + byteText(total) +
+                       ", more than twice the file's " + byteText(size) +
+                       " (they overlap); --force writes them all"};
+    const bool folderWasThere = fs::exists(fs::symlink_status(dir, ec));
     fs::create_directories(dir, ec);
     if (!fs::is_directory(dir, ec))
         return Failure{dir.string() + ": cannot create the folder"};
+    // What this run wrote, removed again when it fails half way (a full disk, a read error).
+    std::vector<fs::path> written;
+    const auto undo = [&](Failure failure) {
+        for (const fs::path& file : written)
+            fs::remove(file, ec);
+        if (!folderWasThere)
+            fs::remove(dir, ec); // only when empty
+        return failure;
+    };
+    // What the disk can take, asked before the first byte.
+    if (struct statvfs disk{}; ::statvfs(dir.c_str(), &disk) == 0) {
+        const std::uint64_t room = std::uint64_t(disk.f_bavail) * disk.f_frsize;
+        if (total > room)
+            return undo(Failure{dir.string() + ": extracting needs " + byteText(total) +
+                                ", the disk has " + byteText(room) + " free"});
+    }
     for (const std::string& target : targets) {
         const fs::path file = dir / target;
         const fs::file_status status = fs::symlink_status(file, ec);
         if (fs::is_symlink(status))
-            return Failure{file.string() +
-                           ": is a symbolic link; extract never writes through one"};
+            return undo(Failure{file.string() +
+                                ": is a symbolic link; extract never writes through one"});
         if (fs::exists(status) && (!force || !fs::is_regular_file(status)))
-            return Failure{file.string() + ": already exists (--force replaces files)"};
+            return undo(Failure{file.string() + ": already exists (--force replaces files)"});
     }
 
-    for (const Entry& e : entries)
-        if (std::string error =
-                copyRange(archive.stream(), e.offset, e.length, (dir / e.name).string(), path);
-            !error.empty())
-            return Failure{error};
-    const std::string text = formatManifest(manifest);
+    for (const Entry& e : entries) {
+        std::string error =
+            copyRange(archive.stream(), e.offset, e.length, (dir / e.name).string(), path);
+        if (!error.empty())
+            return undo(Failure{error});
+        written.push_back(dir / e.name);
+    }
     if (std::string error = writeAtomically((dir / manifestName).string(),
                                             std::vector<std::uint8_t>(text.begin(), text.end()));
         !error.empty())
-        return Failure{error};
+        return undo(Failure{error});
     return std::nullopt;
 }
 

@@ -3,11 +3,14 @@
 #include "archive/show_archive.h"
 #include "picture/picture.h"
 #include "showpack/commands.h"
+#include "showpack/setting_words.h"
 #include "showpack/show_listing.h"
 #include "showsaver_version.h"
 #include "toolkit/atomic_file.h"
+#include "toolkit/jpeg_write.h"
 #include "toolkit/png_write.h"
 
+#include <cctype>
 #include <charconv>
 #include <cstdio>
 #include <exception>
@@ -37,6 +40,14 @@ void Console::endPhase() {
 
 void Console::detail(const std::string& line) {
     if (!verbose_ || quiet_)
+        return;
+    if (inPhase_)
+        err_ << "\r\x1b[K";
+    err_ << line << '\n';
+}
+
+void Console::warn(const std::string& line) {
+    if (quiet_)
         return;
     if (inPhase_)
         err_ << "\r\x1b[K";
@@ -92,8 +103,9 @@ const char* const usage =
     "usage: showpack create -o OUT [--player FILE] [--manifest FILE.json] [--name TEXT]\n"
     "                       [--title TEXT] [--about1 TEXT] [--about2 TEXT] [--about3 TEXT]\n"
     "                       [--preset] [--no-sound] [--single-sound] [--wait-for-sound]\n"
-    "                       [--no-enlarge] [--set FIELD=VALUE]... [--max-size WxH]\n"
-    "                       [--quality N] [--sound-rate HZ] [--quiet] [--verbose]\n"
+    "                       [--no-enlarge] [--set FIELD=VALUE]... [--max-size WxH|none]\n"
+    "                       [--quality N] [--sound-rate HZ] [--matte COLOUR]\n"
+    "                       [--no-recurse] [--strict] [--keep-damaged] [--quiet] [--verbose]\n"
     "                       [PICTURE[:SOUND] | FOLDER]...\n"
     "       showpack list FILE [--json]\n"
     "       showpack extract FILE DIR [--force]\n"
@@ -105,6 +117,11 @@ std::optional<Failure> openShow(const std::string& path, ShowArchive& archive) {
     std::error_code ec;
     if (!fs::is_regular_file(path, ec))
         return Failure{path + ": cannot read the file"};
+    // The reader's sizes are 32-bit, as the format's are: a larger file would be read as if it
+    // were its size modulo 4 GiB.
+    if (const std::uintmax_t size = fs::file_size(path, ec); !ec && size > 0xFFFFFFFFull)
+        return Failure{path + ": " + std::to_string(size) +
+                       " bytes, more than a show can be (at most 4 GiB)"};
     archive.open(path);
     if (archive.stream() == nullptr)
         return Failure{path + ": cannot read the file"};
@@ -157,6 +174,13 @@ std::optional<Failure> decode(const std::vector<std::string>& args) {
     ShowArchive archive;
     if (auto failure = openShow(positional[0], archive))
         return failure;
+    // The name says the format, as every program that opens the file will take it.
+    std::string extension = fs::path(outPath).extension().string();
+    for (char& c : extension)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+    const bool asJpeg = extension == ".jpg" || extension == ".jpeg";
+    if (!asJpeg && extension != ".png")
+        return Failure{outPath + ": expected a name ending in .png, .jpg or .jpeg"};
     const std::optional<std::int32_t> index = parseInt32(positional[1]);
     if (!index || *index < 0 || *index >= archive.pictureCount())
         return Failure{positional[0] + ": no picture " + positional[1] + " (the show has " +
@@ -186,10 +210,21 @@ std::optional<Failure> decode(const std::vector<std::string>& args) {
                                    ", with no pixels to write",
                                ShowpackDecodeFailed};
         }
-        const std::vector<std::uint8_t> png = encodePng(pngFromPicture(picture));
-        if (png.empty())
+        const PngImage rows = pngFromPicture(picture);
+        std::vector<std::uint8_t> encoded;
+        if (asJpeg) {
+            JpegImage jpeg;
+            jpeg.width = rows.width;
+            jpeg.height = rows.height;
+            jpeg.layout = rows.colorType == 0 ? JpegImage::Layout::Grey : JpegImage::Layout::YCbCr;
+            jpeg.data = rows.data;
+            encoded = encodeJpeg(jpeg);
+        } else {
+            encoded = encodePng(rows);
+        }
+        if (encoded.empty())
             return Failure{outPath + ": cannot encode the picture", ShowpackDecodeFailed};
-        if (std::string e = writeAtomically(outPath, png); !e.empty())
+        if (std::string e = writeAtomically(outPath, encoded); !e.empty())
             return Failure{e};
     } catch (const std::bad_alloc&) {
         return Failure{what + ": not enough memory for the decoded picture", ShowpackDecodeFailed};
@@ -201,9 +236,15 @@ std::optional<Failure> decode(const std::vector<std::string>& args) {
 
 int runShowpack(const std::vector<std::string>& args, const std::string& toolPath,
                 std::ostream& out, std::ostream& err, bool terminal) {
-    if (args.empty() || args[0] == "--help" || args[0] == "-h") {
-        (args.empty() ? err : out) << usage;
-        return args.empty() ? ShowpackBadInput : ShowpackOk;
+    if (args.empty()) {
+        err << usage;
+        return ShowpackBadInput;
+    }
+    if (args[0] == "--help" || args[0] == "-h") {
+        out << usage << "\nSettings (--set FIELD=VALUE, or \"settings\" in a manifest): a word or "
+                        "its number\n"
+            << pack::settingsTable();
+        return ShowpackOk;
     }
     if (args[0] == "--version") {
         out << "showpack " << SHOWSAVER_VERSION << '\n';

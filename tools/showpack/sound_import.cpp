@@ -5,8 +5,16 @@
 #include <samplerate.h>
 #include <sndfile.h>
 
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/channel_layout.h>
+#include <libswresample/swresample.h>
+}
+
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <memory>
 #include <vector>
@@ -72,41 +80,298 @@ void mixDown(const float* in, int inChannels, float* out, int outChannels, sf_co
 
 } // namespace
 
-bool isSound(const std::string& path) {
+namespace {
+
+std::uint16_t le16(const std::uint8_t* p) {
+    return std::uint16_t(p[0] | p[1] << 8);
+}
+std::uint32_t le32(const std::uint8_t* p) {
+    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
+           std::uint32_t(p[3]) << 24;
+}
+
+// The "fmt " chunk of a RIFF WAVE file, as far as the file holds it; empty when there is none.
+std::vector<std::uint8_t> waveFormatChunk(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::uint8_t header[12];
+    if (!in.read(reinterpret_cast<char*>(header), sizeof header) ||
+        std::memcmp(header, "RIFF", 4) != 0 || std::memcmp(header + 8, "WAVE", 4) != 0)
+        return {};
+    for (std::uint8_t chunk[8]; in.read(reinterpret_cast<char*>(chunk), sizeof chunk);) {
+        const std::uint32_t size = le32(chunk + 4);
+        if (std::memcmp(chunk, "fmt ", 4) == 0) {
+            std::vector<std::uint8_t> format(std::min<std::uint32_t>(size, 1024));
+            in.read(reinterpret_cast<char*>(format.data()), std::streamsize(format.size()));
+            format.resize(std::size_t(in.gcount()));
+            return format;
+        }
+        in.seekg(std::streamoff(size) + (size & 1), std::ios::cur);
+    }
+    return {};
+}
+
+struct FormatCloser {
+    void operator()(AVFormatContext* context) const { avformat_close_input(&context); }
+};
+using FormatPtr = std::unique_ptr<AVFormatContext, FormatCloser>;
+struct CodecCloser {
+    void operator()(AVCodecContext* context) const { avcodec_free_context(&context); }
+};
+struct FrameFree {
+    void operator()(AVFrame* frame) const { av_frame_free(&frame); }
+};
+struct PacketFree {
+    void operator()(AVPacket* packet) const { av_packet_free(&packet); }
+};
+struct SwrFree {
+    void operator()(SwrContext* swr) const { swr_free(&swr); }
+};
+
+// The file opened by FFmpeg's libraries when its content alone names a container they read
+// (no guess from the name, which would take any text for a terminal animation).
+FormatPtr openByContent(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::vector<std::uint8_t> head(4096 + AVPROBE_PADDING_SIZE, 0);
+    in.read(reinterpret_cast<char*>(head.data()), 4096);
+    AVProbeData probe{};
+    probe.filename = "";
+    probe.buf = head.data();
+    probe.buf_size = int(in.gcount());
+    int score = 0;
+    const AVInputFormat* format = av_probe_input_format3(&probe, 1, &score);
+    if (format == nullptr || score <= AVPROBE_SCORE_MAX / 4)
+        return nullptr;
+    AVFormatContext* context = nullptr;
+    if (avformat_open_input(&context, path.c_str(), format, nullptr) != 0)
+        return nullptr;
+    FormatPtr owned(context);
+    if (avformat_find_stream_info(context, nullptr) < 0)
+        return nullptr;
+    return owned;
+}
+
+bool hasVideo(const AVFormatContext& context) {
+    for (unsigned i = 0; i < context.nb_streams; ++i) {
+        const AVStream& s = *context.streams[i];
+        if (s.codecpar->codec_type == AVMEDIA_TYPE_VIDEO &&
+            (s.disposition & AV_DISPOSITION_ATTACHED_PIC) == 0)
+            return true;
+    }
+    return false;
+}
+
+// Samples as 32-bit float, interleaved, at the source's own rate and channel count.
+class FloatReader {
+  public:
+    virtual ~FloatReader() = default;
+    virtual sf_count_t read(float* out, sf_count_t frames) = 0;
+    // A decoding error met on the way, or "".
+    virtual std::string error() const = 0;
+};
+
+class SndfileReader : public FloatReader {
+  public:
+    explicit SndfileReader(SNDFILE* file) : file_(file) {}
+    sf_count_t read(float* out, sf_count_t frames) override {
+        return sf_readf_float(file_, out, frames);
+    }
+    std::string error() const override {
+        return sf_error(file_) != SF_ERR_NO_ERROR ? sf_strerror(file_) : "";
+    }
+
+  private:
+    SNDFILE* file_;
+};
+
+// The first audio stream of anything FFmpeg's libraries decode.
+class FfmpegReader : public FloatReader {
+  public:
+    // "" when ready; else the problem.
+    std::string open(const std::string& path) {
+        format_ = openByContent(path);
+        if (!format_)
+            return "not a sound any decoder reads";
+        if (hasVideo(*format_))
+            return "video clips are not shown";
+        const AVCodec* codec = nullptr;
+        stream_ = av_find_best_stream(format_.get(), AVMEDIA_TYPE_AUDIO, -1, -1, &codec, 0);
+        if (stream_ < 0 || codec == nullptr)
+            return "not a sound any decoder reads";
+        codec_.reset(avcodec_alloc_context3(codec));
+        if (!codec_ ||
+            avcodec_parameters_to_context(codec_.get(), format_->streams[stream_]->codecpar) < 0 ||
+            avcodec_open2(codec_.get(), codec, nullptr) < 0)
+            return "cannot decode the sound";
+        rate = codec_->sample_rate;
+        channels = codec_->ch_layout.nb_channels;
+        codecName = codec->name;
+        if (rate < 1 || channels < 1)
+            return "not a sound any decoder reads";
+        SwrContext* swr = nullptr;
+        if (swr_alloc_set_opts2(&swr, &codec_->ch_layout, AV_SAMPLE_FMT_FLT, rate,
+                                &codec_->ch_layout, codec_->sample_fmt, rate, 0, nullptr) < 0)
+            return "cannot convert the sound";
+        swr_.reset(swr);
+        if (swr_init(swr) < 0)
+            return "cannot convert the sound";
+        frame_.reset(av_frame_alloc());
+        packet_.reset(av_packet_alloc());
+        if (!frame_ || !packet_)
+            return "not enough memory";
+        return "";
+    }
+
+    sf_count_t read(float* out, sf_count_t frames) override {
+        sf_count_t done = 0;
+        while (done < frames) {
+            if (position_ < ready_.size()) {
+                const std::size_t n = std::min<std::size_t>(
+                    std::size_t(frames - done), (ready_.size() - position_) / std::size_t(channels));
+                std::copy_n(ready_.data() + position_, n * std::size_t(channels),
+                            out + done * channels);
+                position_ += n * std::size_t(channels);
+                done += sf_count_t(n);
+                continue;
+            }
+            if (!decodeMore())
+                break;
+        }
+        return done;
+    }
+
+    std::string error() const override { return error_; }
+
+    int rate = 0, channels = 0;
+    std::string codecName;
+
+  private:
+    // The next decoded frame into ready_; false at the end.
+    bool decodeMore() {
+        ready_.clear();
+        position_ = 0;
+        for (;;) {
+            const int got = avcodec_receive_frame(codec_.get(), frame_.get());
+            if (got == 0) {
+                ready_.resize(std::size_t(frame_->nb_samples) * std::size_t(channels));
+                std::uint8_t* dst[1] = {reinterpret_cast<std::uint8_t*>(ready_.data())};
+                const int n = swr_convert(swr_.get(), dst, frame_->nb_samples,
+                                          const_cast<const std::uint8_t**>(frame_->extended_data),
+                                          frame_->nb_samples);
+                av_frame_unref(frame_.get());
+                ready_.resize(std::size_t(std::max(n, 0)) * std::size_t(channels));
+                if (!ready_.empty())
+                    return true;
+                continue;
+            }
+            if (got == AVERROR_EOF)
+                return false;
+            if (got != AVERROR(EAGAIN)) {
+                error_ = "the decoder failed";
+                return false;
+            }
+            if (ended_)
+                return false;
+            const int read = av_read_frame(format_.get(), packet_.get());
+            if (read < 0) {
+                ended_ = true;
+                avcodec_send_packet(codec_.get(), nullptr);
+                continue;
+            }
+            if (packet_->stream_index == stream_)
+                avcodec_send_packet(codec_.get(), packet_.get());
+            av_packet_unref(packet_.get());
+        }
+    }
+
+    FormatPtr format_;
+    std::unique_ptr<AVCodecContext, CodecCloser> codec_;
+    std::unique_ptr<SwrContext, SwrFree> swr_;
+    std::unique_ptr<AVFrame, FrameFree> frame_;
+    std::unique_ptr<AVPacket, PacketFree> packet_;
+    int stream_ = -1;
+    bool ended_ = false;
+    std::vector<float> ready_;
+    std::size_t position_ = 0;
+    std::string error_;
+};
+
+} // namespace
+
+bool storedAsItIs(const std::uint8_t* format, std::size_t size, int maxRate) {
+    if (format == nullptr || size < 16)
+        return false;
+    const std::uint16_t tag = le16(format), channels = le16(format + 2),
+                        blockAlign = le16(format + 12), bits = le16(format + 14);
+    const std::uint32_t rate = le32(format + 4), bytesPerSecond = le32(format + 8);
+    return tag == 1 && (bits == 8 || bits == 16) && (channels == 1 || channels == 2) &&
+           rate >= std::uint32_t(MinSoundRate) && rate <= std::uint32_t(MaxSoundRate) &&
+           (maxRate <= 0 || rate <= std::uint32_t(maxRate)) &&
+           blockAlign == channels * bits / 8 && bytesPerSecond == rate * blockAlign;
+}
+
+SoundProbe probeSound(const std::string& path) {
     const FileKind kind = headKind(path);
     if (kind == FileKind::Wav || kind == FileKind::Midi)
-        return true;
+        return SoundProbe::Sound;
     if (kind != FileKind::Unknown)
-        return false;
+        return SoundProbe::NotSound;
     SF_INFO info{};
-    return SndfilePtr(sf_open(path.c_str(), SFM_READ, &info)) != nullptr;
+    if (SndfilePtr(sf_open(path.c_str(), SFM_READ, &info)) != nullptr)
+        return SoundProbe::Sound;
+    const FormatPtr format = openByContent(path);
+    if (!format)
+        return SoundProbe::NotSound;
+    if (hasVideo(*format))
+        return SoundProbe::Video;
+    return av_find_best_stream(format.get(), AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0) >= 0
+               ? SoundProbe::Sound
+               : SoundProbe::NotSound;
 }
 
 std::optional<PreparedSound> prepareSound(const std::string& path, const std::string& convertedPath,
                                           const SoundOptions& options, std::string& error) {
     PreparedSound prepared;
     const FileKind kind = headKind(path);
-    if (kind == FileKind::Wav || kind == FileKind::Midi) {
+    if (kind == FileKind::Midi ||
+        (kind == FileKind::Wav && [&] {
+            const std::vector<std::uint8_t> format = waveFormatChunk(path);
+            return storedAsItIs(format.data(), format.size(), options.maxRate);
+        }())) {
         prepared.midi = kind == FileKind::Midi;
         prepared.path = path;
         prepared.report.format = fileKindName(kind);
         return prepared;
     }
-    if (kind != FileKind::Unknown) {
+    if (kind != FileKind::Unknown && kind != FileKind::Wav) {
         error = std::string("a ") + fileKindName(kind) + " file is not a sound";
         return std::nullopt;
     }
     SF_INFO in{};
     const SndfilePtr source(sf_open(path.c_str(), SFM_READ, &in));
-    if (!source || in.channels < 1 || in.samplerate < 1) {
-        error = "not a sound any decoder reads";
-        return std::nullopt;
+    std::unique_ptr<FloatReader> reader;
+    std::string format;
+    const bool bySndfile = source && in.channels >= 1 && in.samplerate >= 1;
+    if (bySndfile) {
+        reader = std::make_unique<SndfileReader>(source.get());
+        format = formatName(in.format);
+    } else {
+        auto ffmpeg = std::make_unique<FfmpegReader>();
+        if (std::string problem = ffmpeg->open(path); !problem.empty()) {
+            error = kind == FileKind::Wav ? "a WAV in a format no decoder converts" : problem;
+            return std::nullopt;
+        }
+        in = SF_INFO{};
+        in.samplerate = ffmpeg->rate;
+        in.channels = ffmpeg->channels;
+        format = ffmpeg->codecName;
+        reader = std::move(ffmpeg);
     }
     // Decoders that work in floating point clip rather than wrap when giving 16-bit samples.
-    sf_command(source.get(), SFC_SET_CLIPPING, nullptr, SF_TRUE);
+    if (bySndfile)
+        sf_command(source.get(), SFC_SET_CLIPPING, nullptr, SF_TRUE);
 
     SoundReport& report = prepared.report;
-    report.format = formatName(in.format);
+    report.format = format;
     report.converted = true;
     report.sourceRate = in.samplerate;
     report.sourceChannels = in.channels;
@@ -135,7 +400,10 @@ std::optional<PreparedSound> prepareSound(const std::string& path, const std::st
     };
 
     constexpr sf_count_t Frames = 4096;
-    if (rate == in.samplerate && channels == in.channels) {
+    // Floating-point samples are never read as 16-bit ones, which libsndfile casts unscaled.
+    const int sub = in.format & SF_FORMAT_SUBMASK;
+    const bool floatSamples = sub == SF_FORMAT_FLOAT || sub == SF_FORMAT_DOUBLE;
+    if (bySndfile && !floatSamples && rate == in.samplerate && channels == in.channels) {
         // Nothing to mix or resample: the decoder's own 16-bit samples, unchanged.
         std::vector<short> buffer(std::size_t(Frames) * std::size_t(channels));
         for (;;) {
@@ -158,7 +426,7 @@ std::optional<PreparedSound> prepareSound(const std::string& path, const std::st
                                      std::size_t(channels));
         bool end = false;
         while (!end) {
-            const sf_count_t got = sf_readf_float(source.get(), decoded.data(), Frames);
+            const sf_count_t got = reader->read(decoded.data(), Frames);
             end = got <= 0;
             if (!end)
                 mixDown(decoded.data(), in.channels, mixed.data(), channels, got);
@@ -182,8 +450,8 @@ std::optional<PreparedSound> prepareSound(const std::string& path, const std::st
             } while (data.input_frames > 0 || (end && data.output_frames_gen > 0));
         }
     }
-    if (sf_error(source.get()) != SF_ERR_NO_ERROR)
-        return failed(std::string("cannot decode the sound (") + sf_strerror(source.get()) + ")");
+    if (std::string e = reader->error(); !e.empty())
+        return failed("cannot decode the sound (" + e + ")");
     if (sf_close(target.release()) != 0)
         return failed("cannot write the converted sound");
     prepared.path = convertedPath;

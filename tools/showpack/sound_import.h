@@ -1,6 +1,7 @@
-// Sounds for the show: WAV and MIDI files are stored as they are; MP3, FLAC, Ogg Vorbis, Opus and
-// whatever else libsndfile reads become 16-bit PCM WAV at a rate and channel count the player's
-// wave device opens.
+// Sounds for the show: MIDI files, and WAVs that every player plays (8- or 16-bit PCM, one or two
+// channels, 8000 to 48000 Hz), are stored as they are; other WAVs, MP3, FLAC, Ogg Vorbis, Opus,
+// whatever else libsndfile reads and whatever FFmpeg's libraries decode (M4A, AAC, ...) become
+// 16-bit PCM WAV at a rate and channel count every player's wave device opens.
 #pragma once
 
 #include <cstdint>
@@ -36,7 +37,17 @@ struct PreparedSound {
 std::optional<PreparedSound> prepareSound(const std::string& path, const std::string& convertedPath,
                                           const SoundOptions& options, std::string& error);
 
-// Whether some decoder reads the file as a sound (a WAV, a MIDI file or anything libsndfile opens).
-bool isSound(const std::string& path);
+// Whether some decoder reads the file as a sound (a WAV, a MIDI file, anything libsndfile opens or
+// an audio stream FFmpeg finds by the content alone), or the file is a video.
+enum class SoundProbe { NotSound, Sound, Video };
+SoundProbe probeSound(const std::string& path);
+inline bool isSound(const std::string& path) {
+    return probeSound(path) == SoundProbe::Sound;
+}
+
+// Whether the WAV's "fmt " chunk (`size` bytes) is one every player plays as it is: 8- or 16-bit
+// integer PCM with the plain tag, one or two channels, MinSoundRate to MaxSoundRate (and no more
+// than `maxRate` when that is above 0).
+bool storedAsItIs(const std::uint8_t* format, std::size_t size, int maxRate);
 
 } // namespace showsaver::pack

@@ -10,10 +10,10 @@
 #include "platform/headless/headless_window.h"
 #include "settings/settings_store.h"
 #include "shell/entry.h"
-#include "shell/run_context.h"
 #include "showrender/contact_sheet.h"
 #include "showrender/render_inputs.h"
 #include "showsaver_version.h"
+#include "slideshow/run_context.h"
 #include "toolkit/atomic_file.h"
 #include "toolkit/headless_run.h"
 #include "toolkit/png_write.h"
@@ -151,8 +151,6 @@ std::optional<std::string> parseOptions(const std::vector<std::string>& args, Op
         if (ext == ".mp4" && (o.size.width % 2 != 0 || o.size.height % 2 != 0))
             return "--size " + std::to_string(o.size.width) + "x" + std::to_string(o.size.height) +
                    ": H.264 needs an even width and height";
-#else
-        return "--video: this showrender was built without FFmpeg";
 #endif
     }
     if (o.shotEvery)
@@ -371,6 +369,11 @@ std::vector<std::uint8_t> bytesOf(const std::string& s) {
 
 } // namespace
 
+bool asksForVideo(const std::vector<std::string>& args) {
+    Options o;
+    return !parseOptions(args, o) && !o.video.empty();
+}
+
 int runShowrender(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
                   bool progress) {
     const auto fail = [&](const std::string& line) {
@@ -388,6 +391,10 @@ int runShowrender(const std::vector<std::string>& args, std::ostream& out, std::
     Options o;
     if (auto problem = parseOptions(args, o))
         return fail(*problem);
+#ifndef SHOWRENDER_VIDEO
+    if (!o.video.empty())
+        return fail("--video: this showrender was built without FFmpeg");
+#endif
 
     {
         ShowArchive probe;

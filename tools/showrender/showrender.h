@@ -15,4 +15,7 @@ inline constexpr int ShowrenderBadInput = 2;
 int runShowrender(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
                   bool progress = false);
 
+// Whether `args` are a valid command line that asks for a video (--video OUT).
+[[nodiscard]] bool asksForVideo(const std::vector<std::string>& args);
+
 } // namespace showsaver

@@ -1,5 +1,6 @@
 #include "showrender/sound_track.h"
 
+#include "archive/show_archive.h"
 #include "sound/riff_file.h"
 
 #include <fluidsynth.h>
@@ -11,6 +12,7 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -26,18 +28,32 @@ std::uint32_t le32(const std::uint8_t* p) {
            std::uint32_t(p[3]) << 24;
 }
 
-// One sample of `bits` little-endian PCM as a 16-bit value (8-bit PCM is unsigned).
-std::int16_t sample16(const std::uint8_t* p, int bits) {
+// One sample as a value from -1 to 1: little-endian integer PCM of `bits` (8-bit PCM is
+// unsigned) or 32-bit float.
+float sampleValue(const std::uint8_t* p, int bits, bool isFloat) {
+    if (isFloat) {
+        float f;
+        const std::uint32_t v = le32(p);
+        std::memcpy(&f, &v, sizeof f);
+        return std::isfinite(f) ? f : 0.0f;
+    }
     switch (bits) {
     case 8:
-        return std::int16_t((int(p[0]) - 128) * 256);
+        return float(int(p[0]) - 128) / 128.0f;
     case 16:
-        return std::int16_t(le16(p));
+        return float(std::int16_t(le16(p))) / 32768.0f;
     case 24:
-        return std::int16_t(le16(p + 1));
+        return float(std::int32_t(std::uint32_t(p[0]) << 8 | std::uint32_t(p[1]) << 16 |
+                                  std::uint32_t(p[2]) << 24)) /
+               2147483648.0f;
     default:
-        return std::int16_t(le16(p + 2));
+        return float(std::int32_t(le32(p))) / 2147483648.0f;
     }
+}
+
+// Wider samples keep their top 16 bits, as a device given 16 bits would play them.
+std::int16_t toInt16(float v) {
+    return std::int16_t(std::floor(std::clamp(v, -1.0f, 32767.0f / 32768.0f) * 32768.0f));
 }
 
 struct SwrFree {
@@ -54,23 +70,32 @@ class WavSource : public SoundTrack::Source {
     // An error line, or "" when the sound is ready to play.
     std::string open(const std::string& path, std::uint32_t offset, int rate) {
         RiffChunk riff, fmt, data;
-        std::uint8_t format[16] = {};
+        std::uint8_t format[40] = {};
         if (!file_.open(path))
             return "cannot read the file";
         if (!file_.seek(offset) ||
             !file_.descend(riff, nullptr, ChunkSearch::Riff, fourCC("WAVE")) ||
-            !file_.descend(fmt, &riff, ChunkSearch::Chunk, fourCC("fmt ")) || fmt.size < 16 ||
-            file_.read(format, sizeof format) != sizeof format || !file_.ascend(fmt) ||
+            !file_.descend(fmt, &riff, ChunkSearch::Chunk, fourCC("fmt ")) || fmt.size < 16)
+            return "a WAV sound without its format or data";
+        const std::size_t formatSize = std::min<std::size_t>(fmt.size, sizeof format);
+        if (file_.read(format, formatSize) != formatSize || !file_.ascend(fmt) ||
             !file_.descend(data, &riff, ChunkSearch::Chunk, fourCC("data")))
             return "a WAV sound without its format or data";
-        const unsigned tag = le16(format), channels = le16(format + 2), bits = le16(format + 14);
+        unsigned tag = le16(format);
+        const unsigned channels = le16(format + 2), bits = le16(format + 14);
         const std::uint32_t sourceRate = le32(format + 4);
-        if (tag != 1 || (channels != 1 && channels != 2) ||
-            (bits != 8 && bits != 16 && bits != 24 && bits != 32) || sourceRate == 0 ||
+        // The extensible record names its samples by the first two bytes of its sub-format.
+        if (tag == 0xFFFE && formatSize >= 26)
+            tag = le16(format + 24);
+        const bool pcm = tag == 1 && (bits == 8 || bits == 16 || bits == 24 || bits == 32);
+        const bool isFloat = tag == 3 && bits == 32;
+        if ((!pcm && !isFloat) || channels < 1 || channels > 8 || sourceRate == 0 ||
             sourceRate > 768000)
-            return "a WAV sound in a format other than 8- to 32-bit PCM, mono or stereo";
+            return "a WAV sound in a format other than 8- to 32-bit PCM or 32-bit float, 1 to 8 "
+                   "channels";
         channels_ = int(channels);
         bits_ = int(bits);
+        float_ = isFloat;
         // About PieceFrames at the track's rate: a sound of a low rate is read in small pieces.
         pieceFrames_ =
             std::clamp<std::size_t>(PieceFrames * sourceRate / std::uint32_t(rate), 1, PieceFrames);
@@ -111,11 +136,24 @@ class WavSource : public SoundTrack::Source {
             raw_.resize(std::size_t(std::min<std::uint64_t>(left_, pieceFrames_ * frameBytes)));
             const std::size_t got = file_.read(raw_.data(), raw_.size()) / frameBytes * frameBytes;
             left_ = got < raw_.size() ? 0 : left_ - got; // a short read ends the sound
+            const std::size_t sampleBytes = std::size_t(bits_ / 8);
+            // More than two channels are mixed down: front left and right keep their side, the
+            // others reach both at -3 dB, scaled so that full scale everywhere stays in range.
+            const float shared = 0.70710678f;
+            const float scale = channels_ > 2 ? 1.0f / (1.0f + shared * float(channels_ - 2)) : 1.0f;
             for (std::size_t i = 0; i < got; i += frameBytes) {
-                const std::int16_t first = sample16(&raw_[i], bits_);
-                piece.push_back(first);
-                piece.push_back(channels_ == 2 ? sample16(&raw_[i + std::size_t(bits_ / 8)], bits_)
-                                               : first);
+                const float first = sampleValue(&raw_[i], bits_, float_);
+                if (channels_ == 1) {
+                    piece.push_back(toInt16(first));
+                    piece.push_back(toInt16(first));
+                    continue;
+                }
+                float rest = 0;
+                for (int c = 2; c < channels_; ++c)
+                    rest += sampleValue(&raw_[i + std::size_t(c) * sampleBytes], bits_, float_);
+                const float second = sampleValue(&raw_[i + sampleBytes], bits_, float_);
+                piece.push_back(toInt16((first + shared * rest) * scale));
+                piece.push_back(toInt16((second + shared * rest) * scale));
             }
         }
         if (!swr_) {
@@ -138,6 +176,7 @@ class WavSource : public SoundTrack::Source {
 
     RiffFile file_;
     int channels_ = 0, bits_ = 0;
+    bool float_ = false;
     std::size_t pieceFrames_ = PieceFrames;
     std::uint64_t left_ = 0; // bytes of the data chunk not read yet
     std::unique_ptr<SwrContext, SwrFree> swr_;
@@ -201,6 +240,21 @@ class MidiSource : public SoundTrack::Source {
     fluid_player_t* player_;
 };
 
+// A sound named as the author knows it: by the picture it belongs to.
+std::string soundName(const std::string& show, std::uint32_t offset, bool midi) {
+    ShowArchive archive;
+    archive.open(show);
+    if (archive.stream() != nullptr) {
+        archive.readTables();
+        for (std::int32_t i = 0; i < archive.pictureCount(); ++i)
+            if (const SoundRef s = archive.locateSound(i); s.present() && s.offset == offset)
+                return std::string("the ") + (midi ? "MIDI " : "") + "sound of picture " +
+                       std::to_string(i);
+    }
+    return std::string("the ") + (midi ? "MIDI " : "") + "sound at offset " +
+           std::to_string(offset);
+}
+
 void quietFluidSynth() {
     static const bool once = [] {
         for (int level : {FLUID_PANIC, FLUID_ERR, FLUID_WARN, FLUID_INFO, FLUID_DBG})
@@ -234,7 +288,7 @@ void SoundTrack::start(std::uint32_t offset, std::uint32_t length, bool midi) {
     if (!midi) {
         auto wav = std::make_unique<WavSource>();
         if (std::string e = wav->open(modulePath_, offset, Rate); !e.empty())
-            return note("the sound at offset " + std::to_string(offset) + ": " + e);
+            return note(soundName(modulePath_, offset, false) + ": " + e);
         current_ = std::move(wav);
         return;
     }
@@ -262,7 +316,7 @@ void SoundTrack::start(std::uint32_t offset, std::uint32_t length, bool midi) {
         fluid_player_play(player) != FLUID_OK) {
         if (player != nullptr)
             delete_fluid_player(player);
-        return note("the MIDI sound at offset " + std::to_string(offset) + " cannot be played");
+        return note(soundName(modulePath_, offset, true) + " cannot be played");
     }
     current_ = std::make_unique<MidiSource>(synth_->synth, player);
 }

@@ -65,7 +65,8 @@ class SoundTrack {
 
 // The samples of a RIFF WAVE image's "data" chunk at `offset` of `path` (read as far as the file
 // reaches), as 16-bit stereo at `rate`, all at once: the track reads them the same way, a piece at
-// a time. PCM of 8, 16, 24 or 32 bits, mono or stereo; other formats give an error line.
+// a time. PCM of 8, 16, 24 or 32 bits or 32-bit float, plain or in the extensible record, 1 to 8
+// channels (more than two mixed down); other formats give an error line.
 struct WavSamples {
     std::vector<std::int16_t> samples; // interleaved stereo
     std::string error;

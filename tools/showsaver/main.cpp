@@ -16,11 +16,16 @@
 #include <SDL.h>
 #include <X11/Xlib.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
+
+#include <unistd.h>
 
 namespace {
 
@@ -105,6 +110,28 @@ int run(const player::PlayerOptions& o) {
     return status;
 }
 
+#ifdef SHOWSAVER_DIALOG_PROGRAM
+// The setup dialog and the about box go on in the program built with the dialog host, which this
+// one leaves out so that a run that shows pictures starts without GTK: beside this program in a
+// build tree, or in the package's libexec folder once installed.
+int handDialogsOver(char** argv) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::path self = fs::read_symlink("/proc/self/exe", ec);
+    const fs::path here = ec ? fs::path(argv[0]).parent_path() : self.parent_path();
+    const fs::path candidates[] = {here / SHOWSAVER_DIALOG_PROGRAM,
+                                   here / ".." / "libexec" / "showsaver" / SHOWSAVER_DIALOG_PROGRAM};
+    for (const fs::path& program : candidates)
+        if (access(program.c_str(), X_OK) == 0) {
+            execv(program.c_str(), argv);
+            return fail(program.string() + ": " + std::strerror(errno));
+        }
+    return fail(std::string("the dialogs need ") + SHOWSAVER_DIALOG_PROGRAM + ", found neither in " +
+                candidates[0].parent_path().string() + " nor in " +
+                candidates[1].parent_path().lexically_normal().string());
+}
+#endif
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -116,6 +143,11 @@ int main(int argc, char** argv) {
         std::fputs(player::UsageText, stderr);
         return BadInput;
     }
+#ifdef SHOWSAVER_DIALOG_PROGRAM
+    if (parsed.options->action == player::Action::Configure ||
+        parsed.options->action == player::Action::About)
+        return handDialogsOver(argv);
+#endif
     switch (parsed.options->action) {
     case player::Action::Help:
         std::fputs(player::UsageText, stdout);

@@ -12,9 +12,10 @@ namespace showsaver::toolkit {
 // The document in `text`; nullopt with `error` set to where and why it is not JSON, as
 // "parse error at line 2, column 3: ...", without the library's exception id before it.
 template <typename Json>
-std::optional<Json> parsedJson(const std::string& text, std::string& error) {
+std::optional<Json> parsedJson(const std::string& text, std::string& error,
+                               typename Json::parser_callback_t callback = nullptr) {
     try {
-        return Json::parse(text);
+        return Json::parse(text, callback);
     } catch (const typename Json::exception& e) {
         // "[json.exception.parse_error.101] parse error at line 2, column 3: ...", or an
         // out_of_range for a number past what a double holds ("number overflow parsing ...").

@@ -114,4 +114,18 @@ PngImage pngFromPicture(const Picture& picture) {
     return image;
 }
 
+PngImage rgbPng(int width, int height) {
+    PngImage image;
+    image.width = width;
+    image.height = height;
+    return image;
+}
+
+PngImage solidPng(int width, int height, std::uint8_t red, std::uint8_t green, std::uint8_t blue) {
+    PngImage image = rgbPng(width, height);
+    for (int i = 0; i < width * height; ++i)
+        image.data.insert(image.data.end(), {red, green, blue});
+    return image;
+}
+
 } // namespace showsaver

@@ -37,4 +37,10 @@ std::vector<std::uint8_t> encodePng(const PngImage& image);
 // A 24-bit RGB image of the picture's B, G, R pixels.
 PngImage pngFromPicture(const Picture& picture);
 
+// An 8-bit RGB image of width x height pixels, whose rows the caller appends to `data`.
+PngImage rgbPng(int width, int height);
+
+// A 24-bit RGB image of width x height pixels of one colour.
+PngImage solidPng(int width, int height, std::uint8_t red, std::uint8_t green, std::uint8_t blue);
+
 } // namespace showsaver

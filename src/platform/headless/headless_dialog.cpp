@@ -298,8 +298,8 @@ std::intptr_t platform::dialogBoxParam(std::int32_t resourceId, WindowHandle own
     if (ownerWasEnabled)
         setEnabled(owner, false);
 
-    const std::intptr_t initResult =
-        send(d, DialogMessage::InitDialog, firstTabStop(d, t), reinterpret_cast<std::intptr_t>(context));
+    const std::intptr_t initResult = send(d, DialogMessage::InitDialog, firstTabStop(d, t),
+                                          reinterpret_cast<std::intptr_t>(context));
     h.runs[run].initResult = initResult;
     if (!d.ended) {
         d.visible = true;

@@ -1,5 +1,6 @@
 #include "platform/headless/headless_registry.h"
 
+#include "common/byte_order.h"
 #include "platform/software/registry_paths.h"
 #include "platform/software/registry_query.h"
 
@@ -159,10 +160,8 @@ void headless::putRegistryValue(std::string_view path, std::string_view name,
 }
 
 void headless::putRegistryDword(std::string_view path, std::string_view name, std::int32_t value) {
-    const auto v = static_cast<std::uint32_t>(value);
-    putRegistryValue(
-        path, name, platform::RegistryType::Dword,
-        {std::uint8_t(v), std::uint8_t(v >> 8), std::uint8_t(v >> 16), std::uint8_t(v >> 24)});
+    const auto bytes = le32Bytes(static_cast<std::uint32_t>(value));
+    putRegistryValue(path, name, platform::RegistryType::Dword, {bytes.begin(), bytes.end()});
 }
 
 std::optional<headless::RegistryValue> headless::registryValue(std::string_view path,

@@ -1,7 +1,7 @@
 #include "platform/headless/headless_sound.h"
 
-#include "platform/headless/headless.h"
 #include "common/wave_format.h"
+#include "platform/headless/headless.h"
 
 #include <algorithm>
 #include <chrono>

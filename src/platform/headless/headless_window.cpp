@@ -313,6 +313,10 @@ bool platform::messageWaiting() {
     return false;
 }
 
+void platform::waitIdleQuantum() {
+    // messageWaiting has moved the clock by the idle quantum already.
+}
+
 void platform::dispatchMessage(const WindowMessage& message) {
     deliver(message);
 }

@@ -1,10 +1,11 @@
 #include "platform/sdl/sdl_sound.h"
 
+#include "platform/sdl/fluidsynth_library.h"
+
 #include "platform/sound.h"
 #include "platform/window.h"
 
 #include <SDL.h>
-#include <fluidsynth.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -50,6 +51,10 @@ PreparedMark* markOf(platform::WaveHeader& header) {
 
 struct WaveDevice {
     SDL_AudioDeviceID id = 0;
+    // 24-bit samples, which SDL has no format for, reach a 32-bit device each moved up a byte.
+    bool widen24 = false;
+    std::uint8_t partial[3] = {};
+    std::size_t partialBytes = 0;
     platform::WaveDoneFunction onDone = nullptr;
     std::uint8_t silence = 0;
     bool paused = false;
@@ -58,10 +63,47 @@ struct WaveDevice {
     std::size_t headTaken = 0;
 };
 
+// The next source byte of the queue, handing back each buffer whose last byte it took.
+bool nextWaveByte(WaveDevice& device, std::uint8_t& byte) {
+    while (!device.queued.empty()) {
+        platform::WaveHeader& head = *device.queued.front();
+        if (device.headTaken < head.bufferLength) {
+            byte = head.data[device.headTaken++];
+            if (device.headTaken == head.bufferLength) {
+                device.queued.pop_front();
+                device.headTaken = 0;
+                device.onDone(head);
+            }
+            return true;
+        }
+        device.queued.pop_front();
+        device.headTaken = 0;
+        device.onDone(head);
+    }
+    return false;
+}
+
 // Runs on SDL's audio thread with the device locked.
 void takeWaveBytes(void* user, Uint8* stream, int length) {
     auto* device = static_cast<WaveDevice*>(user);
     auto room = static_cast<std::size_t>(length);
+    if (device->widen24) {
+        // A sample split between two buffers waits in `partial` for the rest of its bytes.
+        while (room >= 4) {
+            while (device->partialBytes < 3 &&
+                   nextWaveByte(*device, device->partial[device->partialBytes]))
+                ++device->partialBytes;
+            if (device->partialBytes < 3)
+                break;
+            stream[0] = 0;
+            std::memcpy(stream + 1, device->partial, 3);
+            device->partialBytes = 0;
+            stream += 4;
+            room -= 4;
+        }
+        std::memset(stream, device->silence, room);
+        return;
+    }
     while (room > 0 && !device->queued.empty()) {
         platform::WaveHeader& head = *device->queued.front();
         const std::size_t left = head.bufferLength - device->headTaken;
@@ -100,7 +142,8 @@ std::uint16_t sdl::waveSampleFormat(const std::uint8_t* format, std::size_t size
         return AUDIO_U8;
     if (tag == Pcm && bits == 16)
         return AUDIO_S16LSB;
-    if (tag == Pcm && bits == 32)
+    // 24-bit samples are played as 32-bit ones, each moved up a byte on its way to the device.
+    if (tag == Pcm && (bits == 32 || bits == 24))
         return AUDIO_S32LSB;
     if (tag == Float && bits == 32)
         return AUDIO_F32LSB;
@@ -114,6 +157,11 @@ WaveDevice* waveDevice(platform::WaveOutput handle) {
 }
 
 // --- Sequencer ---
+
+// FluidSynth's functions, called only once openSequencer has found the library.
+const sdl::FluidSynthLibrary& fluid() {
+    return *sdl::fluidSynthLibrary();
+}
 
 struct Sequence {
     fluid_player_t* player = nullptr;
@@ -143,10 +191,10 @@ SequencerState& sequencer() {
 void renderSequences(void*, Uint8* stream, int length) {
     SequencerState& s = sequencer();
     const int frames = length / 4;
-    fluid_synth_write_s16(s.synth, frames, stream, 0, 2, stream, 1, 2);
+    fluid().fluid_synth_write_s16(s.synth, frames, stream, 0, 2, stream, 1, 2);
     for (auto& [id, sequence] : s.sequences)
         if (sequence.playing && !sequence.notified &&
-            fluid_player_get_status(sequence.player) == FLUID_PLAYER_DONE) {
+            fluid().fluid_player_get_status(sequence.player) == FLUID_PLAYER_DONE) {
             sequence.notified = true;
             platform::postMessage(sequence.window, platform::message::MciNotify,
                                   platform::MciNotifySuccessful, static_cast<std::intptr_t>(id));
@@ -158,22 +206,23 @@ bool synthReady() {
     if (s.synth == nullptr) {
         // FluidSynth reports to stderr by default; a missing SoundFont is no error of the show.
         for (int level : {FLUID_PANIC, FLUID_ERR, FLUID_WARN, FLUID_INFO, FLUID_DBG})
-            fluid_set_log_function(level, nullptr, nullptr);
-        s.settings = new_fluid_settings();
+            fluid().fluid_set_log_function(level, nullptr, nullptr);
+        s.settings = fluid().new_fluid_settings();
         if (s.settings == nullptr)
             return false;
-        fluid_settings_setnum(s.settings, "synth.sample-rate", s.sampleRate);
-        fluid_settings_setstr(s.settings, "player.timing-source", "sample");
-        fluid_settings_setint(s.settings, "synth.lock-memory", 0);
+        fluid().fluid_settings_setnum(s.settings, "synth.sample-rate", s.sampleRate);
+        fluid().fluid_settings_setstr(s.settings, "player.timing-source", "sample");
+        fluid().fluid_settings_setint(s.settings, "synth.lock-memory", 0);
         // FluidSynth's default gain of 0.2 leaves a General MIDI tune far quieter than the
         // system's MIDI playback; 0.6 keeps headroom for a full ensemble.
-        fluid_settings_setnum(s.settings, "synth.gain", 0.6);
-        s.synth = new_fluid_synth(s.settings);
+        fluid().fluid_settings_setnum(s.settings, "synth.gain", 0.6);
+        s.synth = fluid().new_fluid_synth(s.settings);
         if (s.synth == nullptr)
             return false;
     }
     if (!s.soundFontLoaded)
-        s.soundFontLoaded = fluid_synth_sfload(s.synth, s.soundFont.c_str(), 1) != FLUID_FAILED;
+        s.soundFontLoaded =
+            fluid().fluid_synth_sfload(s.synth, s.soundFont.c_str(), 1) != FLUID_FAILED;
     return s.soundFontLoaded;
 }
 
@@ -220,6 +269,7 @@ std::uint32_t platform::openWaveOutput(WaveOutput& device, const std::uint8_t* f
         return result::NoDriver;
     auto opened = std::make_unique<WaveDevice>();
     opened->onDone = onDone;
+    opened->widen24 = le16(format + 14) == 24;
     SDL_AudioSpec want{};
     want.freq = static_cast<int>(rate);
     want.format = sample;
@@ -281,6 +331,7 @@ std::uint32_t platform::resetWaveOutput(WaveOutput device) {
     std::deque<WaveHeader*> returned;
     returned.swap(d->queued);
     d->headTaken = 0;
+    d->partialBytes = 0;
     SDL_UnlockAudioDevice(d->id);
     for (WaveHeader* header : returned)
         d->onDone(*header);
@@ -324,12 +375,12 @@ void sdl::shutDownSequencer() {
         SDL_CloseAudioDevice(s.output);
     s.output = 0;
     for (auto& [id, sequence] : s.sequences)
-        delete_fluid_player(sequence.player);
+        fluid().delete_fluid_player(sequence.player);
     s.sequences.clear();
     if (s.synth != nullptr)
-        delete_fluid_synth(s.synth);
+        fluid().delete_fluid_synth(s.synth);
     if (s.settings != nullptr)
-        delete_fluid_settings(s.settings);
+        fluid().delete_fluid_settings(s.settings);
     s.synth = nullptr;
     s.settings = nullptr;
     s.soundFontLoaded = false;
@@ -337,16 +388,18 @@ void sdl::shutDownSequencer() {
 
 std::uint32_t platform::openSequencer(const std::string& path, SequencerDevice& device) {
     device = 0;
-    if (!fluid_is_midifile(path.c_str()))
+    if (sdl::fluidSynthLibrary() == nullptr)
+        return result::MciCannotLoadDriver;
+    if (!fluid().fluid_is_midifile(path.c_str()))
         return result::MciInvalidFile;
     if (!synthReady())
         return result::MciCannotLoadDriver;
     fluid_player_t* player = nullptr;
-    withOutputLocked([&](SequencerState& s) { player = new_fluid_player(s.synth); });
+    withOutputLocked([&](SequencerState& s) { player = fluid().new_fluid_player(s.synth); });
     if (player == nullptr)
         return result::MciCannotLoadDriver;
-    if (fluid_player_add(player, path.c_str()) != FLUID_OK) {
-        withOutputLocked([&](SequencerState&) { delete_fluid_player(player); });
+    if (fluid().fluid_player_add(player, path.c_str()) != FLUID_OK) {
+        withOutputLocked([&](SequencerState&) { fluid().delete_fluid_player(player); });
         return result::MciInvalidFile;
     }
     withOutputLocked([&](SequencerState& s) {
@@ -366,7 +419,7 @@ std::uint32_t platform::playSequencer(SequencerDevice device, WindowHandle notif
         Sequence& sequence = s.sequences[device];
         sequence.window = notifyWindow;
         sequence.notified = false;
-        sequence.playing = fluid_player_play(sequence.player) == FLUID_OK;
+        sequence.playing = fluid().fluid_player_play(sequence.player) == FLUID_OK;
         if (!sequence.playing)
             result = result::MciInvalidFile;
     });
@@ -387,11 +440,11 @@ std::uint32_t platform::closeSequencer(SequencerDevice device) {
         if (sequence.playing && !sequence.notified)
             postMessage(sequence.window, message::MciNotify, MciNotifyAborted,
                         static_cast<std::intptr_t>(device));
-        fluid_player_stop(sequence.player);
-        delete_fluid_player(sequence.player);
+        fluid().fluid_player_stop(sequence.player);
+        fluid().delete_fluid_player(sequence.player);
         s.sequences.erase(it);
         // What the tune left sounding stops with it.
-        fluid_synth_system_reset(s.synth);
+        fluid().fluid_synth_system_reset(s.synth);
         anyLeft = !s.sequences.empty();
     });
     if (!anyLeft && sequencer().output != 0)

@@ -4,11 +4,13 @@
 // Implements every operation of platform/sound.h.
 //
 // Wave output: each open device is an SDL audio device opened for the sound's own format (PCM of
-// 8, 16 or 32 bits, or 32-bit float, 1 to 8 channels), so SDL converts it for the hardware and the
-// samples reach the device unchanged. Written buffers queue up; SDL's audio thread takes their
+// 8, 16 or 32 bits, or 32-bit float, 1 to 8 channels, plain or in the extensible record), so SDL
+// converts it for the hardware (mixing more channels than it has down) and the samples reach the
+// device unchanged; 24-bit PCM, which SDL has no format for, plays on a 32-bit device, each sample
+// moved up a byte. Written buffers queue up; SDL's audio thread takes their
 // bytes in order and hands each buffer to the done function, on that thread, once it has taken
 // the last of them. The device starts paused and plays from the first write, unless paused since.
-// A format SDL cannot play (24-bit PCM, ADPCM, ...) or a missing audio device fails the open, and
+// A format SDL cannot play (ADPCM, mu-law, ...) or a missing audio device fails the open, and
 // the sound is not played, as with a failing waveOutOpen.
 //
 // Sequencer: a sequence is a FluidSynth MIDI player on one synthesizer that the program keeps,

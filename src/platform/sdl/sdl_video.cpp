@@ -1,5 +1,6 @@
 #include "platform/sdl/sdl_video.h"
 
+#include "platform/software/changed_area.h"
 #include "platform/software/software_canvas.h"
 
 #include <SDL.h>
@@ -42,28 +43,18 @@ struct VideoState {
     std::map<platform::WindowHandle, Presenter> presenters;
     // What the screen's pixels have changed in since the last present: every drawing call on the
     // screen adds what it wrote.
-    Rect changed;
+    software::ChangedArea changed;
     // Rows in the canvas's 0x00RRGGBB for a window whose surface keeps pixels otherwise.
     std::vector<std::uint32_t> staging;
     // What the last present sent, for tests to see.
-    Rect lastSent;
+    std::vector<Rect> lastSent;
+    // The rectangles of one present in SDL's terms, kept to save obtaining memory each time.
+    std::vector<SDL_Rect> sdlRects;
 };
 
 VideoState& video() {
     static VideoState state;
     return state;
-}
-
-// The smallest rectangle that holds both.
-Rect unionOf(const Rect& a, const Rect& b) {
-    if (a.isEmpty())
-        return b;
-    if (b.isEmpty())
-        return a;
-    const std::int32_t left = std::min(a.x, b.x), top = std::min(a.y, b.y);
-    const auto right = std::int32_t(std::max(a.right(), b.right()));
-    const auto bottom = std::int32_t(std::max(a.bottom(), b.bottom()));
-    return {left, top, right - left, bottom - top};
 }
 
 // Whether the canvas's screen keeps its pixels in `p`'s window surface now.
@@ -98,39 +89,32 @@ bool lend(Presenter& p, SDL_Surface* surface) {
     return true;
 }
 
-bool send(Presenter& p, const Rect& area) {
-    const SDL_Rect rect{area.x, area.y, area.width, area.height};
-    if (SDL_UpdateWindowSurfaceRects(p.window, &rect, 1) != 0)
+// The rectangles of `areas` that lie on the presenter's window, clipped to it.
+std::vector<Rect> onWindow(const Presenter& p, const std::vector<Rect>& areas) {
+    std::vector<Rect> clipped;
+    clipped.reserve(areas.size());
+    for (const Rect& area : areas)
+        if (const Rect r = area.intersected(Rect({0, 0}, p.size)); !r.isEmpty())
+            clipped.push_back(r);
+    return clipped;
+}
+
+// One request for all the rectangles: on X11 SDL puts each as an image of its own from shared
+// memory and waits for the display once at the end.
+bool send(Presenter& p, const std::vector<Rect>& areas) {
+    std::vector<SDL_Rect>& rects = video().sdlRects;
+    rects.clear();
+    for (const Rect& a : areas)
+        rects.push_back({a.x, a.y, a.width, a.height});
+    if (SDL_UpdateWindowSurfaceRects(p.window, rects.data(), int(rects.size())) != 0)
         return false;
-    video().lastSent = area;
+    video().lastSent = areas;
     return true;
 }
 
-// Sends `area` of the canvas's screen to the display: a step of an effect that changes a strip
-// costs the strip, not the frame. When the screen lives in the window's surface that is all;
-// otherwise the area is copied onto the surface first, converted where its layout differs.
-void show(Presenter& p, Rect area) {
-    area = area.intersected(Rect({0, 0}, p.size));
-    if (area.isEmpty())
-        return;
-    if (lentTo(p)) {
-        // SDL refuses a surface it made invalid (the window's size changed) and frees nothing
-        // then; a surface whose pixels moved (double buffering) holds the screen no longer.
-        if (send(p, area) && p.lentSurface->pixels == p.lentPixels)
-            return;
-        takeBack(p);
-    }
-    SDL_Surface* surface = SDL_GetWindowSurface(p.window);
-    if (surface == nullptr || surface->w < area.right() || surface->h < area.bottom())
-        return;
-    if (lend(p, surface)) {
-        // A surface just made holds nothing the display has seen: all of it goes.
-        send(p, Rect({0, 0}, p.size));
-        return;
-    }
-    const bool locked = SDL_MUSTLOCK(surface);
-    if (locked && SDL_LockSurface(surface) != 0)
-        return;
+// Copies `area` of the canvas's screen onto the window's surface, converted where its layout
+// differs from the canvas's.
+void copyOnto(SDL_Surface* surface, const Rect& area) {
     auto* const first = static_cast<std::uint8_t*>(surface->pixels) +
                         std::size_t(area.y) * std::size_t(surface->pitch) +
                         std::size_t(area.x) * surface->format->BytesPerPixel;
@@ -145,42 +129,77 @@ void show(Presenter& p, Rect area) {
         SDL_ConvertPixels(area.width, area.height, SDL_PIXELFORMAT_RGB888, rows.data(),
                           area.width * 4, surface->format->format, first, surface->pitch);
     }
+}
+
+// Sends `areas` of the canvas's screen to the display, so that a present costs the pixels that
+// changed: a step of an effect that changes a strip costs the strip, scattered cells their cells.
+// When the screen lives in the window's surface that is all; otherwise the areas are copied onto
+// the surface first.
+void show(Presenter& p, const std::vector<Rect>& areas) {
+    const std::vector<Rect> clipped = onWindow(p, areas);
+    if (clipped.empty())
+        return;
+    if (lentTo(p)) {
+        // SDL refuses a surface it made invalid (the window's size changed) and frees nothing
+        // then; a surface whose pixels moved (double buffering) holds the screen no longer.
+        if (send(p, clipped) && p.lentSurface->pixels == p.lentPixels)
+            return;
+        takeBack(p);
+    }
+    SDL_Surface* surface = SDL_GetWindowSurface(p.window);
+    if (surface == nullptr ||
+        std::any_of(clipped.begin(), clipped.end(), [&](const Rect& area) {
+            return surface->w < area.right() || surface->h < area.bottom();
+        }))
+        return;
+    if (lend(p, surface)) {
+        // A surface just made holds nothing the display has seen: all of it goes.
+        send(p, {Rect({0, 0}, p.size)});
+        return;
+    }
+    const bool locked = SDL_MUSTLOCK(surface);
+    if (locked && SDL_LockSurface(surface) != 0)
+        return;
+    for (const Rect& area : clipped)
+        copyOnto(surface, area);
     if (locked)
         SDL_UnlockSurface(surface);
-    send(p, area);
+    send(p, clipped);
 }
 
-// The same through the presenter's texture: only `area` is uploaded, and the texture, which holds
-// the whole screen, is drawn over the whole window, as a GPU's buffer must be sent whole.
-void showThroughTexture(Presenter& p, Rect area) {
-    area = area.intersected(Rect({0, 0}, p.size));
-    if (area.isEmpty())
+// The same through the presenter's texture: only the areas are uploaded, and the texture, which
+// holds the whole screen, is drawn over the whole window, as a GPU's buffer must be sent whole.
+void showThroughTexture(Presenter& p, const std::vector<Rect>& areas) {
+    const std::vector<Rect> clipped = onWindow(p, areas);
+    if (clipped.empty())
         return;
-    const SDL_Rect rect{area.x, area.y, area.width, area.height};
-    void* pixels = nullptr;
-    int pitch = 0;
-    if (SDL_LockTexture(p.texture.get(), &rect, &pixels, &pitch) != 0)
-        return;
-    // The texture keeps 0x00RRGGBB per pixel, the canvas's own layout.
-    software::readShown(software::screen(), area, static_cast<std::uint32_t*>(pixels),
-                        std::size_t(pitch) / 4);
-    SDL_UnlockTexture(p.texture.get());
+    for (const Rect& area : clipped) {
+        const SDL_Rect rect{area.x, area.y, area.width, area.height};
+        void* pixels = nullptr;
+        int pitch = 0;
+        if (SDL_LockTexture(p.texture.get(), &rect, &pixels, &pitch) != 0)
+            return;
+        // The texture keeps 0x00RRGGBB per pixel, the canvas's own layout.
+        software::readShown(software::screen(), area, static_cast<std::uint32_t*>(pixels),
+                            std::size_t(pitch) / 4);
+        SDL_UnlockTexture(p.texture.get());
+    }
     SDL_RenderCopy(p.renderer.get(), p.texture.get(), nullptr, nullptr);
     SDL_RenderPresent(p.renderer.get());
-    video().lastSent = area;
+    video().lastSent = clipped;
 }
 
-void present(Presenter& p, Rect area) {
+void present(Presenter& p, const std::vector<Rect>& areas) {
     if (p.texture)
-        showThroughTexture(p, area);
+        showThroughTexture(p, areas);
     else
-        show(p, area);
+        show(p, areas);
 }
 
-void showAll(Rect area) {
-    video().lastSent = {};
+void showAll(const std::vector<Rect>& areas) {
+    video().lastSent.clear();
     for (auto& [handle, p] : video().presenters)
-        present(p, area);
+        present(p, areas);
 }
 
 // A renderer and a streaming texture of `pixels` for a window whose surface is smaller than its
@@ -220,21 +239,17 @@ class PresentingObserver final : public software::CanvasObserver {
         case software::OperationKind::Copy:
         case software::OperationKind::Fill:
         case software::OperationKind::Rows:
-            if (software::drawsOnScreen(operation.canvas))
-                v.changed = unionOf(v.changed, operation.drawn);
-            break;
         case software::OperationKind::Line:
-            // A line reports its end points, not its pen's reach: the whole screen is taken.
             if (software::drawsOnScreen(operation.canvas))
-                v.changed = wholeScreen();
+                v.changed.add(operation.drawn);
             break;
         case software::OperationKind::RealizePalette:
             // On an 8-bit screen every pixel may now show another colour.
-            v.changed = wholeScreen();
+            v.changed.setWhole(wholeScreen());
             break;
         case software::OperationKind::Present:
-            showAll(v.changed);
-            v.changed = {};
+            showAll(v.changed.rects());
+            v.changed.clear();
             break;
         default:
             break;
@@ -284,9 +299,9 @@ bool sdl::attachScreen(platform::WindowHandle handle, SDL_Window* window) {
     software::setCanvasObserver(&presentingObserver());
     software::setScreen(p.size, video().depth > 0 ? video().depth : 32);
     software::setWindowClientSize(handle, p.size);
-    video().changed = {};
+    video().changed.clear();
     Presenter& attached = video().presenters[handle] = std::move(p);
-    present(attached, Rect({0, 0}, attached.size)); // black until the show's first frame
+    present(attached, {Rect({0, 0}, attached.size)}); // black until the show's first frame
     return true;
 }
 
@@ -305,12 +320,12 @@ void sdl::takeScreenBack(platform::WindowHandle handle) {
         takeBack(it->second);
 }
 
-platform::Rect sdl::lastSentArea() {
+std::vector<platform::Rect> sdl::lastSentAreas() {
     return video().lastSent;
 }
 
 void sdl::presentScreen() {
-    showAll(wholeScreen());
+    showAll({wholeScreen()});
 }
 
 } // namespace showsaver

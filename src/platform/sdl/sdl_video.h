@@ -1,8 +1,8 @@
 // The saver window's pixels: the software canvas is the screen, as large as the window's surface
 // in real pixels, and each present point sends what changed since the last one to the display, so
 // the window shows the canvas pixel for pixel and an effect's step costs the strip it drew, not
-// the whole frame. The change is the union of what the drawing calls on the screen wrote, as the
-// canvas reports them.
+// the whole frame. The change is what the drawing calls on the screen wrote, as the canvas
+// reports them, kept as a short list of rectangles (software::ChangedArea) and sent as one.
 //
 // A true-colour screen on a surface of its own layout keeps its pixels in the window's surface,
 // so a present only names the rectangle; any other pairing copies the rectangle onto the surface
@@ -23,6 +23,7 @@
 #include "platform/platform.h"
 
 #include <cstdint>
+#include <vector>
 
 struct SDL_Window;
 
@@ -49,8 +50,8 @@ void takeScreenBack(platform::WindowHandle handle);
 // Shows the whole of the canvas's screen in every saver window again, as after an expose.
 void presentScreen();
 
-// The rectangle the last present sent to the display (in any window; empty when it sent
+// The rectangles the last present sent to the display (in any window; none when it sent
 // nothing), for tests to look at.
-[[nodiscard]] platform::Rect lastSentArea();
+[[nodiscard]] std::vector<platform::Rect> lastSentAreas();
 
 } // namespace showsaver::sdl

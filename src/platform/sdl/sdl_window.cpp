@@ -10,6 +10,7 @@
 
 #include <SDL.h>
 
+#include <chrono>
 #include <cstdio>
 #include <deque>
 #include <map>
@@ -42,6 +43,8 @@ struct Timer {
 
 struct WindowSystem {
     bool videoStarted = false;
+    // When the next idle call is due (waitIdleQuantum).
+    std::chrono::steady_clock::time_point idleDue;
     platform::WindowProcedure procedure = nullptr;
     void* procedureContext = nullptr;
     platform::Size windowedSize;
@@ -496,6 +499,24 @@ bool platform::messageWaiting() {
             return true;
     }
     return dueTimer(SDL_GetTicks()).has_value();
+}
+
+void platform::waitIdleQuantum() {
+    using Clock = std::chrono::steady_clock;
+    using std::chrono::milliseconds;
+    WindowSystem& s = system();
+    const Clock::time_point now = Clock::now();
+    s.idleDue += milliseconds(1);
+    // The first call of a run, or one after a long pause (a picture change, a busy step).
+    if (now - s.idleDue > milliseconds(10))
+        s.idleDue = now + milliseconds(1);
+    if (!s.videoStarted || now >= s.idleDue)
+        return;
+    // SDL waits in whole milliseconds; a wait that ends past the due time shortens the next.
+    const auto left = std::chrono::ceil<milliseconds>(s.idleDue - now);
+    SDL_Event event;
+    if (SDL_WaitEventTimeout(&event, int(left.count())))
+        translate(event);
 }
 
 bool platform::peekMouseMove(WindowHandle window) {

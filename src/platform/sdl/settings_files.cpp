@@ -1,5 +1,6 @@
 #include "platform/sdl/settings_files.h"
 
+#include "common/byte_order.h"
 #include "platform/registry.h"
 #include "platform/software/registry_paths.h"
 #include "platform/software/registry_query.h"
@@ -140,10 +141,9 @@ std::optional<Value> parsedLine(std::string_view line) {
         const auto number = wholeNumber<std::int32_t>(data.substr(dword.size()));
         if (!number)
             return std::nullopt;
-        const auto v = static_cast<std::uint32_t>(*number);
+        const auto bytes = le32Bytes(static_cast<std::uint32_t>(*number));
         value.type = RegistryType::Dword;
-        value.data = {std::uint8_t(v), std::uint8_t(v >> 8), std::uint8_t(v >> 16),
-                      std::uint8_t(v >> 24)};
+        value.data.assign(bytes.begin(), bytes.end());
         return value;
     }
     if (!data.starts_with(hex))
@@ -466,11 +466,8 @@ void sdl::overrideSetting(std::string_view valueName, std::int32_t value) {
     std::vector<Value>& overrides = registry().overrides;
     const std::string name = folded(valueName);
     std::erase_if(overrides, [&](const Value& v) { return v.name == name; });
-    const auto v = static_cast<std::uint32_t>(value);
-    overrides.push_back(
-        {name,
-         RegistryType::Dword,
-         {std::uint8_t(v), std::uint8_t(v >> 8), std::uint8_t(v >> 16), std::uint8_t(v >> 24)}});
+    const auto bytes = le32Bytes(static_cast<std::uint32_t>(value));
+    overrides.push_back({name, RegistryType::Dword, {bytes.begin(), bytes.end()}});
 }
 
 void sdl::clearSettingOverrides() {

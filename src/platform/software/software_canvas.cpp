@@ -1,5 +1,8 @@
 #include "platform/software/software_canvas.h"
 
+#include "platform/software/changed_area.h"
+#include "platform/software/pixel_kernels.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -408,55 +411,6 @@ void report(const CanvasOperation& op) {
         observer->canvasOperation(op);
 }
 
-// 24-bit pixels onto a 32-bit surface, four at a time: two little-endian 8-byte reads, at the
-// first and the third pixel, hold two pixels each in their low six bytes, which are spread into
-// 32-bit pixels with the unused byte 0. The second read takes two bytes of the pixel after the
-// four, so the fast loop stops while there is one; the rest go one by one.
-void bgr24ToBgrx32(std::uint8_t* to, const std::uint8_t* from, std::int32_t width) {
-    constexpr std::uint64_t Pixel = 0xFFFFFF;
-    std::int32_t x = 0;
-    for (; x + 5 <= width; x += 4, from += 12, to += 16) {
-        std::uint64_t in[2];
-        std::memcpy(&in[0], from, 8);
-        std::memcpy(&in[1], from + 6, 8);
-        const std::uint64_t out[2] = {(in[0] & Pixel) | (in[0] >> 24 & Pixel) << 32,
-                                      (in[1] & Pixel) | (in[1] >> 24 & Pixel) << 32};
-        std::memcpy(to, out, 16);
-    }
-    for (; x < width; ++x, from += 3, to += 4) {
-        const std::uint32_t v =
-            std::uint32_t(from[0]) | std::uint32_t(from[1]) << 8 | std::uint32_t(from[2]) << 16;
-        std::memcpy(to, &v, 4);
-    }
-}
-
-// 24-bit pixels onto a 16-bit surface, keeping the high bits of each channel: 5-6-5, or 5-5-5
-// without `green6`. Four at a time, each read as the little-endian word that starts at it (the
-// last one as the word that ends with it, so nothing past the four is read).
-template <bool green6> std::uint16_t pack16(std::uint32_t bgr) {
-    return green6 ? std::uint16_t((bgr >> 8 & 0xF800) | (bgr >> 5 & 0x07E0) | (bgr >> 3 & 0x1F))
-                  : std::uint16_t((bgr >> 9 & 0x7C00) | (bgr >> 6 & 0x03E0) | (bgr >> 3 & 0x1F));
-}
-template <bool green6>
-void bgr24To16(std::uint8_t* to, const std::uint8_t* from, std::int32_t width) {
-    std::int32_t x = 0;
-    for (; x + 4 <= width; x += 4, from += 12, to += 8) {
-        std::uint32_t in[4];
-        std::memcpy(&in[0], from, 4);
-        std::memcpy(&in[1], from + 3, 4);
-        std::memcpy(&in[2], from + 6, 4);
-        std::memcpy(&in[3], from + 8, 4);
-        const std::uint16_t out[4] = {pack16<green6>(in[0]), pack16<green6>(in[1]),
-                                      pack16<green6>(in[2]), pack16<green6>(in[3] >> 8)};
-        std::memcpy(to, out, 8);
-    }
-    for (; x < width; ++x, from += 3, to += 2) {
-        const std::uint16_t v = pack16<green6>(
-            std::uint32_t(from[0]) | std::uint32_t(from[1]) << 8 | std::uint32_t(from[2]) << 16);
-        std::memcpy(to, &v, 2);
-    }
-}
-
 // Draws picture rows as the device would.
 void drawRows(CanvasHandle handle, Point at, Size size, const platform::PixelRows& rows) {
     const bool indexed = rows.format == platform::PixelRowFormat::Indexed8;
@@ -484,6 +438,7 @@ void drawRows(CanvasHandle handle, Point at, Size size, const platform::PixelRow
             // A copy, so that the loops keep their bounds in registers: the byte stores below
             // could otherwise alias the operation record.
             const Rect d = op.drawn;
+            const software::PixelKernels& kernels = software::pixelKernels();
             for (std::int32_t y = d.y; y < d.y + d.height; ++y) {
                 const std::uint8_t* from = rows.bits + std::size_t(y - at.y) * rows.stride;
                 std::uint8_t* q = s.at(d.x, y);
@@ -499,14 +454,14 @@ void drawRows(CanvasHandle handle, Point at, Size size, const platform::PixelRow
                         for (std::int32_t x = 0; x < d.width; ++x, q += s.bytesPerPixel)
                             s.store(q, table[from[x]]);
                 } else if (s.format == PixelFormat::Bgrx32) {
-                    bgr24ToBgrx32(q, from + 3 * first, d.width);
+                    kernels.bgr24ToBgrx32(q, from + 3 * first, d.width);
                 } else if (s.format == PixelFormat::Bgr24) {
                     std::memcpy(q, from + 3 * first, 3 * std::size_t(d.width));
                 } else if (s.format == PixelFormat::Rgb555 || s.format == PixelFormat::Rgb565) {
                     if (s.format == PixelFormat::Rgb565)
-                        bgr24To16<true>(q, from + 3 * first, d.width);
+                        kernels.bgr24To565(q, from + 3 * first, d.width);
                     else
-                        bgr24To16<false>(q, from + 3 * first, d.width);
+                        kernels.bgr24To555(q, from + 3 * first, d.width);
                 } else {
                     from += 3 * first;
                     for (std::int32_t x = 0; x < d.width; ++x, q += s.bytesPerPixel, from += 3)
@@ -904,11 +859,12 @@ void platform::lineTo(CanvasHandle canvas, Point to) {
             top = std::max<std::int64_t>(top, 0);
             right = std::min<std::int64_t>(right, bounds.width);
             bottom = std::min<std::int64_t>(bottom, bounds.height);
-            if (left < right && top < bottom)
-                fillPixels(s,
-                           {std::int32_t(left), std::int32_t(top), std::int32_t(right - left),
-                            std::int32_t(bottom - top)},
-                           value);
+            if (left < right && top < bottom) {
+                const Rect square{std::int32_t(left), std::int32_t(top),
+                                  std::int32_t(right - left), std::int32_t(bottom - top)};
+                fillPixels(s, square, value);
+                op.drawn = software::enclosing(op.drawn, square);
+            }
         };
         std::int64_t x = c->position.x, y = c->position.y;
         const std::int64_t x1 = to.x, y1 = to.y;

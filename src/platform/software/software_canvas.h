@@ -195,9 +195,9 @@ struct CanvasOperation {
     OperationKind kind = OperationKind::Copy;
     // Copy: destination and source canvases, the requested destination rectangle, the source
     // point, and the destination pixels actually written (empty when nothing was drawn).
-    // Fill and Rows: the canvas, the requested rectangle and the pixels written; Line: the canvas
-    // and its two end points (`from`, `to`). Palette operations, window canvases and presents:
-    // the canvas.
+    // Fill and Rows: the canvas, the requested rectangle and the pixels written; Line: the canvas,
+    // its two end points (`from`, `to`) and the box around the pixels its pen wrote. Palette
+    // operations, window canvases and presents: the canvas.
     platform::CanvasHandle canvas = platform::CanvasHandle::None;
     platform::CanvasHandle source = platform::CanvasHandle::None;
     platform::Rect rect;

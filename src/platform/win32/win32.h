@@ -2,9 +2,9 @@
 //
 // Implements the whole seam, one file per part of it: the program's surroundings (module path and
 // opening files through wide paths, command line, foreground window, tick counter, sleep) in
-// platform_win32.cpp, and canvas.cpp, window.cpp, mouse_peek.cpp, dialog.cpp, registry.cpp,
-// sound.cpp, password.cpp and debug_trace.cpp; winmain.cpp is the program's entry and resources.rc
-// its resources.
+// win32_platform.cpp, and win32_canvas.cpp, win32_window.cpp, win32_mouse_peek.cpp,
+// win32_dialog.cpp, win32_registry.cpp, win32_sound.cpp, win32_password.cpp and
+// win32_debug_trace.cpp; winmain.cpp is the program's entry and resources.rc its resources.
 #pragma once
 
 #include "platform/geometry.h"

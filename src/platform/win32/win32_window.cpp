@@ -1,7 +1,7 @@
 // The saver window, its message queue, timers and cursor on Win32.
 //
 // Implements: platform/window.h with RegisterClassA, CreateWindowExA, GetSystemMetrics (the
-// screen and the virtual screen), the show area (kept for canvas.cpp),
+// screen and the virtual screen), the show area (kept for win32_canvas.cpp),
 // GetWindowRect, DestroyWindow, DefWindowProcA, GetMessageA, PeekMessageA, TranslateMessage,
 // DispatchMessageA, PostMessageA, SendMessageA, PostQuitMessage, SetTimer, KillTimer,
 // GetCursorPos, SetCursor, LoadCursorA and SystemParametersInfoA.

@@ -6,16 +6,16 @@
 #pragma once
 
 #include "archive/show_archive.h"
-#include "common/show_events.h"
 #include "common/random.h"
+#include "common/show_events.h"
 #include "display/display.h"
 #include "picture/picture.h"
 #include "settings/settings_store.h"
 #include "shell/command_line.h"
 #include "shell/saver_session.h"
-#include "sound/sound_player.h"
 #include "slideshow/placement.h"
 #include "slideshow/sequencing.h"
+#include "sound/sound_player.h"
 #include "transitions/transition_engine.h"
 
 namespace showsaver {
