@@ -39,11 +39,11 @@ formats_of() {
     sound_fuzz) echo riff midi ;;
     show_run_fuzz) echo settings show ;;
     command_line_fuzz) echo command_line ;;
-    showpack_args_fuzz) echo showpack_args settings ;;
+    showpack_args_fuzz) echo showpack_args settings setting_words ;;
     showrender_inputs_fuzz) echo showrender_inputs settings ;;
     settings_file_fuzz) echo settings_file settings ;;
     midi_length_fuzz) echo midi ;;
-    manifest_fuzz) echo manifest settings ;;
+    manifest_fuzz) echo manifest settings setting_words ;;
     *) echo "fuzz: no formats known for $1" >&2; return 1 ;;
     esac
 }

@@ -79,9 +79,9 @@ for f in "$sounds"/*.mid; do
 done
 
 # Shows: every flag and odd table made, and shows showpack packs itself.
-"$showpack" create -o "$work/packed.scr" --name "Packed" --title "Packed show" --about1 "one" \
+"$showpack" create -o "$work/packed.scr" --max-size 16x12 --name "Packed" --title "Packed show" --about1 "one" \
     --about2 "two" --about3 "three" --set mode=1 --set order=1 --set background=3 \
-    "$pictures/png-rgba8.png:$sounds/pcm24.wav" "$pictures/jpeg-cmyk.jpg:$sounds/format2.mid" >/dev/null
+    "$pictures/png-rgba8.png:$sounds/smpte-25.mid" "$pictures/jpeg-cmyk.jpg:$sounds/format2.mid" >/dev/null
 cp "$work/packed.scr" "$shows/packed.scr"
 for f in "$shows"/*.scr; do
     seed show_fuzz "$f"
@@ -240,6 +240,8 @@ seed_text showpack_args_fuzz 'decode\0show.scr\0002\0-o\0p.png\0--fit\00064x48'
 seed_text showpack_args_fuzz 'decode\0show.scr\0000\0-o\0p.png'
 seed_text showpack_args_fuzz '--version'
 seed_text showpack_args_fuzz 'create\0-o\0new.scr\0pics'
+seed_text showpack_args_fuzz 'create\0-o\0new.scr\0--set\0mode=slideshow\0--set\0size=large\0--set\0position=scattered\0--set\0order=reverse\0--set\0background=match\0--set\0mute=yes\0--set\0randomize=sequence\0--set\0zoom=off\0a.png'
+seed_text showpack_args_fuzz 'create\0-o\0new.scr\0--set\0delay=86401\0--set\0mode=4\0a.png'
 seed_text showpack_args_fuzz 'create\0-o\0new.scr\0--name\0F\0pics\0a.png:m.mid\0pics'
 
 # showrender's inputs: the first byte picks the parser (even: registry JSON, odd: input script).
@@ -256,6 +258,11 @@ for f in "$shows"/plain.scr "$shows"/every-flag.scr "$shows"/packed.scr; do
 done
 seed_text manifest_fuzz '{"name": "M", "title": "T", "about": ["a", "b", "c"], "flags": {"noEnlarge": true, "preset": true, "noSound": false, "singleSound": true, "waitForSound": true}, "settings": {"delay": 4, "position": 1, "mode": 3, "size": 2, "order": 2, "background": 1, "mute": 1, "slide": 0, "fingers": 1, "tfingers": 1, "weave": 1, "zoom": 1, "wiper": 1, "speckle": 1, "blocks": 1, "grid": 1, "shutter": 1, "randomize": 1}, "player": null, "pictures": [{"file": "a.png", "sound": {"file": "s.wav"}}, {"file": "b.jpg", "sound": null}, {"file": "c.png"}]}'
 seed_text manifest_fuzz '{"player": "showsaver", "pictures": []}'
+seed_text manifest_fuzz '{"settings": {"delay": 10, "position": "centred", "mode": "floating", "size": "fullscreen", "order": "random", "background": "bright", "mute": "off", "slide": "on", "fingers": "true", "tfingers": "false", "weave": "no", "zoom": "yes", "wiper": 1, "speckle": 0, "blocks": "on", "grid": "off", "shutter": "on", "randomize": "random"}}'
+seed_text manifest_fuzz '{"settings": {"delay": 4294967296, "mode": "sideways"}}'
+seed_text manifest_fuzz '{"name": "a\\u0000b", "title": "t"}'
+seed_text manifest_fuzz '{"name": "one", "name": "two"}'
+seed_text manifest_fuzz '{"player": "show.json", "pictures": [{"file": "a.png"}]}'
 
 # The Linux player's settings files: every setting, values of each type and length, escapes,
 # comments and broken lines.
