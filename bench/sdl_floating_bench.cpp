@@ -15,8 +15,8 @@
 #include "platform/canvas.h"
 #include "platform/sdl/sdl_window.h"
 #include "platform/window.h"
-#include "slideshow/run_context.h"
 #include "slideshow/placement.h"
+#include "slideshow/run_context.h"
 #include "slideshow/sequencing.h"
 
 #include <SDL.h>

@@ -36,11 +36,18 @@ function(showsaver_man_page target description)
     find_program(SHOWSAVER_HELP2MAN help2man REQUIRED)
     find_program(SHOWSAVER_GZIP gzip REQUIRED)
     set(page ${CMAKE_CURRENT_BINARY_DIR}/${target}.1)
+    # What --help does not say (the files a program uses, examples) comes from TARGET.h2m beside
+    # its sources, in help2man's include format.
+    set(include ${CMAKE_CURRENT_SOURCE_DIR}/${target}.h2m)
+    set(include_option "")
+    if(EXISTS ${include})
+        set(include_option --include=${include})
+    endif()
     add_custom_command(OUTPUT ${page}.gz
         COMMAND ${SHOWSAVER_HELP2MAN} --no-info --section=1 --name=${description}
-            --output=${page} $<TARGET_FILE:${target}>
+            ${include_option} --output=${page} $<TARGET_FILE:${target}>
         COMMAND ${SHOWSAVER_GZIP} -9nf ${page}
-        DEPENDS ${target}
+        DEPENDS ${target} $<$<BOOL:${include_option}>:${include}>
         COMMENT "Man page of ${target}"
         VERBATIM)
     add_custom_target(${target}_man ALL DEPENDS ${page}.gz)

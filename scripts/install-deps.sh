@@ -8,9 +8,12 @@ core=(cmake ninja-build g++ pkg-config libpng-dev zlib1g-dev libjpeg62-turbo-dev
     libgtest-dev googletest libbenchmark-dev)
 # The Linux player: SDL2 for video, input and audio, FluidSynth with a General MIDI SoundFont for
 # MIDI, GTK 3 for the setup dialog, libwayland to ask a Wayland compositor what SDL cannot; Xvfb,
-# XScreenSaver and weston (a Wayland compositor) for its end-to-end tests.
-player=(libsdl2-dev libfluidsynth-dev timgm6mb-soundfont libgtk-3-dev libx11-dev libxtst-dev xvfb
-    libwayland-dev xauth x11-utils xscreensaver weston)
+# XScreenSaver, weston (a Wayland compositor), xautolock (a show run when the session goes idle,
+# without XScreenSaver) and xrandr with xsetroot (two monitors on one screen) for its end-to-end
+# tests. RandR and Xinerama tell the player the monitors.
+player=(libsdl2-dev libfluidsynth-dev timgm6mb-soundfont libgtk-3-dev libx11-dev libxrandr-dev
+    libxinerama-dev libxtst-dev xvfb libwayland-dev xauth x11-utils xscreensaver weston xautolock
+    x11-xserver-utils)
 # Authoring (showpack) and video (showrender): libvips, libsndfile with libsamplerate, TurboJPEG,
 # nlohmann-json, FFmpeg's libraries; the command-line programs the tests check results with.
 authoring=(libvips-dev libvips-tools libsndfile1-dev libsamplerate0-dev libturbojpeg0-dev

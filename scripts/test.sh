@@ -7,6 +7,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 . "$root/scripts/lib.sh"
 "$root/scripts/install-deps.sh"
 "$root/scripts/install-win-toolchain.sh"
+"$root/scripts/install-web-deps.sh"
 cd "$root"
 
 echo "== Linux (sanitize)"
@@ -40,6 +41,19 @@ mkdir -p "$root/build/windows/e2e_release_screen"
 SHOWSAVER_XVFB=1 "$root/scripts/wine-session.sh" sh "$root/tests/e2e/saver_screen.sh" \
     "$root/build/sanitize/tools" "$root/dist/showsaver.scr" "$root/build/windows/tests/saver_driver.exe" \
     "$root/scripts/wine-run" "$root/build/windows/e2e_release_screen"
+
+echo "== Web (the core as WebAssembly: its test programs in node, the show builder in chromium)"
+"$root/scripts/web.sh" --build-only
+cmake --build --preset wasm -j "$(($(jobs) < 4 ? $(jobs) : 4))"
+ctest --preset wasm -j "$(jobs)"
+SHOWSAVER_TOOLS="$root/build/sanitize/tools" SHOWSAVER_WEB_SITE="$root/build/wasm/site" \
+    SHOWSAVER_WEB_ARTEFACTS="$root/build/wasm/web-test" node --test "$root/web/test/page.test.mjs"
+echo "Screenshots of the page at each step: build/wasm/web-test/"
+# The show the page saved (wine.scr, whose preview the page's test held equal to showrender's
+# shot) plays under Wine as the preview drew it.
+SHOWSAVER_XVFB=1 "$root/scripts/wine-session.sh" sh "$root/tests/e2e/saver_screen.sh" \
+    "$root/build/sanitize/tools" "$root/dist/showsaver.scr" "$root/build/windows/tests/saver_driver.exe" \
+    "$root/scripts/wine-run" "$root/build/wasm/web-wine" "$root/build/wasm/web-test/wine.scr"
 
 # After the Windows build, whose dependency step sets up the source packages the instrumented
 # decoders are built from.

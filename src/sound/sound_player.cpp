@@ -55,7 +55,7 @@ void SoundPlayer::play(platform::WindowHandle window, const std::string& path, s
         tempFileExists_ = false;
     }
     const std::string folder = platform::tempFolder();
-    std::string created = folder.empty() ? std::string() : platform::createTempFile(folder, "qtx");
+    std::string created = folder.empty() ? std::string() : platform::createTempFile(folder, MidiTempPrefix);
     if (created.empty())
         return;
     tempPath_ = std::move(created);

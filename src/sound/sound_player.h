@@ -51,6 +51,9 @@ inline constexpr std::uint32_t MidiEndGraceMs = 2000;
 // 200).
 inline constexpr std::uintptr_t MidiEndTimerId = 201;
 
+// The first letters of the temporary file each MIDI sound is copied into.
+inline constexpr const char* MidiTempPrefix = "qtx";
+
 // The format record the device is always given at least: WAVEFORMATEX with its extra-size field.
 inline constexpr std::size_t WaveFormatRecordSize = 18;
 

@@ -10,16 +10,29 @@
 #   effect     a picture that a wipe brings in, presented strip by strip, ends equal to
 #              showrender's shot of it
 #   window     --window WxH: the window, centred on the screen, equals showrender's shot at that
-#              size, pixel for pixel at 24 bits, and a key ends it
+#              size, pixel for pixel at 24 bits, and a key ends it; a size beyond the screen's
+#              gives a window of the screen's size
 #   window-id  -window-id draws into a window the test made, ignores input there, and ends on
-#              SIGTERM with its MIDI sound's temporary file deleted
+#              SIGTERM, SIGINT and SIGHUP with its MIDI sound's temporary file deleted; a tune's
+#              file left by a run that is gone is deleted at the start, one of a live run stays;
+#              the hack ends with 0 when the test destroys its window
+#   monitors   on one wide X screen of two RandR monitors, the show fills the primary one at its
+#              size and the other is black
+#   demo       a hack started without a show whose program holds none plays the installed demo
+#              show, which --help names; without it, and outside a hack, one line and status 2
+#   idle       xautolock with the player as its locker, as the README shows it, plays the show when
+#              told the session is idle, and a key ends it
+#   signals    SIGTERM, SIGINT or SIGHUP sent while the player starts up end it with 0, and no
+#              temporary file is left
 #   resize     a -window-id window that is resized, as a settings program resizes its preview: the
 #              show starts again at the new size and equals showrender's shot at that size
 #   xscreensaver  under Debian's XScreenSaver daemon, activated with xscreensaver-command, the
-#              hack's output is on the screen (run as nobody when the test runs as root, since
+#              hack's output is on the screen (the show named by -show, as the settings program's
+#              show chooser writes it) (run as nobody when the test runs as root, since
 #              XScreenSaver refuses root)
-#   configure  --configure: Escape (Cancel) writes nothing, Return (OK) writes every setting;
-#              --about shows the about box until its OK
+#   configure  --configure: Escape (Cancel) writes nothing, Return (OK) writes every setting, and
+#              says over the dialog when the settings folder cannot be written; --about shows the
+#              about box until its OK
 #   bad-input  a missing file, a folder, a file without a show, no show at all and a wrong option
 #              each give one line on stderr and status 2
 # TOOLS is a Linux build's tools/ folder (showpack, showrender, screencheck, demo).
@@ -39,6 +52,8 @@ mkdir -p "$WORK"
 export XDG_CONFIG_HOME="$WORK/config" TMPDIR="$WORK" SDL_AUDIODRIVER=dummy
 width=640 height=480 xdepth=24
 [ "$CASE" = display16 ] && xdepth=16
+# Two monitors side by side on one wide X screen.
+[ "$CASE" = monitors ] && width=1280
 
 . "$(dirname "$0")/e2e_lib.sh"
 
@@ -137,6 +152,11 @@ window)
     expect_screen "$WORK/window.png" 24 400 300 $(((width - 400) / 2)) $(((height - 300) / 2))
     "$screencheck" input key
     wait_exit "$saver" 5 || fail "the saver in a window did not end with 0 after a key"
+    # A window larger than the screen would show only a part of the show: it gets the screen.
+    start_saver "$SHOWSAVER" "$WORK/show.scr" --window 4000x3000
+    expect_screen "$WORK/window-capped.png"
+    "$screencheck" input key
+    wait_exit "$saver" 5 || fail "the capped window did not end with 0 after a key"
     ;;
 resize)
     "$screencheck" window >"$WORK/window" &
@@ -176,18 +196,126 @@ window-id)
     "$showpack" create -o "$WORK/sound.scr" --player "$SHOWSAVER" --name "E2E linux sound" \
         --set mode=2 --set delay=60 --set mute=0 "$WORK/files/checker.png:$WORK/files/scale.mid" \
         >/dev/null
-    start_saver "$SHOWSAVER" "$WORK/sound.scr" -window-id "$id"
-    tries=100
-    until ls "$WORK"/qtx*.tmp >/dev/null 2>&1; do
+    # Tunes' files as a run killed outright leaves them: one of a process that is gone, one of
+    # a live one (this script).
+    sh -c 'echo $$' >"$WORK/gone.pid"
+    stale=$WORK/qtx$(cat "$WORK/gone.pid")-Ab1cD2.tmp live=$WORK/qtx$$-Ab1cD2.tmp
+    : >"$stale"
+    : >"$live"
+    for signal in TERM INT HUP; do
+        start_saver "$SHOWSAVER" "$WORK/sound.scr" -window-id "$id"
+        tries=100
+        until [ "$(ls "$WORK"/qtx*.tmp | wc -l)" -eq 2 ] && ! [ -e "$stale" ]; do
+            tries=$((tries - 1))
+            [ "$tries" -gt 0 ] ||
+                fail "not the live run's file and one of the tune's: $(ls "$WORK"/qtx*.tmp)"
+            sleep 0.1
+        done
+        [ -e "$live" ] || fail "a live run's temporary file was deleted"
+        kill -"$signal" "$saver"
+        wait_exit "$saver" 5 || fail "the hack with a tune did not end with 0 on SIG$signal"
+        [ "$(ls "$WORK"/qtx*.tmp)" = "$live" ] ||
+            fail "SIG$signal: temporary files left behind: $(ls "$WORK"/qtx*.tmp)"
+    done
+
+    # The window's owner destroys it, as a settings program closes its preview.
+    "$screencheck" window >"$WORK/window2" &
+    owner=$!
+    pids="$pids $owner"
+    sleep 0.5
+    start_saver "$SHOWSAVER" "$WORK/show.scr" -window-id "$(cat "$WORK/window2")"
+    kill "$owner"
+    wait_exit "$saver" 5 || fail "the hack did not end with 0 when its window was destroyed"
+    ;;
+monitors)
+    # One X screen over two monitors, as RandR describes them: the show fills the first (the
+    # primary, none being marked) at its size, the other is black, and a key ends it all.
+    for tool in xrandr xsetroot vips; do
+        command -v $tool >/dev/null 2>&1 || { echo "skipped: no $tool"; exit 77; }
+    done
+    # A white desktop: only a window of the saver's makes the other monitor black.
+    xsetroot -solid white
+    xrandr --setmonitor left 640/169x480/127+0+0 screen >/dev/null
+    xrandr --setmonitor right 640/169x480/127+640+0 none >/dev/null
+    [ "$(xrandr --listmonitors | head -n 1)" = "Monitors: 2" ] || fail "no two monitors"
+    vips black "$WORK/black.png" 640 480 --bands 3
+    start_saver "$SHOWSAVER" "$WORK/show.scr"
+    expect_screen "$WORK/primary.png" 24 640 480 0 0
+    grab_area="640 0 640 480" grab_until_equal "$WORK/other.png" "$WORK/black.png"
+    "$screencheck" input key
+    wait_exit "$saver" 5 || fail "the saver over two monitors did not end with 0 after a key"
+    ;;
+demo)
+    # An installed player (PREFIX/bin) that holds no show, started as a hack without one, as a
+    # settings program's preview starts it: it plays PREFIX/share/showsaver/demo.scr.
+    mkdir -p "$WORK/prefix/bin" "$WORK/prefix/share/showsaver"
+    cp "$SHOWSAVER" "$WORK/prefix/bin/showsaver"
+    "$screencheck" window >"$WORK/window" &
+    pids="$pids $!"
+    sleep 0.5
+    id=$(cat "$WORK/window")
+    status=0
+    "$WORK/prefix/bin/showsaver" -window-id "$id" 2>"$WORK/refusal.err" || status=$?
+    [ "$status" -eq 2 ] && grep -q "^showsaver: no show given, and $WORK/prefix/bin/showsaver: holds no show" \
+        "$WORK/refusal.err" || fail "without a demo show: status $status, $(cat "$WORK/refusal.err")"
+    cp "$WORK/show.scr" "$WORK/prefix/share/showsaver/demo.scr"
+    "$WORK/prefix/bin/showsaver" --help | grep -qxF "The demo show: $WORK/prefix/share/showsaver/demo.scr" ||
+        fail "--help does not name the demo show's place"
+    start_saver "$WORK/prefix/bin/showsaver" -window-id "$id"
+    expect_screen "$WORK/demo.png"
+    kill -TERM "$saver"
+    wait_exit "$saver" 5 || fail "the hack with the demo show did not end with 0 on SIGTERM"
+    # A run that is not a hack still needs a show.
+    status=0
+    "$WORK/prefix/bin/showsaver" --window 200x100 2>/dev/null || status=$?
+    [ "$status" -eq 2 ] || fail "a window run without a show gave status $status, not 2"
+    ;;
+idle)
+    # The README's way to play a show when the session is idle, without XScreenSaver: xautolock
+    # runs the player as its locker. -locknow stands for ten idle minutes.
+    command -v xautolock >/dev/null 2>&1 || { echo "skipped: no xautolock"; exit 77; }
+    xautolock -time 10 -locker "$SHOWSAVER $WORK/show.scr" >"$WORK/xautolock.log" 2>&1 &
+    locker=$!
+    pids="$pids $locker"
+    tries=50
+    until xautolock -locknow >/dev/null 2>&1; do # answered once xautolock is there
         tries=$((tries - 1))
-        [ "$tries" -gt 0 ] || fail "no temporary file while the tune plays"
+        [ "$tries" -gt 0 ] || fail "xautolock did not start: $(cat "$WORK/xautolock.log")"
         sleep 0.1
     done
-    kill -TERM "$saver"
-    wait_exit "$saver" 5 || fail "the hack with a tune did not end with 0 on SIGTERM"
-    if ls "$WORK"/qtx*.tmp >/dev/null 2>&1; then
-        fail "temporary files left behind: $(ls "$WORK"/qtx*.tmp)"
-    fi
+    expect_screen "$WORK/idle.png"
+    "$screencheck" input key
+    tries=50
+    while [ -n "$(ps -o pid= --ppid "$locker")" ]; do
+        tries=$((tries - 1))
+        [ "$tries" -gt 0 ] || fail "the show run by xautolock did not end on a key"
+        sleep 0.1
+    done
+    ;;
+signals)
+    # Sent as soon as the player has its handlers (its first step), each signal comes while it
+    # reads its show, its settings and its SoundFont, before it waits for anything.
+    "$showpack" create -o "$WORK/sound.scr" --player "$SHOWSAVER" --name "E2E linux sound" \
+        --set mode=2 --set delay=60 --set mute=0 "$WORK/files/checker.png:$WORK/files/scale.mid" \
+        >/dev/null
+    for signal in TERM INT HUP; do
+        "$SHOWSAVER" "$WORK/sound.scr" >"$WORK/saver.log" 2>&1 &
+        saver=$!
+        pids="$pids $saver"
+        tries=100
+        # SigCgt's last four hex digits: SIGHUP, SIGINT and SIGTERM are 0x4003.
+        until caught=$(sed -n 's/^SigCgt:\t*.*\(....\)$/\1/p' "/proc/$saver/status") &&
+            [ $((0x${caught:-0} & 0x4003)) -eq $((0x4003)) ]; do
+            tries=$((tries - 1))
+            [ "$tries" -gt 0 ] || fail "the player never took its signals"
+            sleep 0.01
+        done
+        kill -"$signal" "$saver"
+        wait_exit "$saver" 5 || fail "SIG$signal at the start did not end the player with 0"
+        if ls "$WORK"/qtx*.tmp >/dev/null 2>&1; then
+            fail "SIG$signal: temporary files left behind: $(ls "$WORK"/qtx*.tmp)"
+        fi
+    done
     ;;
 xscreensaver)
     command -v xscreensaver >/dev/null 2>&1 || { echo "skipped: no xscreensaver"; exit 77; }
@@ -198,7 +326,7 @@ xscreensaver)
     chmod 755 "$WORK"
     printf '%s\n' "mode: one" "selected: 0" "lock: False" "fade: False" "unfade: False" \
         "splash: False" "timeout: 0:30:00" "programs: \\" \
-        "  $SHOWSAVER $WORK/show.scr -root \\n\\" "" >"$home/.xscreensaver"
+        "  $SHOWSAVER -root -show $WORK/show.scr \\n\\" "" >"$home/.xscreensaver"
     [ -n "$as_user" ] && chown -R nobody "$home"
     xs() { $as_user env HOME="$home" DISPLAY="$DISPLAY" SDL_AUDIODRIVER=dummy \
         XDG_CONFIG_HOME="$home/.config" "$@"; }
@@ -250,6 +378,22 @@ configure)
     [ "$(grep -c ' = dword:' "$conf")" -eq 18 ] || fail "not eighteen settings: $(cat "$conf")"
     grep -qx 'delay = dword:60' "$conf" || fail "no delay of 60: $(cat "$conf")"
     grep -qx 'mode = dword:2' "$conf" || fail "no mode 2: $(cat "$conf")"
+    # A settings folder that cannot be written (none can be made in /proc, root or not): OK says
+    # so over the dialog, which waits for the message's own OK.
+    XDG_CONFIG_HOME=/proc/self/no-config "$SHOWSAVER" "$WORK/show.scr" --configure \
+        >"$WORK/configure.log" 2>&1 &
+    dialog=$!
+    pids="$pids $dialog"
+    said="showsaver: The settings could not be saved: /proc/self/no-config/showsaver cannot be written to."
+    tries=10
+    until grep -qxF "$said" "$WORK/configure.log"; do
+        "$screencheck" input key Return
+        wait_exit "$dialog" 1 && fail "the dialog ended without a word: $(cat "$WORK/configure.log")"
+        tries=$((tries - 1))
+        [ "$tries" -gt 0 ] || fail "OK did not say that the settings were not saved"
+    done
+    kill -0 "$dialog" 2>/dev/null || fail "the message did not wait for its OK"
+    press_until_gone Return
     # The about box alone, closed by its OK.
     "$SHOWSAVER" "$WORK/show.scr" --about >"$WORK/about.log" 2>&1 &
     dialog=$!
@@ -278,6 +422,9 @@ bad-input)
         "$WORK/files/landscape.png"
     check_refusal "showsaver: no show given, and $SHOWSAVER: holds no show (no pictures behind the program)"
     check_refusal "showsaver: unknown option --fullscreen" "$WORK/show.scr" --fullscreen
+    # A window id that names nothing on the display: no Xlib report, no start.
+    check_refusal "showsaver: -window-id 0x7654321: no such X window" "$WORK/show.scr" \
+        -window-id 0x7654321
     ;;
 *)
     fail "unknown case $CASE"

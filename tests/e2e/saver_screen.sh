@@ -2,7 +2,9 @@
 # What showsaver.scr /s puts on the X screen equals what showrender draws for the same show at the
 # same size and depth, once the first frame has settled. The show's first frame involves no random
 # choice: Slide show mode, centred, on black, one picture.
-#   saver_screen.sh HOST_TOOLS SAVER.scr DRIVER.exe WINE_RUN WORKDIR
+#   saver_screen.sh HOST_TOOLS SAVER.scr DRIVER.exe WINE_RUN WORKDIR [SHOW.scr]
+# With SHOW.scr, that show (made with such settings elsewhere, as by the web page) is played
+# instead of one made here.
 # Needs the session's own Xvfb (SHOWSAVER_XVFB_SCREEN, from scripts/wine-session.sh): on a shared
 # display other windows would be in the shot. Skipped (77) otherwise.
 HOST_TOOLS=$1 SAVER=$2 DRIVER=$3 WINE_RUN=$4 WORK=$5
@@ -16,8 +18,12 @@ if [ ! -x "$HOST_TOOLS/screencheck/screencheck" ]; then
 fi
 . "$(dirname "$0")/saver_lib.sh"
 
-make_show "$WORK/screen.scr" "E2E screen" --set mode=2 --set position=0 --set background=0 \
-    --set size=1 --set delay=60 --set mute=1 "$WORK/files/landscape.png"
+if [ -n "${6:-}" ]; then
+    cp "$6" "$WORK/screen.scr"
+else
+    make_show "$WORK/screen.scr" "E2E screen" --set mode=2 --set position=0 --set background=0 \
+        --set size=1 --set delay=60 --set mute=1 "$WORK/files/landscape.png"
+fi
 screen=$(driver screen)                  # WIDTHxHEIGHTxBITS as the saver sees the screen
 size=${screen%x*} bits=${screen##*x}
 echo "screen $size, $bits bits per pixel (X: $SHOWSAVER_XVFB_SCREEN)"

@@ -13,6 +13,8 @@
 #            showrender's shot of it
 #   window   --window WxH: a client of W x H real pixels, found on weston's shot pixel for pixel
 #            equal to showrender's shot at that size, wherever weston placed it; a key ends it
+#   outputs  on a weston of two outputs side by side, the show fills the first (the primary) and
+#            the other is black
 #   seatless on weston's headless backend, which has no input seat and on which SDL 2.26's
 #            Wayland driver crashes, the player ends with 1 and one line, with no X display
 # Otherwise weston runs on its X11 backend, in a window on a private Xvfb, where the test's input
@@ -43,8 +45,9 @@ width=$((points_w * SCALE)) height=$((points_h * SCALE))
 # The seatless case needs no X display: its weston is a headless one.
 xdisplay=""
 x() { DISPLAY=$xdisplay "$@"; }
-backend=x11-backend.so
+backend=x11-backend.so outputs=1
 [ "$CASE" = seatless ] && backend=headless-backend.so
+[ "$CASE" = outputs ] && outputs=2
 if [ $backend = x11-backend.so ]; then
     start_xvfb ${width}x${height}x24 "$WORK/xvfb.log"
     # The test's own input and nothing else goes through X.
@@ -58,7 +61,7 @@ scratch="$scratch $runtime"
 chmod 700 "$runtime"
 export XDG_RUNTIME_DIR="$runtime" WAYLAND_DISPLAY=showsaver-e2e
 DISPLAY=$xdisplay weston --backend=$backend --use-pixman --socket=$WAYLAND_DISPLAY --width=$points_w \
-    --height=$points_h --scale="$SCALE" --no-config --idle-time=0 --debug \
+    --height=$points_h --scale="$SCALE" --output-count=$outputs --no-config --idle-time=0 --debug \
     >"$WORK/weston.log" 2>&1 &
 weston=$!
 pids="$pids $weston"
@@ -184,6 +187,26 @@ window)
     echo "the window at $(cat "$WORK/window.png.diff")"
     x "$screencheck" input key
     wait_exit "$saver" 5 || fail "the saver in a window did not end with 0 after a key"
+    ;;
+outputs)
+    command -v vips >/dev/null 2>&1 || { echo "skipped: no vips"; exit 77; }
+    # The shot holds both outputs; the reference is showrender's shot beside a black one.
+    render=$WORK/render-outputs
+    "$showrender" "$WORK/show.scr" -o "$render" --size "${width}x$height" --seconds 3 \
+        --shot-at 2000 >/dev/null
+    vips black "$WORK/black.png" "$width" "$height" --bands 3
+    vips arrayjoin "$render/shot-2000.png $WORK/black.png" "$WORK/both.png" --across 2
+    start_saver "$SHOWSAVER" "$WORK/show.scr"
+    tries=20
+    until shoot "$WORK/outputs.png" && "$screencheck" diff "$WORK/outputs.png" "$WORK/both.png" \
+        >"$WORK/outputs.diff"; do
+        tries=$((tries - 1))
+        [ "$tries" -gt 0 ] || fail "the outputs differ from the show beside black: $(cat "$WORK/outputs.diff")"
+        sleep 0.5
+    done
+    cat "$WORK/outputs.diff"
+    kill -TERM "$saver"
+    wait_exit "$saver" 5 || fail "the saver over two outputs did not end with 0 on SIGTERM"
     ;;
 seatless)
     # A compositor without an input seat, where SDL's Wayland driver would crash: the player

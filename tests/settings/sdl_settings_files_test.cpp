@@ -245,6 +245,68 @@ TEST_F(SettingsFiles, CommentsBlankLinesAndHandEditsAreRead) {
     EXPECT_EQ(readValue(key, "mode").data, (std::vector<std::uint8_t>{2, 0, 0, 0}));
 }
 
+TEST_F(SettingsFiles, AFileIsReadAgainOnlyWhenItChanged) {
+    const std::string key = keyOf("Cached");
+    const fs::path file = sdl::settingsFileOf(key);
+    writeText(file, "delay = dword:7\n");
+    EXPECT_EQ(readValue(key, "delay").data, (std::vector<std::uint8_t>{7, 0, 0, 0}));
+    // Another program (the setup dialog) replaces the file, or an editor rewrites it in place
+    // with a longer text: the next read sees it.
+    writeText(file, "delay = dword:12\nmode = dword:3\n");
+    EXPECT_EQ(readValue(key, "delay").data, (std::vector<std::uint8_t>{12, 0, 0, 0}));
+    EXPECT_EQ(readValue(key, "mode").data, (std::vector<std::uint8_t>{3, 0, 0, 0}));
+    ASSERT_EQ(writeValue(key, "mode", RegistryType::Dword, {1, 0, 0, 0}), RegistryStatus::Success);
+    EXPECT_EQ(readValue(key, "mode").data, (std::vector<std::uint8_t>{1, 0, 0, 0}));
+    fs::remove(file);
+    EXPECT_EQ(readValue(key, "delay").status, RegistryStatus::NotFound);
+}
+
+TEST_F(SettingsFiles, TheLastOfManyLinesForOneNameWins) {
+    // Tens of thousands of lines, as a file that grew by hand edits; the value of each name is
+    // its last line, whatever the case of the name.
+    const std::string key = keyOf("Long");
+    std::string text;
+    for (int i = 0; i < 30000; ++i)
+        text += (i % 2 ? "DELAY = dword:" : "value" + std::to_string(i) + " = dword:") +
+                std::to_string(i) + "\n";
+    writeText(sdl::settingsFileOf(key), text + "Delay = dword:-5\n");
+    EXPECT_EQ(readValue(key, "delay").data, (std::vector<std::uint8_t>{0xFB, 0xFF, 0xFF, 0xFF}));
+    EXPECT_EQ(readValue(key, "value29998").data, (std::vector<std::uint8_t>{0x2E, 0x75, 0, 0}));
+}
+
+TEST_F(SettingsFiles, AnExistingFolderKeepsItsPermissionsAndANewOneIsTheUsersAlone) {
+    const fs::path base = folder();
+    const auto made = [&](const std::string& name) {
+        RegistryKey key;
+        return platform::createUserKey(keyOf(name), key);
+    };
+    ASSERT_EQ(made("First"), RegistryStatus::Success);
+    EXPECT_EQ(fs::status(base).permissions() & fs::perms::all, fs::perms::owner_all);
+    fs::permissions(base, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
+    ASSERT_EQ(made("Second"), RegistryStatus::Success);
+    ASSERT_EQ(writeValue(keyOf("Second"), "delay", RegistryType::Dword, {1, 0, 0, 0}),
+              RegistryStatus::Success);
+    EXPECT_EQ(fs::status(base).permissions() & fs::perms::all,
+              fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
+}
+
+TEST_F(SettingsFiles, AFolderThatCannotBeWrittenIsSaidOnceWhenAsked) {
+    (void)sdl::takeSettingsWriteProblem();
+    const std::string config = std::getenv("XDG_CONFIG_HOME");
+    // No one, root included, makes a folder in /proc.
+    setenv("XDG_CONFIG_HOME", "/proc/self/no-config", 1);
+    EXPECT_NE(writeValue(keyOf("Anything"), "delay", RegistryType::Dword, {1, 0, 0, 0}),
+              RegistryStatus::Success);
+    setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+    EXPECT_EQ(sdl::takeSettingsWriteProblem(),
+              "The settings could not be saved: /proc/self/no-config/showsaver cannot be "
+              "written to.");
+    EXPECT_EQ(sdl::takeSettingsWriteProblem(), "");
+    ASSERT_EQ(writeValue(keyOf("Anything"), "delay", RegistryType::Dword, {1, 0, 0, 0}),
+              RegistryStatus::Success);
+    EXPECT_EQ(sdl::takeSettingsWriteProblem(), "");
+}
+
 TEST_F(SettingsFiles, OnlyShowKeysExist) {
     RegistryKey key;
     const std::string options = "Software\\Microsoft\\Windows\\CurrentVersion\\Screen Savers";

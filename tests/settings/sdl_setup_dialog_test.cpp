@@ -39,10 +39,11 @@ class GtkSetupDialog : public ::testing::Test {
         run.archive.close();
     }
 
-    void writeShow(const std::string& name, std::uint32_t presetFlag) {
+    void
+    writeShow(const std::string& name, std::uint32_t presetFlag,
+              const std::string& title = "Holiday \xE9t\xE9") { // Windows-1252, as shows carry it
         ShowContents show;
         std::copy(name.begin(), name.end(), show.trailer.showName.begin());
-        const std::string title = "Holiday \xE9t\xE9"; // Windows-1252, as shows carry it
         std::copy(title.begin(), title.end(), show.trailer.title.begin());
         show.trailer.presetFlag = presetFlag;
         show.preset.delay = 7;
@@ -82,6 +83,10 @@ TEST_F(GtkSetupDialog, ControlsStandWhereTheTablesPutThemAndOkWritesTheSettingsF
             const Rect at = platform::getWindowRect(platform::getDlgItem(dialog, c.id));
             EXPECT_EQ(at,
                       (Rect{left + expected.x, top + expected.y, expected.width, expected.height}));
+            // GTK draws it there too, no larger: small buttons ("Longer" and "Shorter", 11
+            // units high) neither overlap each other nor stick out of their frame.
+            if (sdl::dialogControlVisible(dialog, c.id))
+                EXPECT_EQ(sdl::dialogControlDrawnAt(dialog, c.id), expected);
         }
         EXPECT_TRUE(sdl::dialogControlVisible(dialog, IdMute));
         EXPECT_EQ(platform::getDlgItemText(dialog, IdDelay, 80), "7");
@@ -118,6 +123,22 @@ TEST_F(GtkSetupDialog, ControlsStandWhereTheTablesPutThemAndOkWritesTheSettingsF
     EXPECT_EQ(run.settings.live.mode, 3);
     EXPECT_EQ(run.settings.live.order, 1);
     EXPECT_EQ(run.settings.live.mute, 1);
+}
+
+TEST_F(GtkSetupDialog, TheTitleIsTheShowsOrElseTheFallback) {
+    sdl::setDialogFallbackTitle("Caf\xE9 show");
+    for (const std::string title : {"Holiday \xE9t\xE9", ""}) {
+        SCOPED_TRACE(title);
+        writeShow(keys.showName("titled"), 0, title);
+        std::string shown;
+        sdl::setDialogUser(SetupDialogResource, [&](WindowHandle dialog) {
+            shown = sdl::dialogTitle(dialog);
+            EXPECT_TRUE(sdl::clickDialogControl(dialog, IdCancel));
+        });
+        EXPECT_EQ(runSetupDialog(run.settings, run.archive, 0), 0);
+        EXPECT_EQ(shown, title.empty() ? "Caf\u00e9 show" : "Holiday \u00e9t\u00e9");
+    }
+    sdl::setDialogFallbackTitle("");
 }
 
 TEST_F(GtkSetupDialog, RadioGroupsMayHoldNoneAndProgramChangesSendNoClicks) {

@@ -64,11 +64,10 @@ TEST_F(TransitionChoiceTest, EachGroupSwitchesItsOwnIds) {
     }};
     for (const auto& [group, ids] : groups) {
         transitionState = TransitionState{};
-        EXPECT_EQ(choices(transitionState, random, with({group}), int(ids.size()) + 1), [&] {
-            auto expected = ids;
-            expected.push_back(ids.front());
-            return expected;
-        }()) << group;
+        auto expected = ids;
+        expected.push_back(ids.front());
+        EXPECT_EQ(choices(transitionState, random, with({group}), int(ids.size()) + 1), expected)
+            << group;
     }
 }
 

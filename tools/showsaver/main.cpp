@@ -3,20 +3,25 @@
 #include "archive/show_archive.h"
 #include "platform/dialog.h"
 #include "platform/sdl/gtk_dialog.h"
+#include "platform/sdl/sdl_signals.h"
 #include "platform/sdl/sdl_sound.h"
 #include "platform/sdl/sdl_system.h"
 #include "platform/sdl/sdl_video.h"
 #include "platform/sdl/sdl_window.h"
+#include "platform/sdl/sdl_x11.h"
 #include "platform/sdl/settings_files.h"
 #include "settings/setup_dialog.h"
 #include "shell/entry.h"
 #include "showsaver/player_options.h"
 #include "showsaver_version.h"
+#include "sound/sound_player.h"
 
 #include <SDL.h>
 #include <X11/Xlib.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -65,10 +70,29 @@ std::string showProblem(const std::string& path) {
     return {};
 }
 
+// The demo show an installed package ships, beside the program's own folder:
+// PREFIX/bin/showsaver and PREFIX/share/showsaver/demo.scr.
+std::string demoShow() {
+    const std::string self = sdl::executablePath();
+    if (self.empty())
+        return {};
+    return (std::filesystem::path(self).parent_path().parent_path() / "share" / "showsaver" /
+            "demo.scr")
+        .string();
+}
+
 int run(const player::PlayerOptions& o) {
-    const std::string show = o.show.empty() ? sdl::executablePath() : o.show;
-    if (const std::string problem = showProblem(show); !problem.empty())
-        return fail(o.show.empty() ? "no show given, and " + problem : problem);
+    std::string show = o.show.empty() ? sdl::executablePath() : o.show;
+    if (const std::string problem = showProblem(show); !problem.empty()) {
+        if (!o.show.empty())
+            return fail(problem);
+        // A hack started without a show (a settings program's preview before one is chosen)
+        // plays the demo show rather than failing where the user cannot read why.
+        const std::string demo = demoShow();
+        if (o.action != player::Action::Hack || demo.empty() || !showProblem(demo).empty())
+            return fail("no show given, and " + problem);
+        show = demo;
+    }
     sdl::setModulePath(show);
 
     player::PlayerOptions options = o;
@@ -76,21 +100,53 @@ int run(const player::PlayerOptions& o) {
         options.hackWindow = rootWindow();
         if (options.hackWindow == 0)
             return fail("-root: no X display");
+    } else if (options.action == player::Action::Hack) {
+        char id[16];
+        std::snprintf(id, sizeof id, "0x%lx", static_cast<unsigned long>(options.hackWindow));
+        switch (sdl::x11WindowExists(static_cast<std::uint32_t>(options.hackWindow))) {
+        case 0:
+            return fail(std::string("-window-id ") + id + ": no such X window");
+        case -1:
+            return fail(std::string("-window-id ") + id + ": no X display");
+        default:
+            break;
+        }
     }
     sdl::setCommandLine(player::shellCommandLine(options));
     sdl::setWindowedSize(options.windowed);
     sdl::setDisplayDepth(options.depth);
     for (const auto& [name, value] : options.settings)
         sdl::overrideSetting(name, value);
+    // A show without a title is named after itself in its dialog's title bar.
+    {
+        ShowArchive probe;
+        probe.open(show);
+        const std::string name = fieldText(probe.trailer().showName);
+        sdl::setDialogFallbackTitle(name.empty() ? std::string("showsaver") : name);
+    }
+    // The setup dialog's OK stores the settings without a word on failure; here it says so.
+    sdl::setDialogEndNote([](std::int32_t resource, std::intptr_t result) {
+        return resource == SetupDialogResource && result == 1 ? sdl::takeSettingsWriteProblem()
+                                                              : std::string();
+    });
     sdl::addDialogResource(setupDialogTemplate());
     sdl::addDialogResource(aboutDialogTemplate());
 
     if ((options.action == player::Action::Configure || options.action == player::Action::About) &&
         !sdl::startDialogs())
         return 1;
-    if ((options.action == player::Action::Play || options.action == player::Action::Hack) &&
-        !sdl::startVideo())
-        return 1;
+    if (options.action == player::Action::Play || options.action == player::Action::Hack) {
+        if (!sdl::startVideo())
+            return 1;
+        // A run killed outright could not delete its tunes' copies; this one does.
+        sdl::removeStaleTempFiles(MidiTempPrefix);
+        // A window larger than the display could never be seen whole; it gets the display's size.
+        SDL_DisplayMode display{};
+        if (options.windowed.width > 0 && SDL_GetDesktopDisplayMode(0, &display) == 0 &&
+            display.w > 0 && display.h > 0)
+            sdl::setWindowedSize({std::min(options.windowed.width, display.w),
+                                  std::min(options.windowed.height, display.h)});
+    }
 
     int status = 0;
     if (options.action == player::Action::About) {
@@ -135,6 +191,7 @@ int handDialogsOver(char** argv) {
 } // namespace
 
 int main(int argc, char** argv) {
+    sdl::watchEndSignals();
     const std::vector<std::string> args(argv + 1, argv + argc);
     const player::ParsedOptions parsed =
         player::parsePlayerOptions(args, std::getenv("XSCREENSAVER_WINDOW"));
@@ -151,6 +208,9 @@ int main(int argc, char** argv) {
     switch (parsed.options->action) {
     case player::Action::Help:
         std::fputs(player::UsageText, stdout);
+        if (const std::string demo = demoShow(); !demo.empty() && showProblem(demo).empty())
+            std::printf("The demo show: %s\n",
+                        std::filesystem::path(demo).lexically_normal().c_str());
         return 0;
     case player::Action::Version:
         std::printf("showsaver %s\n", SHOWSAVER_VERSION);

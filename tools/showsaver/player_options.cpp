@@ -64,9 +64,9 @@ std::optional<platform::Size> windowSize(std::string_view text) {
 
 // A hack's option in its one-dash form, however many dashes it came with.
 std::string hackOption(const std::string& arg) {
-    static const std::vector<std::string_view> names = {"root",    "window-id", "delay", "mute",
-                                                        "no-mute", "mode",      "size",  "position",
-                                                        "order",   "background"};
+    static const std::vector<std::string_view> names = {
+        "root", "window-id", "delay", "mute", "no-mute",   "mode",
+        "size", "position",  "order", "show", "background"};
     if (arg.starts_with("--") &&
         std::find(names.begin(), names.end(), std::string_view(arg).substr(2)) != names.end())
         return arg.substr(1);
@@ -78,12 +78,14 @@ std::string hackOption(const std::string& arg) {
 const char* const UsageText =
     "usage: showsaver [SHOW] [--window WxH] [--depth 8|16]\n"
     "       showsaver [SHOW] --configure | --about\n"
-    "       showsaver [SHOW] -root | -window-id ID [-delay SECONDS] [-mode MODE] [-size SIZE]\n"
-    "                 [-position centered|scattered] [-order normal|reverse|random]\n"
+    "       showsaver [SHOW | -show SHOW] -root | -window-id ID [-delay SECONDS] [-mode MODE]\n"
+    "                 [-size SIZE] [-position centered|scattered] [-order normal|reverse|random]\n"
     "                 [-background black|dark|bright|match] [-mute | -no-mute]\n"
     "       showsaver --version | --help\n"
     "SHOW is a file with a show appended (a .scr made for Windows, or this program with a show\n"
-    "appended by showpack create --player); without it the program plays its own file.\n"
+    "appended by showpack create --player); without it the program plays its own file, and a\n"
+    "hack (-root, -window-id) whose own file holds no show plays the installed demo show,\n"
+    "PREFIX/share/showsaver/demo.scr beside PREFIX/bin/showsaver.\n"
     "MODE is transition, collage, slideshow or floating; SIZE is full, large, medium or small.\n";
 
 ParsedOptions parsePlayerOptions(const std::vector<std::string>& args,
@@ -138,6 +140,16 @@ ParsedOptions parsePlayerOptions(const std::vector<std::string>& args,
             if (!seconds)
                 return fail("-delay needs a number of seconds");
             o.settings.emplace_back("delay", *seconds);
+        } else if (a == "-show") {
+            // The settings program's show chooser names the show this way, so that it keeps
+            // the show when it writes the hack's command line again.
+            const std::string* v = value();
+            if (v == nullptr || v->empty())
+                return fail("-show needs a show file");
+            if (showGiven)
+                return fail("one show at a time: " + *v);
+            o.show = *v;
+            showGiven = true;
         } else if (a == "-mute" || a == "-no-mute") {
             o.settings.emplace_back("mute", a == "-mute" ? 1 : 0);
         } else if (a.size() > 1 && a[0] == '-') {

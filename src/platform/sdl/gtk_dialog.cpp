@@ -50,6 +50,8 @@ struct DialogHost {
     std::int32_t unitHeight = 13;
     std::map<std::int32_t, const platform::DialogTemplate*> resources;
     std::map<std::int32_t, sdl::DialogUser> users;
+    sdl::DialogEndNote endNote;
+    std::string fallbackTitle;
     std::vector<Dialog*> running; // innermost last
     WindowHandle nextHandle = 0x20000;
     int quiet = 0; // programmatic changes send no BN_CLICKED
@@ -162,6 +164,34 @@ gboolean runUser(gpointer data) {
     return G_SOURCE_REMOVE;
 }
 
+// GTK's themes give buttons, entries and toggles paddings and minimum heights meant for layouts
+// that grow to fit them; a template's controls have fixed places, and a small button ("Longer",
+// 11 units high) would grow over its neighbour and out of its frame. Without them the controls
+// fit the places they are given.
+GtkStyleProvider* fittingStyle() {
+    static GtkCssProvider* provider = [] {
+        GtkCssProvider* css = gtk_css_provider_new();
+        gtk_css_provider_load_from_data(css,
+                                        "button, entry { padding: 0 2px; min-height: 0; "
+                                        "min-width: 0; }\n"
+                                        "radiobutton, checkbutton { padding: 0; min-height: 0; }\n"
+                                        "radio, check { min-height: 12px; min-width: 12px; "
+                                        "margin: 0 2px 0 0; }\n",
+                                        -1, nullptr);
+        return css;
+    }();
+    return GTK_STYLE_PROVIDER(provider);
+}
+
+// The style reaches the control and what it is made of (a toggle's indicator, a button's label).
+void fitStyle(GtkWidget* widget) {
+    gtk_style_context_add_provider(gtk_widget_get_style_context(widget), fittingStyle(),
+                                   GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    if (GTK_IS_CONTAINER(widget))
+        gtk_container_forall(
+            GTK_CONTAINER(widget), [](GtkWidget* child, gpointer) { fitStyle(child); }, nullptr);
+}
+
 void place(Dialog& d, Control& c) {
     gtk_widget_set_size_request(c.widget, std::max(1, c.rect.width), std::max(1, c.rect.height));
     gtk_fixed_move(GTK_FIXED(d.fixed), c.widget, c.rect.x, c.rect.y);
@@ -229,6 +259,8 @@ void makeControl(Dialog& d, const platform::ControlTemplate& t, GSList*& radioGr
     }
     if (t.has(ControlStyle::Hidden))
         gtk_widget_set_no_show_all(c->widget, TRUE);
+    if (t.kind != ControlKind::GroupBox && t.kind != ControlKind::BlackFrame)
+        fitStyle(c->widget);
     gtk_fixed_put(GTK_FIXED(d.fixed), c->widget, c->rect.x, c->rect.y);
     place(d, *c);
     d.controls.push_back(std::move(c));
@@ -379,6 +411,15 @@ bool sdl::dialogControlVisible(WindowHandle dialog, std::int32_t id) {
     return c != nullptr && gtk_widget_get_visible(c->widget);
 }
 
+Rect sdl::dialogControlDrawnAt(WindowHandle dialog, std::int32_t id) {
+    const Control* c = findControl(dialog, id);
+    if (c == nullptr || !gtk_widget_get_visible(c->widget))
+        return {};
+    GtkAllocation a{};
+    gtk_widget_get_allocation(c->widget, &a);
+    return {a.x, a.y, a.width, a.height};
+}
+
 bool sdl::dialogControlEnabled(WindowHandle dialog, std::int32_t id) {
     const Control* c = findControl(dialog, id);
     return c != nullptr && gtk_widget_get_sensitive(c->widget);
@@ -427,9 +468,29 @@ std::intptr_t platform::dialogBoxParam(std::int32_t resourceId, WindowHandle own
         gtk_widget_show_all(d.window);
         if (defaultButton != nullptr)
             gtk_widget_grab_default(defaultButton);
+        // The focus starts on the first control that takes it, as the system puts it after
+        // WM_INITDIALOG (the edit of the setup dialog, where Enter is the default button's);
+        // left to GTK's own choice, Enter did not reach the default button.
+        for (const auto& c : d.controls)
+            if (gtk_widget_get_visible(c->widget) && gtk_widget_get_can_focus(c->widget) &&
+                gtk_widget_get_sensitive(c->widget)) {
+                gtk_widget_grab_focus(c->widget);
+                break;
+            }
         g_idle_add(&runUser, &d);
         while (!d.ended)
             gtk_main_iteration();
+    }
+    // What went wrong with what the dialog did is said while it is still there, over it.
+    if (const std::string note = h.endNote ? h.endNote(resourceId, d.result) : std::string();
+        !note.empty()) {
+        std::fprintf(stderr, "showsaver: %s\n", note.c_str());
+        GtkWidget* message =
+            gtk_message_dialog_new(GTK_WINDOW(d.window), GTK_DIALOG_MODAL, GTK_MESSAGE_WARNING,
+                                   GTK_BUTTONS_OK, "%s", note.c_str());
+        gtk_window_set_title(GTK_WINDOW(message), gtk_window_get_title(GTK_WINDOW(d.window)));
+        gtk_dialog_run(GTK_DIALOG(message));
+        gtk_widget_destroy(message);
     }
     h.running.erase(std::find(h.running.begin(), h.running.end(), &d));
     g_idle_remove_by_data(&d);
@@ -439,6 +500,20 @@ std::intptr_t platform::dialogBoxParam(std::int32_t resourceId, WindowHandle own
     while (gtk_events_pending())
         gtk_main_iteration();
     return d.result;
+}
+
+void sdl::setDialogFallbackTitle(std::string_view title) {
+    host().fallbackTitle = utf8(title);
+}
+
+std::string sdl::dialogTitle(WindowHandle dialog) {
+    const Dialog* d = findDialog(dialog);
+    const char* title = d != nullptr ? gtk_window_get_title(GTK_WINDOW(d->window)) : nullptr;
+    return title != nullptr ? title : "";
+}
+
+void sdl::setDialogEndNote(DialogEndNote note) {
+    host().endNote = std::move(note);
 }
 
 void platform::endDialog(WindowHandle dialog, std::intptr_t result) {
@@ -502,7 +577,9 @@ void platform::setWindowText(WindowHandle window, std::string_view text) {
     if (f.control != nullptr)
         setText(*f.control, utf8(text));
     else if (f.dialog != nullptr)
-        gtk_window_set_title(GTK_WINDOW(f.dialog->window), utf8(text).c_str());
+        // A window without a title is nameless in the task bar and the window list.
+        gtk_window_set_title(GTK_WINDOW(f.dialog->window),
+                             text.empty() ? host().fallbackTitle.c_str() : utf8(text).c_str());
 }
 
 void platform::enableWindow(WindowHandle window, Enablement enablement) {

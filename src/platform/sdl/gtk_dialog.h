@@ -27,6 +27,7 @@
 #include "platform/dialog.h"
 
 #include <functional>
+#include <string>
 
 namespace showsaver::sdl {
 
@@ -48,6 +49,17 @@ void addDialogResource(const platform::DialogTemplate& dialogTemplate);
 using DialogUser = std::function<void(platform::WindowHandle dialog)>;
 void setDialogUser(std::int32_t resourceId, DialogUser user);
 
+// The title a dialog gets when the program sets an empty one (a show without a title), in the
+// show's encoding; and a dialog's title as GTK shows it, in UTF-8.
+void setDialogFallbackTitle(std::string_view title);
+[[nodiscard]] std::string dialogTitle(platform::WindowHandle dialog);
+
+// Asked when a dialog of `resourceId` has ended with `result` and is still on the screen: a
+// non-empty answer is shown over it in a message box with an OK button (and printed on stderr)
+// before it goes.
+using DialogEndNote = std::function<std::string(std::int32_t resourceId, std::intptr_t result)>;
+void setDialogEndNote(DialogEndNote note);
+
 // What a user does: a click on a button, check box or radio button (false when the control is
 // missing, hidden or disabled), typing into an edit (its text replaced), the close box.
 bool clickDialogControl(platform::WindowHandle dialog, std::int32_t id);
@@ -56,5 +68,8 @@ void pressDialogCloseBox(platform::WindowHandle dialog);
 // Whether a control is shown and can be used now.
 [[nodiscard]] bool dialogControlVisible(platform::WindowHandle dialog, std::int32_t id);
 [[nodiscard]] bool dialogControlEnabled(platform::WindowHandle dialog, std::int32_t id);
+// Where GTK drew a shown control, in the dialog's client area: its place, unless GTK needed more
+// room for it than the template gives.
+[[nodiscard]] platform::Rect dialogControlDrawnAt(platform::WindowHandle dialog, std::int32_t id);
 
 } // namespace showsaver::sdl

@@ -12,6 +12,12 @@ namespace showsaver {
 void sdl::addDialogResource(const platform::DialogTemplate&) {
 }
 
+void sdl::setDialogFallbackTitle(std::string_view) {
+}
+
+void sdl::setDialogEndNote(DialogEndNote) {
+}
+
 bool sdl::startDialogs() {
     std::fputs("showsaver: this program has no dialogs\n", stderr);
     return false;

@@ -1,12 +1,16 @@
 #include "platform/sdl/sdl_sound.h"
 
 #include "platform/sdl/fluidsynth_library.h"
+#include "platform/sdl/sdl_signals.h"
 
 #include "platform/sound.h"
 #include "platform/window.h"
 
 #include <SDL.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -14,8 +18,12 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <string_view>
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace showsaver {
@@ -213,6 +221,9 @@ bool synthReady() {
         fluid().fluid_settings_setnum(s.settings, "synth.sample-rate", s.sampleRate);
         fluid().fluid_settings_setstr(s.settings, "player.timing-source", "sample");
         fluid().fluid_settings_setint(s.settings, "synth.lock-memory", 0);
+        // A General MIDI SoundFont holds over a hundred megabytes of samples, of which a tune
+        // uses its few instruments': only those are read, when a preset is first chosen.
+        fluid().fluid_settings_setint(s.settings, "synth.dynamic-sample-loading", 1);
         // FluidSynth's default gain of 0.2 leaves a General MIDI tune far quieter than the
         // system's MIDI playback; 0.6 keeps headroom for a full ensemble.
         fluid().fluid_settings_setnum(s.settings, "synth.gain", 0.6);
@@ -466,17 +477,53 @@ std::string platform::createTempFile(const std::string& folder, const char* pref
     std::string path = folder;
     if (!path.empty() && path.back() != '/')
         path += '/';
-    path += std::string(prefix).substr(0, 3) + "XXXXXX.tmp";
+    // The process id in the name tells a later run whose file it is: one left by a run that was
+    // killed outright is deleted at the next start.
+    path += std::string(prefix).substr(0, 3) + std::to_string(::getpid()) + "-XXXXXX.tmp";
     // mkstemps makes the file with O_EXCL: an existing file is never reused.
     const int fd = ::mkstemps(path.data(), 4);
     if (fd < 0)
         return {};
     ::close(fd);
+    sdl::holdTempFile(path);
     return path;
 }
 
 bool platform::deleteFile(const std::string& path) {
-    return ::unlink(path.c_str()) == 0;
+    const bool deleted = ::unlink(path.c_str()) == 0;
+    if (deleted || errno == ENOENT)
+        sdl::releaseTempFile(path);
+    return deleted;
+}
+
+void sdl::removeStaleTempFiles(const char* prefix) {
+    const std::string folder = platform::tempFolder();
+    DIR* dir = ::opendir(folder.c_str());
+    if (dir == nullptr)
+        return;
+    const std::string_view start(prefix, std::min<std::size_t>(std::strlen(prefix), 3));
+    while (const dirent* entry = ::readdir(dir)) {
+        // PREFIX PID - six characters .tmp, as createTempFile names them.
+        std::string_view name(entry->d_name);
+        if (!name.starts_with(start) || !name.ends_with(".tmp"))
+            continue;
+        name.remove_prefix(start.size());
+        const std::size_t dash = name.find('-');
+        if (dash == std::string_view::npos || name.size() != dash + 1 + 6 + 4)
+            continue;
+        int pid = 0;
+        const auto [end, error] = std::from_chars(name.data(), name.data() + dash, pid);
+        if (error != std::errc{} || end != name.data() + dash || pid <= 0 || pid == ::getpid())
+            continue;
+        // Only a file of this user's whose run is gone; a live run keeps its own.
+        if (::kill(pid, 0) == 0 || errno != ESRCH)
+            continue;
+        const std::string path = folder + entry->d_name;
+        struct stat info {};
+        if (::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == ::getuid())
+            ::unlink(path.c_str());
+    }
+    ::closedir(dir);
 }
 
 } // namespace showsaver

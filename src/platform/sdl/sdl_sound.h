@@ -41,4 +41,8 @@ void setSoundFont(std::string path);
 // Closes the sequencer's audio device and synthesizer, for the end of the program and for tests.
 void shutDownSequencer();
 
+// Deletes the temporary files named with `prefix` that runs which no longer exist left in the
+// temporary folder (a run killed outright); the files of live runs stay.
+void removeStaleTempFiles(const char* prefix);
+
 } // namespace showsaver::sdl

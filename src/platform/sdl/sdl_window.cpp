@@ -30,6 +30,28 @@ constexpr std::uintptr_t ActiveState = 1;           // WA_ACTIVE
 constexpr std::uintptr_t InactiveState = 0;         // WA_INACTIVE
 constexpr WindowHandle FirstWindowHandle = 0x10000; // apart from the dialogs' handles
 
+// The outputs a full-screen run covers: SDL's displays, the first the primary (SDL puts X11's
+// primary output first), or the X screen's monitors where X knows more of them than SDL does (one
+// wide X screen over two monitors, Xinerama), whose windows are then placed at their pixels.
+struct Outputs {
+    std::vector<platform::Rect> rects;
+    std::size_t primary = 0;
+    bool placed = false;
+};
+
+Outputs findOutputs() {
+    Outputs found;
+    for (int i = 0, n = SDL_GetNumVideoDisplays(); i < n; ++i) {
+        SDL_Rect bounds{};
+        if (SDL_GetDisplayBounds(i, &bounds) == 0)
+            found.rects.push_back({bounds.x, bounds.y, bounds.w, bounds.h});
+    }
+    sdl::Outputs x = sdl::x11Outputs();
+    if (x.rects.size() > found.rects.size())
+        found = {std::move(x.rects), x.primary, true};
+    return found;
+}
+
 struct SaverWindow {
     SDL_Window* window = nullptr;
     bool foreign = false; // made by another program; SDL only draws into it
@@ -53,6 +75,10 @@ struct WindowSystem {
     std::map<std::pair<WindowHandle, std::uintptr_t>, Timer> timers;
     // Foreign windows looked at before a saver window was made in them.
     std::map<WindowHandle, SDL_Window*> foreignWindows;
+    // The outputs of a full-screen run, and the black windows that cover all but the primary
+    // one, each with the saver window whose input it passes on.
+    std::optional<Outputs> outputs;
+    std::vector<std::pair<SDL_Window*, WindowHandle>> blackWindows;
     Uint32 wakeEvent = static_cast<Uint32>(-1);
     // A preview window took a new size: its run was ended so that the show starts at that size.
     bool restartAtNewSize = false;
@@ -71,6 +97,13 @@ struct WindowSystem {
 WindowSystem& system() {
     static WindowSystem instance;
     return instance;
+}
+
+// Looked up once a run: a display added while the show plays is not covered.
+const Outputs& outputsOf(WindowSystem& s) {
+    if (!s.outputs)
+        s.outputs = findOutputs();
+    return *s.outputs;
 }
 
 std::intptr_t pointParam(std::int32_t x, std::int32_t y) {
@@ -106,6 +139,31 @@ std::optional<WindowHandle> handleOfSdlWindow(Uint32 windowId) {
     return std::nullopt;
 }
 
+// The saver window whose input a black window passes on, or none.
+std::optional<WindowHandle> ownerOfBlackWindow(Uint32 windowId) {
+    SDL_Window* window = SDL_GetWindowFromID(windowId);
+    for (const auto& [black, owner] : system().blackWindows)
+        if (black == window)
+            return owner;
+    return std::nullopt;
+}
+
+void paintBlack(SDL_Window* window) {
+    if (SDL_Surface* surface = SDL_GetWindowSurface(window)) {
+        SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+        SDL_UpdateWindowSurface(window);
+    }
+}
+
+void destroyBlackWindows(WindowHandle owner) {
+    std::erase_if(system().blackWindows, [&](const std::pair<SDL_Window*, WindowHandle>& b) {
+        if (b.second != owner)
+            return false;
+        SDL_DestroyWindow(b.first);
+        return true;
+    });
+}
+
 void post(WindowHandle window, std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam) {
     std::lock_guard lock(system().queueMutex);
     system().queue.push_back({window, message, wParam, lParam});
@@ -121,6 +179,15 @@ void translate(const SDL_Event& event) {
             open.push_back(handle);
         for (WindowHandle handle : open)
             platform::destroyWindow(handle);
+        return;
+    }
+    if (event.type == SDL_SYSWMEVENT) {
+        // The other program destroyed the window the show draws into: the run ends with it.
+        for (const auto& [handle, saver] : s.windows)
+            if (saver.foreign && sdl::foreignWindowDestroyed(event, saver.window)) {
+                platform::destroyWindow(handle);
+                return;
+            }
         return;
     }
     Uint32 windowId = 0;
@@ -140,9 +207,19 @@ void translate(const SDL_Event& event) {
     default:
         return;
     }
-    const std::optional<WindowHandle> handle = handleOfSdlWindow(windowId);
-    if (!handle)
-        return;
+    std::optional<WindowHandle> handle = handleOfSdlWindow(windowId);
+    if (!handle) {
+        // A black window of another output: its keys, clicks and movements are the saver's, as
+        // over the saver's own window; its focus is nothing to the closing rule.
+        handle = ownerOfBlackWindow(windowId);
+        if (!handle)
+            return;
+        if (event.type == SDL_WINDOWEVENT) {
+            if (event.window.event == SDL_WINDOWEVENT_EXPOSED)
+                paintBlack(SDL_GetWindowFromID(windowId));
+            return;
+        }
+    }
     switch (event.type) {
     case SDL_KEYDOWN:
         post(*handle, msg::KeyDown, static_cast<std::uintptr_t>(event.key.keysym.scancode), 0);
@@ -315,6 +392,7 @@ bool sdl::startVideo() {
     // left, and without an X display the run ends with the line below, as on no display at all.
     if (sdl::waylandWithoutSeat())
         SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "x11", SDL_HINT_OVERRIDE);
+    sdl::filterXErrors();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         std::fprintf(stderr, "showsaver: no display: %s\n", SDL_GetError());
         return false;
@@ -345,6 +423,10 @@ void sdl::shutDownWindows() {
     }
     for (auto& [handle, window] : s.foreignWindows)
         SDL_DestroyWindow(window);
+    for (auto& [black, owner] : s.blackWindows)
+        SDL_DestroyWindow(black);
+    s.blackWindows.clear();
+    s.outputs.reset();
     s.windows.clear();
     s.foreignWindows.clear();
     s.timers.clear();
@@ -377,24 +459,55 @@ WindowHandle platform::createSaverWindow(SaverWindowKind kind, Rect area, Window
         saver.window = foreignWindow(parent);
         saver.foreign = true;
         s.foreignWindows.erase(parent); // owned by the saver window from now on
-        if (saver.window != nullptr)
-            sdl::watchForeignSize(saver.window);
+        if (saver.window != nullptr && !sdl::watchForeignWindow(saver.window)) {
+            std::fprintf(stderr, "showsaver: the window to draw into is gone\n");
+            SDL_DestroyWindow(saver.window);
+            return 0;
+        }
     } else if (s.windowedSize.width > 0 && s.windowedSize.height > 0) {
         saver.window = SDL_CreateWindow("showsaver", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                         area.width, area.height, SDL_WINDOW_ALLOW_HIGHDPI);
         if (saver.window != nullptr)
             fitPixels(saver.window, area.size());
     } else {
-        saver.window = SDL_CreateWindow("showsaver", area.x, area.y, area.width, area.height,
-                                        SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_ALLOW_HIGHDPI |
-                                            SDL_WINDOW_ALWAYS_ON_TOP | SDL_WINDOW_SKIP_TASKBAR);
+        // The show plays on the primary output and every other one is black, as on Windows. The
+        // black windows come first, so that the saver's own is on top with the focus.
+        const Outputs& outputs = outputsOf(s);
+        constexpr Uint32 Common =
+            SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_ALWAYS_ON_TOP | SDL_WINDOW_SKIP_TASKBAR;
+        const auto make = [&](std::size_t i, Rect size) {
+            const Rect& r = outputs.rects[i];
+            const int display = static_cast<int>(i);
+            return outputs.placed
+                       ? SDL_CreateWindow("showsaver", r.x, r.y, r.width, r.height,
+                                          Common | SDL_WINDOW_BORDERLESS)
+                       : SDL_CreateWindow("showsaver", SDL_WINDOWPOS_CENTERED_DISPLAY(display),
+                                          SDL_WINDOWPOS_CENTERED_DISPLAY(display), size.width,
+                                          size.height, Common | SDL_WINDOW_FULLSCREEN_DESKTOP);
+        };
+        for (std::size_t i = 0; i < outputs.rects.size(); ++i)
+            if (i != outputs.primary)
+                if (SDL_Window* black = make(i, outputs.rects[i])) {
+                    paintBlack(black);
+                    s.blackWindows.emplace_back(black, 0);
+                }
+        saver.window = outputs.rects.empty()
+                           ? SDL_CreateWindow("showsaver", area.x, area.y, area.width, area.height,
+                                              Common | SDL_WINDOW_FULLSCREEN_DESKTOP)
+                           : make(outputs.primary, area);
     }
-    if (saver.window == nullptr)
+    if (saver.window == nullptr) {
+        destroyBlackWindows(0);
         return 0;
+    }
     const WindowHandle handle = s.nextHandle++;
+    for (auto& [black, owner] : s.blackWindows)
+        if (owner == 0)
+            owner = handle;
     if (!sdl::attachScreen(handle, saver.window)) {
         std::fprintf(stderr, "showsaver: cannot draw into the window: %s\n", SDL_GetError());
         SDL_DestroyWindow(saver.window);
+        destroyBlackWindows(handle);
         return 0;
     }
     s.windows.emplace(handle, saver);
@@ -406,14 +519,21 @@ platform::Size platform::screenSize() {
     WindowSystem& s = system();
     if (s.windowedSize.width > 0 && s.windowedSize.height > 0)
         return s.windowedSize;
+    if (!sdl::startVideo())
+        return {};
+    // The show's screen is the primary output.
+    const Outputs& outputs = outputsOf(s);
+    if (outputs.placed)
+        return outputs.rects[outputs.primary].size();
     SDL_DisplayMode mode{};
-    if (!sdl::startVideo() || SDL_GetDesktopDisplayMode(0, &mode) != 0)
+    if (SDL_GetDesktopDisplayMode(static_cast<int>(outputs.primary), &mode) != 0)
         return {};
     return {mode.w, mode.h};
 }
 
-// The saver's full-screen window covers one display, the one the show plays on, so the virtual
-// screen is that display and the show area is the whole window: nothing is left to cover.
+// The saver's full-screen window covers the primary output, the one the show plays on, and black
+// windows of the backend's own cover the others; so the virtual screen is that output and the
+// show area is the whole window: nothing is left to cover.
 platform::Rect platform::virtualScreen() {
     return Rect({0, 0}, screenSize());
 }
@@ -446,6 +566,7 @@ void platform::destroyWindow(WindowHandle window) {
     for (auto t = s.timers.begin(); t != s.timers.end();)
         t = t->first.first == window ? s.timers.erase(t) : std::next(t);
     SDL_DestroyWindow(saver.window); // a foreign window itself stays, as SDL did not make it
+    destroyBlackWindows(window);
 }
 
 std::intptr_t platform::defaultWindowProcedure(WindowHandle window, std::uint32_t message,

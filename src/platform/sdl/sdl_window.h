@@ -4,19 +4,21 @@
 //
 // Implements platform/window.h and platform/mouse_peek.h.
 //
-// - A full-screen saver window covers the desktop at the display's native pixels (high-DPI aware)
-//   and stays on top; with a windowed size set (--window WxH) it is an ordinary window of that
+// - A full-screen saver window covers the primary output at its native pixels (high-DPI aware)
+//   and stays on top, and a black window of the backend's own covers each other output, passing
+//   its keys, clicks and movements on to the saver window; with a windowed size set (--window WxH) it is an ordinary window of that
 //   size instead, and screenSize() answers that size, so the show fills it.
 // - A preview child draws into a window that another program made (an X window id: the
 //   XScreenSaver hack's window, or one a test made), which SDL takes over without owning it.
 //   When that window takes a new size, the run ends as if the window had been destroyed and
-//   takeRestartAtNewSize() says so: the program starts the show again, at the new size.
+//   takeRestartAtNewSize() says so: the program starts the show again, at the new size. When the
+//   other program destroys it, the run ends at once, as a closed saver window ends it.
 // - Events: a key (repeats too) is WM_KEYDOWN; the left, right and middle buttons are their
 //   WM_*BUTTONDOWN, the others WM_XBUTTONDOWN, which closes nothing; each motion is WM_SETCURSOR
 //   (sent) and then WM_MOUSEMOVE; losing the focus after having had it is WM_ACTIVATE with
-//   WA_INACTIVE; the window manager's close button is WM_SYSCOMMAND with SC_CLOSE. SIGTERM or
-//   SIGINT (SDL's quit event) destroys every saver window, which ends the show and its loop as a
-//   close would, temporary files and all.
+//   WA_INACTIVE; the window manager's close button is WM_SYSCOMMAND with SC_CLOSE. SIGTERM,
+//   SIGINT or SIGHUP (SDL's quit event, sdl_signals.h) destroys every saver window, which ends
+//   the show and its loop as a close would, temporary files and all.
 // - WM_TIMER is made when the queue is empty and a timer is due, at most one per timer, as the
 //   system makes it; getMessage sleeps in SDL until an event, a posted message or the next timer.
 // - Messages posted from other threads (the sequencer's end notice) wake the waiting loop.

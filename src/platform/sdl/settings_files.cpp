@@ -14,6 +14,8 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include <fcntl.h>
@@ -185,6 +187,8 @@ std::string formattedLine(const Value& value) {
 // What a file's text says; nullopt with `problem` set when it cannot be parsed.
 std::optional<std::vector<Value>> parsedFile(std::string_view text, std::string& problem) {
     std::vector<Value> values;
+    // Where each folded name stands in `values`: a file of many lines is read in linear time.
+    std::unordered_map<std::string, std::size_t> places;
     std::size_t lineNumber = 0;
     while (!text.empty()) {
         ++lineNumber;
@@ -198,13 +202,11 @@ std::optional<std::vector<Value>> parsedFile(std::string_view text, std::string&
             problem = "line " + std::to_string(lineNumber) + " is not a value";
             return std::nullopt;
         }
-        const std::string name = folded(value->name);
-        const auto same = std::find_if(values.begin(), values.end(),
-                                       [&](const Value& v) { return folded(v.name) == name; });
-        if (same != values.end())
-            *same = std::move(*value);
-        else
+        const auto [place, added] = places.try_emplace(folded(value->name), values.size());
+        if (added)
             values.push_back(std::move(*value));
+        else
+            values[place->second] = std::move(*value);
     }
     return values;
 }
@@ -241,7 +243,7 @@ RegistryStatus statusOfErrno(int error) {
 
 // The values in the file; a missing or damaged file holds none. A damaged one is reported once
 // per run and path.
-std::vector<Value> readValues(const std::filesystem::path& file) {
+std::vector<Value> readFile(const std::filesystem::path& file) {
     std::error_code error;
     const std::uintmax_t size = std::filesystem::file_size(file, error);
     std::string problem;
@@ -270,6 +272,41 @@ std::vector<Value> readValues(const std::filesystem::path& file) {
         std::fprintf(stderr, "showsaver: %s: damaged settings file (%s); its values are ignored\n",
                      file.c_str(), problem.c_str());
     return {};
+}
+
+// What a file held when it was last read, and which file that was: a show reads its eighteen
+// values one by one, and each read asks only whether the file is still the one it read.
+struct ReadFile {
+    bool present = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    timespec modified{};
+    std::vector<Value> values;
+
+    bool same(const struct stat& info) const {
+        return present && info.st_dev == device && info.st_ino == inode && info.st_size == size &&
+               info.st_mtim.tv_sec == modified.tv_sec && info.st_mtim.tv_nsec == modified.tv_nsec;
+    }
+};
+
+std::map<std::string, ReadFile>& readFiles() {
+    static std::map<std::string, ReadFile> files;
+    return files;
+}
+
+const std::vector<Value>& readValues(const std::filesystem::path& file) {
+    ReadFile& known = readFiles()[file.string()];
+    struct stat info {};
+    if (::stat(file.c_str(), &info) != 0) {
+        known = ReadFile{};
+        return known.values;
+    }
+    if (!known.same(info)) {
+        known =
+            ReadFile{true, info.st_dev, info.st_ino, info.st_size, info.st_mtim, readFile(file)};
+    }
+    return known.values;
 }
 
 bool writeAll(int fd, const std::string& text) {
@@ -325,15 +362,27 @@ const std::filesystem::path* fileOf(RegistryHandle handle) {
     return open == registry().openKeys.end() ? nullptr : &open->second;
 }
 
+// The folder as the user has it; only one made here is made for the user alone. An existing
+// folder keeps its permissions, whatever they are: they are the user's choice.
 bool makeFolders(const std::filesystem::path& folder) {
     std::error_code error;
-    std::filesystem::create_directories(folder, error);
+    std::filesystem::create_directories(folder.parent_path(), error);
     if (error)
         return false;
-    // Settings are the user's own business.
-    std::filesystem::permissions(folder, std::filesystem::perms::owner_all,
-                                 std::filesystem::perm_options::replace, error);
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
+        return false;
     return std::filesystem::is_directory(folder, error);
+}
+
+std::string& writeProblem() {
+    static std::string problem;
+    return problem;
+}
+
+void noteWriteProblem(const std::filesystem::path& folder) {
+    if (writeProblem().empty())
+        writeProblem() =
+            "The settings could not be saved: " + folder.string() + " cannot be written to.";
 }
 
 RegistryStatus openKey(std::string_view path, platform::RegistryKey& key, bool create) {
@@ -349,12 +398,17 @@ RegistryStatus openKey(std::string_view path, platform::RegistryKey& key, bool c
         const int error = errno;
         if (error != ENOENT || !create)
             return statusOfErrno(error);
-        if (!makeFolders(file.parent_path()))
+        if (!makeFolders(file.parent_path())) {
+            noteWriteProblem(file.parent_path());
             return RegistryStatus::AccessDenied;
+        }
         // An empty file is a key without values; O_EXCL keeps a file another run made meanwhile.
         const FileDescriptor made(::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600));
-        if (made.get() < 0 && errno != EEXIST)
-            return statusOfErrno(errno);
+        if (made.get() < 0 && errno != EEXIST) {
+            const int error = errno;
+            noteWriteProblem(file.parent_path());
+            return statusOfErrno(error);
+        }
     } else if (!S_ISREG(info.st_mode)) {
         return RegistryStatus::Failed;
     }
@@ -430,8 +484,8 @@ platform::RegistryStatus platform::queryValue(const RegistryKey& key, std::strin
     const auto byName = [&](const Value& value) { return folded(value.name) == wanted; };
     const std::vector<Value>& overrides = registry().overrides;
     const auto overridden = std::find_if(overrides.begin(), overrides.end(), byName);
-    const std::vector<Value> values =
-        overridden != overrides.end() ? std::vector<Value>{*overridden} : readValues(*file);
+    const std::vector<Value>& values =
+        overridden != overrides.end() ? overrides : readValues(*file);
     const auto v = std::find_if(values.begin(), values.end(),
                                 [&](const Value& value) { return folded(value.name) == wanted; });
     if (v == values.end())
@@ -446,7 +500,7 @@ platform::RegistryStatus platform::setValue(const RegistryKey& key, std::string_
     if (file == nullptr)
         return RegistryStatus::Failed;
     const FolderLock lock(file->parent_path());
-    std::vector<Value> values = readValues(*file);
+    std::vector<Value> values = readFile(*file);
     const std::string wanted = folded(name);
     Value value{std::string(name), type, {data.begin(), data.end()}};
     const auto same = std::find_if(values.begin(), values.end(),
@@ -455,7 +509,10 @@ platform::RegistryStatus platform::setValue(const RegistryKey& key, std::string_
         same->data = std::move(value.data), same->type = type;
     else
         values.push_back(std::move(value));
-    return replaceFile(*file, values);
+    const RegistryStatus status = replaceFile(*file, values);
+    if (status != RegistryStatus::Success)
+        noteWriteProblem(file->parent_path());
+    return status;
 }
 
 void platform::closeKey(RegistryHandle handle) {
@@ -472,6 +529,14 @@ void sdl::overrideSetting(std::string_view valueName, std::int32_t value) {
 
 void sdl::clearSettingOverrides() {
     registry().overrides.clear();
+}
+
+void sdl::forgetReadSettingsFiles() {
+    readFiles().clear();
+}
+
+std::string sdl::takeSettingsWriteProblem() {
+    return std::exchange(writeProblem(), std::string());
 }
 
 } // namespace showsaver

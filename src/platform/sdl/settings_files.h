@@ -15,7 +15,12 @@
 // whole file to a temporary file in the same folder that is then renamed over it, so a crash leaves
 // the old file or the new one, never half of one; the folder is locked meanwhile so that a setup
 // dialog and a running show writing at once cannot lose each other's values. A file that cannot be
-// parsed counts as holding no values; the first look at it prints one line on stderr.
+// parsed counts as holding no values; the first look at it prints one line on stderr. A file is
+// read and parsed once (in time linear in its size) and then only looked at (its inode, size and
+// time) until it changes, so a show's eighteen reads cost one read of the file.
+//
+// The settings folder is made for the user alone (0700) when it is missing; one that exists keeps
+// the permissions its owner gave it. A failure to write there is kept for the setup dialog to say.
 //
 // The format, one value per line, '#' starting a comment line:
 //     delay = dword:10                 a REG_DWORD of 4 bytes, as a signed decimal number
@@ -27,6 +32,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <string>
 #include <string_view>
 
 namespace showsaver::sdl {
@@ -43,5 +49,14 @@ namespace showsaver::sdl {
 // the file.
 void overrideSetting(std::string_view valueName, std::int32_t value);
 void clearSettingOverrides();
+
+// A file is read once and then only looked at until it changes; this forgets what was read, as
+// a new program would start, for measurements.
+void forgetReadSettingsFiles();
+
+// One line for the user when a settings file or its folder could not be written since the last
+// time this was asked (a read-only folder), or empty; asking clears it. Such a failure is silent
+// to the settings store, which keeps the values for the run; the setup dialog says it.
+[[nodiscard]] std::string takeSettingsWriteProblem();
 
 } // namespace showsaver::sdl

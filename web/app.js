@@ -1,0 +1,627 @@
+// The show builder page: the author's files, the show's texts and settings, the preview the core
+// draws in the worker, and saving and opening shows. What the worker answers is the player's
+// own word: it packs and plays with the core.
+
+const $ = (id) => document.getElementById(id);
+
+// --- the worker -----------------------------------------------------------------------------
+
+const worker = new Worker('worker.js');
+let nextMessage = 1;
+const waiting = new Map();
+worker.onmessage = (e) => {
+  const done = waiting.get(e.data.id);
+  waiting.delete(e.data.id);
+  if (done) done(e.data);
+};
+function ask(message, transfer = []) {
+  const msgId = nextMessage++;
+  return new Promise((resolve) => {
+    waiting.set(msgId, resolve);
+    worker.postMessage({ ...message, msgId }, transfer);
+  });
+}
+
+// --- the show being made ----------------------------------------------------------------------
+
+// Settings in the record order of the show's preset block.
+const SETTINGS = ['delay', 'position', 'mode', 'size', 'order', 'background', 'mute', 'slide',
+  'fingers', 'tfingers', 'weave', 'zoom', 'wiper', 'speckle', 'blocks', 'grid', 'shutter',
+  'randomize'];
+const FLAGS = ['preset', 'noSound', 'singleSound', 'waitForSound', 'noEnlarge'];
+const TEXTS = ['name', 'title', 'about1', 'about2', 'about3'];
+
+const show = {
+  pictures: [], // {id, name, png, url, sound: id of a sound or null}
+  sounds: new Map(), // id -> {id, name, midi}
+  player: null, // {id, name} of the player the show is written onto
+};
+let nextFile = 1;
+const newId = () => `f${nextFile++}`;
+
+const problems = [];
+function tell(line) {
+  problems.push(line);
+  const box = $('message');
+  box.textContent = problems.join('\n');
+  box.hidden = false;
+}
+function clearMessages() {
+  problems.length = 0;
+  $('message').hidden = true;
+  $('message').textContent = '';
+}
+
+// The show's texts are single bytes (Latin-1), at most 99 of them.
+function latin1(field) {
+  const text = $(field).value;
+  const bytes = [];
+  for (const ch of text) {
+    const code = ch.codePointAt(0);
+    if (code > 255) return null;
+    bytes.push(code);
+  }
+  return bytes.slice(0, 99);
+}
+
+function description() {
+  const form = $('settings').elements;
+  const texts = {};
+  for (const t of TEXTS) texts[t] = latin1(t) || [];
+  const flags = {};
+  for (const f of FLAGS) flags[f] = form[f].checked;
+  const settings = SETTINGS.map((s) => {
+    const el = form[s];
+    if (el.type === 'checkbox') return el.checked ? 1 : 0;
+    return Math.max(0, Math.trunc(Number(el.value) || 0));
+  });
+  return {
+    player: show.player ? show.player.id : null,
+    texts,
+    flags,
+    settings,
+    pictures: show.pictures.map((p) => ({
+      id: p.id,
+      png: p.png,
+      sound: p.sound ? { id: p.sound, midi: show.sounds.get(p.sound).midi } : null,
+    })),
+  };
+}
+
+function setForm(opened) {
+  const form = $('settings').elements;
+  const toText = (bytes) => String.fromCharCode(...bytes);
+  for (const t of TEXTS) $(t).value = toText(opened.texts[t]);
+  for (const f of FLAGS) form[f].checked = opened.flags[f];
+  SETTINGS.forEach((s, i) => {
+    const el = form[s];
+    if (el.type === 'checkbox') el.checked = opened.settings[i] !== 0;
+    else el.value = String(opened.settings[i]);
+  });
+}
+
+// --- adding files -------------------------------------------------------------------------------
+
+const baseName = (name) => name.replace(/^.*\//, '').replace(/\.[^.]*$/, '').toLowerCase();
+
+// Pictures in other formats (WebP, AVIF, GIF, BMP, and HEIC where the browser reads it) are
+// converted with the browser's own decoders, which apply the orientation tag and colour-manage
+// into sRGB: drawn upright onto black (the player ignores transparency), no larger than the
+// chosen screen, and stored as a JPEG of quality 90. Null when the browser cannot read the file.
+async function convertPicture(bytes) {
+  let bitmap;
+  try {
+    bitmap = await createImageBitmap(new Blob([bytes]), { imageOrientation: 'from-image' });
+  } catch {
+    return null;
+  }
+  const { width: maxWidth, height: maxHeight } = screenSize();
+  const scale = Math.min(1, maxWidth / bitmap.width, maxHeight / bitmap.height);
+  const width = Math.max(1, Math.round(bitmap.width * scale));
+  const height = Math.max(1, Math.round(bitmap.height * scale));
+  const canvas = new OffscreenCanvas(width, height);
+  const g = canvas.getContext('2d', { alpha: false });
+  g.fillStyle = '#000';
+  g.fillRect(0, 0, width, height);
+  g.imageSmoothingQuality = 'high';
+  g.drawImage(bitmap, 0, 0, width, height);
+  bitmap.close();
+  const blob = await canvas.convertToBlob({ type: 'image/jpeg', quality: 0.9 });
+  return blob.arrayBuffer();
+}
+
+// Sounds in other formats (MP3, AAC, FLAC, Ogg Vorbis, Opus: whatever the browser's audio decoder
+// reads) become 16-bit PCM WAV with at most two channels, at the decoder's rate of 44100 Hz.
+const SOUND_RATE = 44100;
+async function convertSound(bytes) {
+  let decoded;
+  try {
+    decoded = await new OfflineAudioContext(1, 1, SOUND_RATE).decodeAudioData(bytes.slice(0));
+  } catch {
+    return null;
+  }
+  const channels = Math.min(2, decoded.numberOfChannels);
+  const frames = decoded.length;
+  const out = new DataView(new ArrayBuffer(44 + frames * channels * 2));
+  const text = (at, t) => [...t].forEach((c, i) => out.setUint8(at + i, c.charCodeAt(0)));
+  text(0, 'RIFF');
+  out.setUint32(4, 36 + frames * channels * 2, true);
+  text(8, 'WAVEfmt ');
+  out.setUint32(16, 16, true);
+  out.setUint16(20, 1, true);
+  out.setUint16(22, channels, true);
+  out.setUint32(24, SOUND_RATE, true);
+  out.setUint32(28, SOUND_RATE * channels * 2, true);
+  out.setUint16(32, channels * 2, true);
+  out.setUint16(34, 16, true);
+  text(36, 'data');
+  out.setUint32(40, frames * channels * 2, true);
+  const data = [...Array(channels).keys()].map((c) => decoded.getChannelData(c));
+  for (let i = 0; i < frames; i++)
+    for (let c = 0; c < channels; c++) {
+      const v = Math.max(-1, Math.min(1, data[c][i]));
+      out.setInt16(44 + (i * channels + c) * 2, Math.round(v < 0 ? v * 32768 : v * 32767), true);
+    }
+  return out.buffer;
+}
+
+async function addFile(name, original) {
+  const id = newId();
+  let bytes = original;
+  let answer = await ask({ type: 'put', id, bytes, check: true }, []);
+  let converted = false;
+  if (!answer.error && answer.kind === 'unknown') {
+    const jpeg = await convertPicture(original);
+    const made = jpeg || (await convertSound(original));
+    if (made) {
+      bytes = made;
+      converted = true;
+      answer = await ask({ type: 'put', id, bytes, check: true }, []);
+    }
+  }
+  if (answer.error) {
+    tell(`${name}: ${answer.error.problem}`);
+    return null;
+  }
+  if (answer.kind === 'png' || answer.kind === 'jpeg') {
+    if (!answer.size) {
+      await ask({ type: 'drop', id });
+      tell(`${name}: the player cannot decode this picture`);
+      return null;
+    }
+    const url = URL.createObjectURL(new Blob([bytes], { type: `image/${answer.kind}` }));
+    const picture = { id, name, png: answer.kind === 'png', url, sound: null, converted };
+    show.pictures.push(picture);
+    return picture;
+  }
+  if (answer.kind === 'wav' || answer.kind === 'midi') {
+    const sound = { id, name, midi: answer.kind === 'midi', converted };
+    show.sounds.set(id, sound);
+    return sound;
+  }
+  await ask({ type: 'drop', id });
+  tell(`${name}: not a picture or sound a show can hold (no decoder here reads it)`);
+  return null;
+}
+
+// Files in the order given; a sound goes with the picture of the same base name, as showpack
+// pairs a folder's files.
+async function addFiles(files) {
+  clearMessages();
+  const added = [];
+  for (const f of files) {
+    const item = await addFile(f.name, await f.arrayBuffer());
+    if (item) added.push(item);
+  }
+  for (const s of added.filter((a) => show.sounds.has(a.id))) {
+    const match = show.pictures.find((p) => !p.sound && baseName(p.name) === baseName(s.name));
+    if (match) match.sound = s.id;
+  }
+  changed();
+}
+
+// Dropped folders are walked; their files come in name order.
+async function entriesOf(entry) {
+  if (entry.isFile) return [await new Promise((ok, fail) => entry.file(ok, fail))];
+  if (!entry.isDirectory) return [];
+  const reader = entry.createReader();
+  const children = [];
+  for (;;) {
+    const batch = await new Promise((ok, fail) => reader.readEntries(ok, fail));
+    if (batch.length === 0) break;
+    children.push(...batch);
+  }
+  children.sort((a, b) => a.name.localeCompare(b.name));
+  const files = [];
+  for (const c of children) if (!c.name.startsWith('.')) files.push(...(await entriesOf(c)));
+  return files;
+}
+
+// --- the strip ------------------------------------------------------------------------------------
+
+let dragged = null;
+function renderStrip() {
+  const strip = $('strip');
+  strip.replaceChildren();
+  show.pictures.forEach((p, index) => {
+    const li = document.createElement('li');
+    li.draggable = true;
+    li.dataset.id = p.id;
+    const img = document.createElement('img');
+    img.src = p.url;
+    img.alt = p.name;
+    const name = document.createElement('div');
+    name.className = 'name';
+    name.textContent = `${index + 1}. ${p.name}`;
+    name.title = p.converted ? `${p.name} (converted to JPEG)` : p.name;
+    if (p.converted) li.dataset.converted = 'true';
+    const remove = document.createElement('button');
+    remove.type = 'button';
+    remove.className = 'remove';
+    remove.textContent = '×';
+    remove.title = `Remove ${p.name}`;
+    remove.onclick = () => {
+      show.pictures = show.pictures.filter((q) => q !== p);
+      URL.revokeObjectURL(p.url);
+      changed();
+    };
+    const sound = document.createElement('select');
+    sound.className = 'sound';
+    sound.setAttribute('aria-label', `Sound of ${p.name}`);
+    sound.add(new Option('no sound', ''));
+    for (const s of show.sounds.values()) sound.add(new Option(s.name, s.id, false, s.id === p.sound));
+    sound.onchange = () => {
+      p.sound = sound.value || null;
+      changed();
+    };
+    li.append(img, name, remove, sound);
+    li.ondragstart = (e) => {
+      dragged = p;
+      e.dataTransfer.effectAllowed = 'move';
+      e.dataTransfer.setData('text/plain', p.id);
+    };
+    li.ondragover = (e) => {
+      if (dragged) {
+        e.preventDefault();
+        li.classList.add('over');
+      }
+    };
+    li.ondragleave = () => li.classList.remove('over');
+    li.ondrop = (e) => {
+      e.preventDefault();
+      e.stopPropagation();
+      li.classList.remove('over');
+      if (!dragged || dragged === p) return;
+      // The dragged picture takes the place of the one it is dropped on, from either side.
+      const from = show.pictures.indexOf(dragged);
+      const to = show.pictures.indexOf(p);
+      show.pictures.splice(from, 1);
+      show.pictures.splice(to, 0, dragged);
+      dragged = null;
+      changed();
+    };
+    strip.append(li);
+  });
+  const sounds = $('sounds');
+  sounds.replaceChildren();
+  for (const s of show.sounds.values()) {
+    const li = document.createElement('li');
+    li.textContent = `${s.name} (${s.midi ? 'MIDI' : 'WAV'}${s.converted ? ', converted' : ''})`;
+    if (s.converted) li.dataset.converted = 'true';
+    sounds.append(li);
+  }
+}
+
+// --- the preview --------------------------------------------------------------------------------
+
+const canvas = $('preview');
+const context = canvas.getContext('2d');
+const preview = {
+  generation: 0, // bumped at every start, so that frames of an older run are dropped
+  started: null, // the promise of the run's start
+  shownTime: -1, // the virtual time of the frame on the canvas
+  asking: false,
+  playing: false,
+  playFrom: 0, // virtual time when play began
+  playStart: 0, // performance.now() then
+};
+
+function screenSize() {
+  const [w, h] = $('screen').value.split('x').map(Number);
+  return { width: w, height: h, depth: Number($('depth').value) };
+}
+
+function restart() {
+  preview.generation++;
+  stopSound();
+  preview.shownTime = -1;
+  const { width, height, depth } = screenSize();
+  canvas.width = width;
+  canvas.height = height;
+  canvas.dataset.time = '';
+  if (show.pictures.length === 0) {
+    context.clearRect(0, 0, width, height);
+    preview.started = null;
+    ask({ type: 'stop' });
+    return null;
+  }
+  preview.started = ask({ type: 'preview', description: description(), width, height, depth }).then((a) => {
+    if (a.error) tell(a.error.problem);
+    return !a.error;
+  });
+  return preview.started;
+}
+
+// Shows the frame at virtual time t (going back starts the run again).
+async function showFrame(t) {
+  if (!preview.started) return;
+  if (t < preview.shownTime) restart();
+  const generation = preview.generation;
+  if (!(await preview.started)) return;
+  preview.asking = true;
+  const f = await ask({ type: 'frame', time: t });
+  preview.asking = false;
+  if (generation !== preview.generation || f.error) return;
+  const { width, height } = screenSize();
+  context.putImageData(new ImageData(new Uint8ClampedArray(f.pixels), width, height), 0, 0);
+  preview.shownTime = f.time;
+  followEvents(f.events, generation);
+  canvas.dataset.time = String(f.time);
+  canvas.dataset.ended = String(f.ended);
+  $('time').value = String(f.time);
+  $('time-text').textContent = `${(f.time / 1000).toFixed(3)} s`;
+}
+
+// Sounds: while the preview plays, each WAV sound the show starts plays through Web Audio from
+// the moment of virtual time the show started it, and stops where the show stops it. (MIDI tunes
+// need a synthesizer the page does not have yet; they stay silent.)
+const audio = { context: null, source: null, generation: -1 };
+function stopSound() {
+  if (audio.source) audio.source.stop();
+  audio.source = null;
+  delete document.body.dataset.soundAt;
+}
+async function playSound(e, generation) {
+  stopSound();
+  if (e.midi || !audio.context) return;
+  const answer = await ask({ type: 'sound', offset: e.offset, length: e.length });
+  if (answer.error || generation !== preview.generation || !preview.playing) return;
+  let buffer;
+  try {
+    buffer = await audio.context.decodeAudioData(answer.bytes);
+  } catch {
+    return; // a sound the player would not play either
+  }
+  if (generation !== preview.generation || !preview.playing) return;
+  const source = audio.context.createBufferSource();
+  source.buffer = buffer;
+  source.connect(audio.context.destination);
+  const late = Math.max(0, preview.shownTime - e.t) / 1000;
+  source.start(0, Math.min(late, buffer.duration));
+  audio.source = source;
+  document.body.dataset.soundAt = String(e.t);
+}
+function followEvents(text, generation) {
+  for (const line of text.split('\n')) {
+    if (!line) continue;
+    const e = JSON.parse(line);
+    if (!preview.playing) continue;
+    if (e.event === 'sound') playSound(e, generation);
+    else if (e.event === 'soundStop') stopSound();
+  }
+}
+
+function tick() {
+  if (!preview.playing) return;
+  const t = Math.round(preview.playFrom + performance.now() - preview.playStart);
+  if (!preview.asking && t > preview.shownTime) showFrame(t);
+  requestAnimationFrame(tick);
+}
+
+$('play').onclick = () => {
+  preview.playing = !preview.playing;
+  $('play').textContent = preview.playing ? 'Pause' : 'Play';
+  if (!preview.playing) stopSound();
+  if (preview.playing) {
+    if (!audio.context) audio.context = new AudioContext();
+    preview.playFrom = Math.max(0, preview.shownTime);
+    preview.playStart = performance.now();
+    requestAnimationFrame(tick);
+  }
+};
+$('time').oninput = () => {
+  preview.playing = false;
+  stopSound();
+  $('play').textContent = 'Play';
+  showFrame(Number($('time').value));
+};
+$('screen').onchange = $('depth').onchange = () => changed();
+
+// Input over the preview, when the author allows it: as the saver sees it.
+const INPUT = { key: 0, click: 1, move: 2, deactivate: 3 };
+function sendInput(kind, e) {
+  if (!$('input-on').checked || !preview.started) return;
+  let dx = 0;
+  let dy = 0;
+  if (e && kind === INPUT.move) {
+    const r = canvas.getBoundingClientRect();
+    dx = Math.round(((e.clientX - r.left) * canvas.width) / r.width - canvas.width / 2);
+    dy = Math.round(((e.clientY - r.top) * canvas.height) / r.height - canvas.height / 2);
+  }
+  ask({ type: 'input', kind, dx, dy });
+}
+canvas.tabIndex = 0;
+canvas.onmousemove = (e) => sendInput(INPUT.move, e);
+canvas.onmousedown = () => sendInput(INPUT.click);
+canvas.onkeydown = () => sendInput(INPUT.key);
+
+// --- everything that follows a change -----------------------------------------------------------
+
+function changed() {
+  renderStrip();
+  restart();
+  showFrame(0);
+  $('save').disabled = !show.player || show.pictures.length === 0;
+  document.body.dataset.pictures = String(show.pictures.length);
+}
+for (const t of TEXTS) $(t).addEventListener('change', () => {
+  if (latin1(t) === null) tell(`${t}: the show's texts hold only Latin-1 characters`);
+  changed();
+});
+$('settings').addEventListener('change', () => changed());
+
+// --- the player, saving and opening -----------------------------------------------------------
+
+async function sha256(bytes) {
+  const digest = new Uint8Array(await crypto.subtle.digest('SHA-256', bytes));
+  return Array.from(digest, (b) => b.toString(16).padStart(2, '0')).join('');
+}
+
+// The release player served beside the page, taken only when its checksum is the release's.
+async function loadPlayer() {
+  const state = $('player-state');
+  try {
+    const [player, sums] = await Promise.all([fetch('showsaver.scr'), fetch('SHA256SUMS')]);
+    if (!player.ok || !sums.ok) throw new Error('the release player is not served beside the page');
+    const bytes = await player.arrayBuffer();
+    const line = (await sums.text()).split('\n').find((l) => /\s\*?showsaver\.scr$/.test(l.trim()));
+    if (!line) throw new Error('SHA256SUMS does not list showsaver.scr');
+    if (line.trim().split(/\s+/)[0] !== (await sha256(bytes)))
+      throw new Error("showsaver.scr does not match its checksum in SHA256SUMS");
+    const id = 'player';
+    await ask({ type: 'put', id, bytes, check: false });
+    show.player = { id, name: 'showsaver.scr' };
+    state.textContent = `Shows are written onto the release player (showsaver.scr, ${bytes.byteLength} bytes, checksum checked).`;
+  } catch (e) {
+    state.textContent = `Saving is not possible: ${e.message}.`;
+  }
+  document.body.dataset.player = show.player ? 'ready' : 'missing';
+  $('save').disabled = !show.player || show.pictures.length === 0;
+}
+
+function download(name, blob) {
+  const a = document.createElement('a');
+  a.href = URL.createObjectURL(blob);
+  a.download = name;
+  document.body.append(a);
+  a.click();
+  a.remove();
+  setTimeout(() => URL.revokeObjectURL(a.href), 60000);
+}
+
+function fileName() {
+  const name = $('name').value.trim() || 'show';
+  return name.replace(/[\\/:*?"<>|]/g, '_');
+}
+
+$('save').onclick = async () => {
+  clearMessages();
+  const answer = await ask({ type: 'pack', description: description() });
+  if (answer.error) {
+    const { id, problem } = answer.error;
+    const named = show.pictures.find((p) => p.id === id) || show.sounds.get(id);
+    tell(`${named ? named.name : `${fileName()}.scr`}: ${problem}`);
+    return;
+  }
+  download(`${fileName()}.scr`, new Blob([answer.bytes], { type: 'application/octet-stream' }));
+};
+
+$('save-manifest').onclick = () => {
+  const s = description();
+  const text = (bytes) => String.fromCharCode(...bytes);
+  const manifest = {
+    name: text(s.texts.name),
+    title: text(s.texts.title),
+    about: [text(s.texts.about1), text(s.texts.about2), text(s.texts.about3)],
+    flags: s.flags,
+    settings: Object.fromEntries(SETTINGS.map((n, i) => [n, s.settings[i]])),
+    player: show.player ? show.player.name : null,
+    pictures: show.pictures.map((p) => ({
+      file: p.name,
+      sound: p.sound ? { file: show.sounds.get(p.sound).name } : null,
+    })),
+  };
+  download(`${fileName()}.json`, new Blob([`${JSON.stringify(manifest, null, 2)}\n`], { type: 'application/json' }));
+};
+
+// An opened show replaces the one being made, its own player included, so that saving it again
+// unchanged gives the same file.
+async function openShow(file) {
+  clearMessages();
+  const bytes = await file.arrayBuffer();
+  const answer = await ask({ type: 'open', bytes });
+  if (answer.error) {
+    tell(`${file.name}: ${answer.error.problem}`);
+    return;
+  }
+  const opened = answer.show;
+  for (const p of show.pictures) URL.revokeObjectURL(p.url);
+  show.pictures = [];
+  show.sounds = new Map();
+  const playerId = newId();
+  await ask({ type: 'put', id: playerId, bytes: bytes.slice(0, opened.playerLength), check: false });
+  show.player = opened.playerLength > 0 ? { id: playerId, name: `${file.name} (its player)` } : null;
+  const soundAt = new Map(); // offset -> id: a sound stored once stays one sound
+  for (const [i, p] of opened.pictures.entries()) {
+    const id = newId();
+    const part = bytes.slice(p.offset, p.offset + p.length);
+    await ask({ type: 'put', id, bytes: part, check: false });
+    const kind = p.png ? 'png' : 'jpeg';
+    const url = URL.createObjectURL(new Blob([part], { type: `image/${kind}` }));
+    let sound = null;
+    if (p.sound) {
+      sound = soundAt.get(p.sound.offset);
+      if (!sound) {
+        sound = newId();
+        await ask({ type: 'put', id: sound, bytes: bytes.slice(p.sound.offset, p.sound.offset + p.sound.length), check: false });
+        show.sounds.set(sound, { id: sound, name: `sound-${soundAt.size + 1}.${p.sound.midi ? 'mid' : 'wav'}`, midi: p.sound.midi });
+        soundAt.set(p.sound.offset, sound);
+      }
+    }
+    show.pictures.push({ id, name: `picture-${i + 1}.${p.png ? 'png' : 'jpg'}`, png: p.png, url, sound });
+  }
+  setForm(opened);
+  $('player-state').textContent = show.player
+    ? `This show is written onto its own player (${opened.playerLength} bytes).`
+    : 'This show has no player: it is saved without one.';
+  changed();
+}
+
+// --- wiring ----------------------------------------------------------------------------------------
+
+const drop = $('drop');
+drop.ondragover = (e) => {
+  if (dragged) return;
+  e.preventDefault();
+  drop.classList.add('over');
+};
+drop.ondragleave = () => drop.classList.remove('over');
+drop.ondrop = async (e) => {
+  e.preventDefault();
+  drop.classList.remove('over');
+  const items = [...e.dataTransfer.items].map((i) => i.webkitGetAsEntry && i.webkitGetAsEntry());
+  const files = [];
+  if (items.length && items.every(Boolean)) for (const entry of items) files.push(...(await entriesOf(entry)));
+  else files.push(...e.dataTransfer.files);
+  const shows = files.filter((f) => /\.scr$/i.test(f.name));
+  if (shows.length === 1 && files.length === 1) await openShow(shows[0]);
+  else await addFiles(files);
+};
+$('choose').onchange = async (e) => {
+  await addFiles([...e.target.files]);
+  e.target.value = '';
+};
+$('choose-folder').onchange = async (e) => {
+  const files = [...e.target.files].filter((f) => !f.name.startsWith('.'));
+  files.sort((a, b) => a.webkitRelativePath.localeCompare(b.webkitRelativePath));
+  await addFiles(files);
+  e.target.value = '';
+};
+$('open').onchange = async (e) => {
+  if (e.target.files[0]) await openShow(e.target.files[0]);
+  e.target.value = '';
+};
+
+await ask({ type: 'ready' });
+await loadPlayer();
+document.body.dataset.ready = 'true';

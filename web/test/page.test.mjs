@@ -1,0 +1,344 @@
+// The show builder page in Debian's chromium (playwright-core drives it): files made here are
+// given to the page, its preview is compared pixel for pixel with showrender's shots of the same
+// show, and what it saves with showpack create's output, byte for byte.
+//
+//   SHOWSAVER_TOOLS=build/sanitize/tools SHOWSAVER_WEB_SITE=build/wasm/site \
+//   SHOWSAVER_WEB_ARTEFACTS=build/wasm/web-test node --test web/test/
+import { execFileSync } from 'node:child_process';
+import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join, resolve } from 'node:path';
+import { after, before, describe, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { chromium } from 'playwright-core';
+import { serve } from '../serve.mjs';
+import { readPng, rgbPixels, writeJpeg, writePng, writeWav } from './fixtures.mjs';
+
+const tools = resolve(process.env.SHOWSAVER_TOOLS || 'build/default/tools');
+const site = resolve(process.env.SHOWSAVER_WEB_SITE || 'build/wasm/site');
+const artefacts = resolve(process.env.SHOWSAVER_WEB_ARTEFACTS || 'build/wasm/web-test');
+const showpack = join(tools, 'showpack/showpack');
+const showrender = join(tools, 'showrender/showrender');
+const player = join(site, 'showsaver.scr');
+
+// Chromium from PATH, never a browser of playwright's own; its sandbox stays on unless root.
+function findChromium() {
+  for (const dir of (process.env.PATH || '').split(':'))
+    for (const name of ['chromium', 'chromium-browser']) {
+      const path = join(dir, name);
+      try {
+        execFileSync('test', ['-x', path]);
+        return path;
+      } catch {
+        // not here
+      }
+    }
+  throw new Error('chromium is not on PATH (scripts/install-web-deps.sh installs it)');
+}
+
+let work;
+let server;
+let context;
+let page;
+let shotNumber = 0;
+
+async function screenshot(step) {
+  await page.screenshot({ path: join(artefacts, `${String(++shotNumber).padStart(2, '0')}-${step}.png`), fullPage: true });
+}
+
+before(async () => {
+  work = mkdtempSync(join(tmpdir(), 'showsaver-web-'));
+  rmSync(artefacts, { recursive: true, force: true });
+  mkdirSync(artefacts, { recursive: true });
+  // Three pictures, one with a sound of the same base name (the page pairs them as showpack pairs
+  // a folder's files), longer than the delay so that waiting for it shows.
+  writePng(join(work, 'a.png'), 160, 120, rgbPixels(160, 120, 1));
+  writeJpeg(join(work, 'b.jpg'), 200, 150, rgbPixels(200, 150, 2));
+  writePng(join(work, 'c.png'), 90, 140, rgbPixels(90, 140, 3));
+  writeWav(join(work, 'b.wav'), 3500);
+  writeFileSync(join(work, 'notes.txt'), 'not a picture\n');
+  server = await serve(site);
+  const isRoot = process.getuid && process.getuid() === 0;
+  context = await chromium.launchPersistentContext(mkdtempSync(join(work, 'profile-')), {
+    executablePath: findChromium(),
+    headless: true,
+    chromiumSandbox: !isRoot,
+    args: ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run',
+      '--disable-background-networking', '--disable-component-update', '--disable-sync'],
+    acceptDownloads: true,
+  });
+  page = await context.newPage();
+  page.on('pageerror', (e) => console.error(`page error: ${e.message}`));
+  await page.goto(`http://localhost:${server.address().port}/`);
+  await page.waitForSelector('body[data-ready="true"][data-player="ready"]');
+  await page.setInputFiles('#choose', ['a.png', 'b.jpg', 'b.wav', 'c.png'].map((f) => join(work, f)));
+  await page.waitForSelector('body[data-pictures="3"]');
+  await page.fill('input[name="delay"]', '2');
+  await page.dispatchEvent('input[name="delay"]', 'change');
+  await page.selectOption('#screen', '640x480');
+  await screenshot('files-added');
+});
+
+after(async () => {
+  if (context) await context.close();
+  if (server) server.close();
+  rmSync(work, { recursive: true, force: true });
+});
+
+async function save(step) {
+  const [download] = await Promise.all([page.waitForEvent('download'), page.click('#save')]);
+  const path = join(work, `${step}.scr`);
+  await download.saveAs(path);
+  await screenshot(step);
+  return readFileSync(path);
+}
+
+function packWithShowpack(name, extra) {
+  const out = join(work, `${name}.scr`);
+  execFileSync(showpack, ['create', '-o', out, '--player', player, '--set', 'delay=2', ...extra,
+    join(work, 'a.png'), `${join(work, 'b.jpg')}:${join(work, 'b.wav')}`, join(work, 'c.png')]);
+  return out;
+}
+
+function events(show, dir) {
+  execFileSync(showrender, [show, '-o', dir, '--size', '640x480', '--seconds', '12']);
+  return readFileSync(join(dir, 'events.jsonl'), 'utf8').trim().split('\n').map((l) => JSON.parse(l));
+}
+
+// Times to look at: the middle of every transition of the run's first ten seconds, a moment
+// after each one ends, and the first frame.
+function timesOf(evs) {
+  const times = new Set([300]);
+  let start = null;
+  for (const e of evs) {
+    if (e.t > 10000) break;
+    if (e.event === 'frame') start = e.t;
+    if (e.event === 'transitionEnd' && start !== null) {
+      times.add(Math.floor((start + e.t) / 2));
+      times.add(e.t + 200);
+      start = null;
+    }
+  }
+  return [...times].sort((a, b) => a - b);
+}
+
+async function previewAt(t) {
+  await page.$eval('#time', (el, value) => {
+    el.value = String(value);
+    el.dispatchEvent(new Event('input'));
+  }, t);
+  await page.waitForSelector(`#preview[data-time="${t}"]`);
+  const b64 = await page.$eval('#preview', (c) => {
+    const d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+    let s = '';
+    for (let i = 0; i < d.length; i += 0x8000) s += String.fromCharCode(...d.subarray(i, i + 0x8000));
+    return btoa(s);
+  });
+  return Buffer.from(b64, 'base64');
+}
+
+function differences(rgba, shot) {
+  let count = 0;
+  let first = -1;
+  for (let i = 0, j = 0; j < shot.rgb.length; i += 4, j += 3)
+    if (rgba[i] !== shot.rgb[j] || rgba[i + 1] !== shot.rgb[j + 1] || rgba[i + 2] !== shot.rgb[j + 2]) {
+      if (first < 0) first = j / 3;
+      count++;
+    }
+  return { count, first: first < 0 ? null : { x: first % shot.width, y: Math.floor(first / shot.width) } };
+}
+
+describe('the saved show', () => {
+  test('equals showpack create of the same files and settings, byte for byte', async () => {
+    const saved = await save('saved');
+    const reference = readFileSync(packWithShowpack('reference', []));
+    assert.equal(saved.length, reference.length);
+    assert.ok(saved.equals(reference), 'the saved show differs from showpack\'s');
+  });
+
+  test('opened and saved again unchanged gives the same bytes', async () => {
+    const first = readFileSync(join(work, 'saved.scr'));
+    await page.setInputFiles('#open', join(work, 'saved.scr'));
+    await page.waitForSelector('#player-state:has-text("its own player")');
+    await page.waitForSelector('body[data-pictures="3"]');
+    await screenshot('opened');
+    const again = await save('saved-again');
+    assert.ok(again.equals(first), 'opening and saving changed the show');
+  });
+});
+
+describe('the preview equals showrender pixel for pixel', () => {
+  const cases = [
+    { depth: 32, wait: false },
+    { depth: 16, wait: false },
+    { depth: 8, wait: false },
+    { depth: 32, wait: true },
+  ];
+  for (const c of cases) {
+    test(`at ${c.depth} bits${c.wait ? ', waiting for the sound' : ''}`, async (t) => {
+      const name = `d${c.depth}${c.wait ? '-wait' : ''}`;
+      const show = packWithShowpack(name, c.wait ? ['--wait-for-sound'] : []);
+      const dir = join(work, `render-${name}`);
+      const times = timesOf(events(show, dir));
+      t.diagnostic(`times ${times.join(', ')}`);
+      execFileSync(showrender, [show, '-o', dir, '--size', '640x480', '--depth', String(c.depth),
+        '--seconds', '12', '--shot-at', times.join(',')]);
+      const waiting = await page.$eval('input[name="waitForSound"]', (el) => el.checked);
+      if (waiting !== c.wait) await page.click('input[name="waitForSound"]');
+      await page.selectOption('#depth', String(c.depth));
+      for (const ms of times) {
+        const rgba = await previewAt(ms);
+        const shot = readPng(readFileSync(join(dir, `shot-${ms}.png`)));
+        const d = differences(rgba, shot);
+        assert.equal(d.count, 0, `${d.count} pixels differ at ${ms} ms, the first at ${JSON.stringify(d.first)}`);
+      }
+      await screenshot(`preview-${name}`);
+    });
+  }
+});
+
+describe('the preview\'s sound', () => {
+  test('while it plays, a picture\'s sound starts at the moment of virtual time the show starts it', async () => {
+    const show = packWithShowpack('sound', []);
+    const started = events(show, join(work, 'render-sound')).find((e) => e.event === 'sound');
+    assert.ok(started, 'showrender saw no sound start');
+    if (await page.$eval('input[name="waitForSound"]', (el) => el.checked)) await page.click('input[name="waitForSound"]');
+    await page.selectOption('#depth', '32');
+    await page.waitForSelector('#preview[data-time="0"]');
+    await page.click('#play');
+    await page.waitForSelector('body[data-sound-at]');
+    const at = Number(await page.getAttribute('body', 'data-sound-at'));
+    await page.click('#play');
+    await screenshot('sound-playing');
+    assert.equal(at, started.t);
+  });
+});
+
+describe('bad files', () => {
+  test('a file that is no picture or sound gets one message naming it; the show stays', async () => {
+    await page.setInputFiles('#choose', join(work, 'notes.txt'));
+    await page.waitForSelector('#message:not([hidden])');
+    const text = await page.textContent('#message');
+    assert.match(text, /^notes\.txt: not a picture or sound/);
+    assert.equal(text.trim().split('\n').length, 1);
+    assert.equal(await page.getAttribute('body', 'data-pictures'), '3');
+    await screenshot('bad-file');
+  });
+});
+
+describe('the strip', () => {
+  test('dragging a thumbnail onto another puts it there, and the show is saved in that order', async () => {
+    const names = () => page.$$eval('#strip li .name', (els) => els.map((e) => e.title));
+    const before = await names();
+    await page.dragAndDrop('#strip li:nth-child(3)', '#strip li:nth-child(1)');
+    await page.waitForFunction((first) => document.querySelector('#strip li .name').title !== first, before[0]);
+    assert.deepEqual(await names(), [before[2], before[0], before[1]]);
+    await screenshot('reordered');
+    const saved = await save('reordered');
+    const out = join(work, 'reordered.scr');
+    execFileSync(showpack, ['create', '-o', out, '--player', player, '--set', 'delay=2', join(work, 'c.png'),
+      join(work, 'a.png'), `${join(work, 'b.jpg')}:${join(work, 'b.wav')}`]);
+    assert.ok(saved.equals(readFileSync(out)), 'the reordered show differs from showpack\'s in that order');
+    await page.dragAndDrop('#strip li:nth-child(1)', '#strip li:nth-child(3)');
+    await page.waitForFunction((first) => document.querySelector('#strip li .name').title === first, before[0]);
+    assert.deepEqual(await names(), before);
+  });
+});
+
+describe('pictures in other formats', () => {
+  test('a WebP with transparency is converted: opaque on black, no larger than the screen', async () => {
+    // The browser's own encoder makes the WebP: 800 x 600, the left half transparent, the right red.
+    const webp = await page.evaluate(async () => {
+      const c = new OffscreenCanvas(800, 600);
+      const g = c.getContext('2d');
+      g.fillStyle = 'rgb(255, 0, 0)';
+      g.fillRect(400, 0, 400, 600);
+      const bytes = new Uint8Array(await (await c.convertToBlob({ type: 'image/webp', quality: 1 })).arrayBuffer());
+      let s = '';
+      for (const b of bytes) s += String.fromCharCode(b);
+      return btoa(s);
+    });
+    await page.setInputFiles('#choose', { name: 'half.webp', mimeType: 'image/webp', buffer: Buffer.from(webp, 'base64') });
+    await page.waitForSelector('body[data-pictures="4"]');
+    await page.waitForSelector('#strip li[data-converted="true"]');
+    await screenshot('converted');
+    const saved = join(work, 'converted.scr');
+    writeFileSync(saved, await save('converted'));
+    const png = join(work, 'converted-4.png');
+    execFileSync(showpack, ['decode', saved, '3', '-o', png]);
+    const decoded = readPng(readFileSync(png));
+    assert.deepEqual([decoded.width, decoded.height], [640, 480]);
+    const at = (x, y) => [...decoded.rgb.subarray((y * decoded.width + x) * 3, (y * decoded.width + x) * 3 + 3)];
+    assert.ok(at(100, 240).every((v) => v < 8), `the transparent half is ${at(100, 240)}, not black`);
+    const [r, g, b] = at(540, 240);
+    assert.ok(r > 240 && g < 16 && b < 16, `the red half is ${[r, g, b]}`);
+    await page.click('#strip li[data-converted="true"] .remove');
+    await page.waitForSelector('body[data-pictures="3"]');
+  });
+});
+
+describe('sounds in other formats', () => {
+  test('a FLAC becomes a 16-bit PCM WAV of the same length', async () => {
+    const flac = join(work, 'tone.flac');
+    execFileSync('ffmpeg', ['-loglevel', 'error', '-i', join(work, 'b.wav'), '-c:a', 'flac', flac]);
+    await page.setInputFiles('#choose', flac);
+    await page.waitForSelector('#sounds li[data-converted="true"]');
+    await page.selectOption('select[aria-label="Sound of picture-1.png"]', { label: 'tone.flac' });
+    const saved = join(work, 'flac.scr');
+    writeFileSync(saved, await save('flac'));
+    const out = join(work, 'flac-extract');
+    execFileSync(showpack, ['extract', saved, out]);
+    const manifest = JSON.parse(readFileSync(join(out, 'show.json'), 'utf8'));
+    const wav = readFileSync(join(out, manifest.pictures[0].sound.file));
+    assert.equal(wav.toString('latin1', 0, 4), 'RIFF');
+    assert.equal(wav.readUInt16LE(20), 1); // PCM
+    assert.equal(wav.readUInt16LE(34), 16);
+    const seconds = wav.readUInt32LE(40) / wav.readUInt32LE(28);
+    assert.ok(Math.abs(seconds - 3.5) < 0.05, `${seconds} s`);
+  });
+});
+
+describe('a show for the screen under Wine', () => {
+  // A show whose first frame involves no random choice and stays for a minute (Slide show,
+  // centred, on black, one picture, no sound), as the Wine screen test plays it; kept beside the
+  // screenshots as wine.scr for that test, which holds the X screen equal to showrender's shot.
+  test('its preview at 1024 x 768 equals showrender\'s shot, and it is kept for the Wine run', async () => {
+    await page.click('#strip li:nth-child(3) .remove');
+    await page.waitForSelector('body[data-pictures="2"]');
+    await page.click('#strip li:nth-child(2) .remove');
+    await page.waitForSelector('body[data-pictures="1"]');
+    for (const [name, value] of [['mode', '2'], ['position', '0'], ['background', '0'], ['size', '1']])
+      await page.selectOption(`select[name="${name}"]`, value);
+    await page.fill('input[name="delay"]', '60');
+    await page.dispatchEvent('input[name="delay"]', 'change');
+    if (!(await page.$eval('input[name="mute"]', (el) => el.checked))) await page.click('input[name="mute"]');
+    await page.selectOption('#depth', '32');
+    await page.selectOption('#screen', '1024x768');
+    const saved = join(artefacts, 'wine.scr');
+    writeFileSync(saved, await save('wine'));
+    const dir = join(work, 'render-wine');
+    execFileSync(showrender, [saved, '-o', dir, '--size', '1024x768', '--depth', '32', '--seconds', '3', '--shot-at', '2000']);
+    const d = differences(await previewAt(2000), readPng(readFileSync(join(dir, 'shot-2000.png'))));
+    assert.equal(d.count, 0, `${d.count} pixels differ, the first at ${JSON.stringify(d.first)}`);
+    await screenshot('wine-show');
+  });
+});
+
+describe('input over the preview', () => {
+  test('reaches the show only when allowed, and a key then closes the saver as it would', async () => {
+    // Input arrives when the show's clock next moves (at the latest its next one-second timer).
+    const frameAfter = async () => {
+      const t = Number(await page.getAttribute('#preview', 'data-time')) + 1500;
+      await previewAt(t);
+      return page.getAttribute('#preview', 'data-ended');
+    };
+    await page.focus('#preview');
+    await page.keyboard.press('a');
+    assert.equal(await frameAfter(), 'false', 'a key closed the saver with input switched off');
+    await page.check('#input-on');
+    await page.focus('#preview');
+    await page.keyboard.press('a');
+    assert.equal(await frameAfter(), 'true', 'the key did not reach the saver');
+    await screenshot('closed-by-key');
+  });
+});
