@@ -19,7 +19,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 . "$root/scripts/lib.sh"
 cd "$root"
 
-all_targets="show_fuzz picture_fuzz sound_fuzz show_run_fuzz command_line_fuzz showpack_read_fuzz showpack_extract_fuzz showpack_args_fuzz showrender_inputs_fuzz settings_file_fuzz midi_length_fuzz manifest_fuzz"
+all_targets="show_fuzz picture_fuzz sound_fuzz show_run_fuzz command_line_fuzz showpack_read_fuzz showpack_extract_fuzz showpack_args_fuzz showrender_inputs_fuzz settings_file_fuzz midi_length_fuzz manifest_fuzz web_show_fuzz"
 targets=${SHOWSAVER_FUZZ_TARGETS:-$all_targets}
 cores=$(jobs)
 parallel=${SHOWSAVER_FUZZ_JOBS:-$((cores < 4 ? cores : 4))}
@@ -34,7 +34,7 @@ nice_level=${SHOWSAVER_FUZZ_NICE:-0}
 # The formats each target reads, by the names of their dictionaries.
 formats_of() {
     case $1 in
-    show_fuzz | showpack_read_fuzz | showpack_extract_fuzz) echo show png jpeg riff midi ;;
+    show_fuzz | showpack_read_fuzz | showpack_extract_fuzz | web_show_fuzz) echo show png jpeg riff midi ;;
     picture_fuzz) echo png jpeg ;;
     sound_fuzz) echo riff midi ;;
     show_run_fuzz) echo settings show ;;

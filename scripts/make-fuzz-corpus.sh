@@ -86,6 +86,10 @@ cp "$work/packed.scr" "$shows/packed.scr"
 for f in "$shows"/*.scr; do
     seed show_fuzz "$f"
 done
+# The show builder page reads the tables only: the shows whose tables differ.
+for f in "$shows"/{plain,no-pictures,packed,count-over-cap,count-negative,count-more-than-stored,picture-in-the-tables,sound-at-file-end,sound-reaches-file-end,sound-length-0}.scr; do
+    seed web_show_fuzz "$f"
+done
 
 # showpack_read_fuzz: the first byte picks the command (0 list, 1 list --json, 2 decode, 3 decode
 # with a fit) and, from bit 2 on, the entry to decode.
