@@ -11,8 +11,9 @@
 #            counts real pixels, as on X11
 #   effect   a picture that a wipe brings in, presented strip by strip, ends equal to
 #            showrender's shot of it
-#   window   --window WxH: a client of W x H real pixels, found on weston's shot pixel for pixel
-#            equal to showrender's shot at that size, wherever weston placed it; a key ends it
+#   window   --window WxH, even and odd: a client of W x H real pixels (an odd one a pixel more
+#            at scale 2), showrender's shot at that size found in weston's shot pixel for pixel,
+#            wherever weston placed it; a key ends it
 #   outputs  on a weston of two outputs side by side, the show fills the first (the primary) and
 #            the other is black
 #   seatless on weston's headless backend, which has no input seat and on which SDL 2.26's
@@ -45,9 +46,11 @@ width=$((points_w * SCALE)) height=$((points_h * SCALE))
 # The seatless case needs no X display: its weston is a headless one.
 xdisplay=""
 x() { DISPLAY=$xdisplay "$@"; }
-backend=x11-backend.so outputs=1
-[ "$CASE" = seatless ] && backend=headless-backend.so
-[ "$CASE" = outputs ] && outputs=2
+# Only the X11 backend takes an output count; the headless one refuses the option and never
+# starts.
+backend=x11-backend.so count=--output-count=1
+[ "$CASE" = seatless ] && backend=headless-backend.so count=""
+[ "$CASE" = outputs ] && count=--output-count=2
 if [ $backend = x11-backend.so ]; then
     start_xvfb ${width}x${height}x24 "$WORK/xvfb.log"
     # The test's own input and nothing else goes through X.
@@ -61,7 +64,7 @@ scratch="$scratch $runtime"
 chmod 700 "$runtime"
 export XDG_RUNTIME_DIR="$runtime" WAYLAND_DISPLAY=showsaver-e2e
 DISPLAY=$xdisplay weston --backend=$backend --use-pixman --socket=$WAYLAND_DISPLAY --width=$points_w \
-    --height=$points_h --scale="$SCALE" --output-count=$outputs --no-config --idle-time=0 --debug \
+    --height=$points_h --scale="$SCALE" $count --no-config --idle-time=0 --debug \
     >"$WORK/weston.log" 2>&1 &
 weston=$!
 pids="$pids $weston"
@@ -138,7 +141,13 @@ screen)
     done
     ;;
 close)
-    # Places are the X screen's, which are the output's real pixels.
+    # Places are the X screen's, which are the output's real pixels. Weston's X11 backend moves
+    # its pointer by the difference between X's places, from wherever it took the first one, and
+    # stops it at the output's edges; a weston that saw the pointer first before it was its own
+    # keeps it points away from X's, held at an edge. Two opposite corners bring it home, as each
+    # one stops whatever offset points that way.
+    x "$screencheck" input move 0 0
+    x "$screencheck" input move $((width - 1)) $((height - 1))
     for input in key click far focus; do
         x "$screencheck" input move 100 100
         start_saver "$WORK/show.scr"
@@ -150,8 +159,11 @@ close)
             x "$screencheck" input move 140 140
             sleep 1
             kill -0 "$saver" 2>/dev/null || fail "a movement below the threshold closed the saver"
-            # 52 pixels (the pointer's places come in whole points, two pixels at scale 2).
-            x "$screencheck" input move 152 100
+            # Beyond the threshold from both places the pointer has been, as a compositor may
+            # tell the saver of the pointer only once it moves, and then the saver counts from
+            # the second: 92 and 52 pixels across. Counted in points (46 and 26) neither would
+            # close the saver at scale 2. The places come in whole points, two pixels here.
+            x "$screencheck" input move 192 140
             ;;
         focus)
             # Another program's window takes the keyboard: the saver is deactivated.
@@ -180,13 +192,17 @@ effect)
     wait_exit "$saver" 5 || fail "the saver did not end with 0 on SIGTERM"
     ;;
 window)
-    # The pointer in a corner, where weston draws it over no window of ours.
+    # The pointer in a corner, where weston draws it over no window of ours. An odd size on a
+    # scaled output takes whole points, one pixel more than asked for, never one less: the show
+    # is found whole in it.
     x "$screencheck" input move $((width - 1)) $((height - 1))
-    start_saver "$SHOWSAVER" "$WORK/show.scr" --window 400x300
-    expect_screen "$WORK/window.png" 400 300 >/dev/null
-    echo "the window at $(cat "$WORK/window.png.diff")"
-    x "$screencheck" input key
-    wait_exit "$saver" 5 || fail "the saver in a window did not end with 0 after a key"
+    for size in 400x300 401x301; do
+        start_saver "$SHOWSAVER" "$WORK/show.scr" --window $size
+        expect_screen "$WORK/window-$size.png" ${size%x*} ${size#*x} >/dev/null
+        echo "the window of $size at $(cat "$WORK/window-$size.png.diff")"
+        x "$screencheck" input key
+        wait_exit "$saver" 5 || fail "the saver in a $size window did not end with 0 after a key"
+    done
     ;;
 outputs)
     command -v vips >/dev/null 2>&1 || { echo "skipped: no vips"; exit 77; }

@@ -1,6 +1,7 @@
 // The vector forms of the row kernels against their plain loops, byte for byte, over every width
 // of a step and its remainder: each form the processor can run, called directly, and the kernels
-// in use. The rows are sized exactly, so a read or write past a row's end shows in the sanitizer
+// in use. The rows read are sized exactly, so a read past a row's end shows in the sanitizer
+// build; the rows written have guard bytes after their end, so a write past it shows in every
 // build.
 #include "picture/row_kernels.h"
 
@@ -25,6 +26,24 @@ std::vector<std::uint8_t> noiseRow(std::size_t n, std::uint32_t seed) {
     }
     return row;
 }
+
+// An output row of n bytes followed by guard bytes that no kernel may touch.
+class GuardedRow {
+  public:
+    explicit GuardedRow(std::size_t n) : n_(n), bytes_(n + GuardBytes, GuardValue) {}
+    std::uint8_t* data() { return bytes_.data(); }
+    std::vector<std::uint8_t> row() const { return {bytes_.begin(), bytes_.begin() + n_}; }
+    bool guardKept() const {
+        return std::all_of(bytes_.begin() + std::ptrdiff_t(n_), bytes_.end(),
+                           [](std::uint8_t b) { return b == GuardValue; });
+    }
+
+  private:
+    static constexpr std::size_t GuardBytes = 32;
+    static constexpr std::uint8_t GuardValue = 0xA5;
+    std::size_t n_;
+    std::vector<std::uint8_t> bytes_;
+};
 
 // Widths of 1 to 33 cover every remainder of the 4-pixel and 16-byte steps; the larger ones
 // cover many steps, a prime and a picture's width.
@@ -94,12 +113,14 @@ TEST(RowKernels, HalvingMatchesThePlainLoop) {
                     a.assign(n, 255);
                     b.assign(n, 254);
                 }
-                std::vector<std::uint8_t> scratch(6 * newWidth), vector(3 * newWidth),
-                    plainOut(3 * newWidth);
+                GuardedRow scratch(6 * newWidth), vector(3 * newWidth);
+                std::vector<std::uint8_t> plainOut(3 * newWidth);
                 form.kernels->halveRows(a.data(), b.data(), vector.data(), scratch.data(),
                                         newWidth);
+                ASSERT_TRUE(vector.guardKept());
+                ASSERT_TRUE(scratch.guardKept());
                 plain::halveRows(a.data(), b.data(), plainOut.data(), scratch.data(), newWidth);
-                ASSERT_EQ(vector, plainOut);
+                ASSERT_EQ(vector.row(), plainOut);
             }
         }
 }
@@ -117,11 +138,13 @@ TEST(RowKernels, InterpolationMatchesThePlainLoopShrinkingAndEnlarging) {
                 ASSERT_TRUE(taps);
                 const std::unique_ptr<std::uint16_t[]> lanes = laneWeights(taps.get(), newWidth);
                 ASSERT_TRUE(lanes);
-                std::vector<std::uint8_t> vector(3 * newWidth), plainOut(3 * newWidth);
+                GuardedRow vector(3 * newWidth);
+                std::vector<std::uint8_t> plainOut(3 * newWidth);
                 form.kernels->interpolateRow(from.data(), from.size(), vector.data(), taps.get(),
                                              lanes.get(), newWidth);
+                ASSERT_TRUE(vector.guardKept());
                 plain::interpolateRow(from.data(), plainOut.data(), taps.get(), newWidth);
-                ASSERT_EQ(vector, plainOut);
+                ASSERT_EQ(vector.row(), plainOut);
             }
         }
 }
@@ -156,11 +179,13 @@ TEST(RowKernels, InterpolationMatchesThePlainLoopForTapsOfAnyDistance) {
                     }
                     const std::unique_ptr<std::uint16_t[]> lanes = laneWeights(taps.data(), count);
                     ASSERT_TRUE(lanes);
-                    std::vector<std::uint8_t> vector(3 * count), plainOut(3 * count);
+                    GuardedRow vector(3 * count);
+                    std::vector<std::uint8_t> plainOut(3 * count);
                     form.kernels->interpolateRow(from.data(), from.size(), vector.data(),
                                                  taps.data(), lanes.get(), count);
+                    ASSERT_TRUE(vector.guardKept());
                     plain::interpolateRow(from.data(), plainOut.data(), taps.data(), count);
-                    ASSERT_EQ(vector, plainOut);
+                    ASSERT_EQ(vector.row(), plainOut);
                 }
 }
 
@@ -176,15 +201,18 @@ TEST(RowKernels, BlendingMatchesThePlainLoopForEveryKindOfWeight) {
             for (const Weights& w : weights) {
                 SCOPED_TRACE(testing::Message()
                              << form.name << ", " << n << " bytes, " << w.first << "/" << w.second);
-                std::vector<std::uint8_t> vector(n), plainOut(n);
+                GuardedRow vector(n);
+                std::vector<std::uint8_t> plainOut(n);
                 form.kernels->blendRows(a.data(), b.data(), vector.data(), n, w.first, w.second);
+                ASSERT_TRUE(vector.guardKept());
                 plain::blendRows(a.data(), b.data(), plainOut.data(), n, w.first, w.second);
-                ASSERT_EQ(vector, plainOut);
+                ASSERT_EQ(vector.row(), plainOut);
                 // The same row twice, as for an output row whose second row has no weight.
                 form.kernels->blendRows(white.data(), white.data(), vector.data(), n, w.first,
                                         w.second);
+                ASSERT_TRUE(vector.guardKept());
                 plain::blendRows(white.data(), white.data(), plainOut.data(), n, w.first, w.second);
-                ASSERT_EQ(vector, plainOut);
+                ASSERT_EQ(vector.row(), plainOut);
             }
         }
 }

@@ -1,6 +1,7 @@
 // Pictures that claim more than any camera makes: both loaders refuse them from the header alone,
 // before a pixel block or the library's own whole-image buffers are asked for.
 #include "picture/picture.h"
+#include "support/byte_builders.h"
 #include "support/fixtures.h"
 #include "support/memory_ceiling.h"
 #include "toolkit/jpeg_write.h"
@@ -17,15 +18,12 @@
 namespace showsaver {
 namespace {
 
+using test::putBe32;
+
 using Bytes = std::vector<std::uint8_t>;
 
 // Far below what any refused picture would ask for, far above what a small one needs.
 constexpr std::size_t Ceiling = 64u << 20;
-
-void putBe32(Bytes& v, std::uint32_t x) {
-    for (int shift = 24; shift >= 0; shift -= 8)
-        v.push_back(static_cast<std::uint8_t>(x >> shift));
-}
 
 // One PNG chunk with its checksum; `declared` stands in for the data's length when set.
 void putChunk(Bytes& png, const char* type, const Bytes& data, std::uint32_t declared = 0) {

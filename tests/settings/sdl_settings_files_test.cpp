@@ -245,6 +245,23 @@ TEST_F(SettingsFiles, CommentsBlankLinesAndHandEditsAreRead) {
     EXPECT_EQ(readValue(key, "mode").data, (std::vector<std::uint8_t>{2, 0, 0, 0}));
 }
 
+// A hand edit that adds a line for a value already there: the last line wins, whatever the case
+// of its name, and the next write leaves one line for it.
+TEST_F(SettingsFiles, AValueNamedTwiceIsItsLastLine) {
+    const std::string key = keyOf("edited twice");
+    writeText(sdl::settingsFileOf(key),
+              "delay = dword:7\nmode = dword:1\nDELAY = dword:9\nmode = hex(3):0102\n");
+    EXPECT_EQ(readValue(key, "delay").data, (std::vector<std::uint8_t>{9, 0, 0, 0}));
+    const Read mode = readValue(key, "mode");
+    EXPECT_EQ(mode.type, RegistryType::Binary);
+    EXPECT_EQ(mode.data, (std::vector<std::uint8_t>{1, 2}));
+    ASSERT_EQ(writeValue(key, "size", RegistryType::Dword, {2, 0, 0, 0}), RegistryStatus::Success);
+    const std::string text = textOf(sdl::settingsFileOf(key));
+    EXPECT_EQ(text.find("dword:7"), std::string::npos) << text;
+    EXPECT_NE(text.find("dword:9"), std::string::npos) << text;
+    EXPECT_EQ(readValue(key, "delay").data, (std::vector<std::uint8_t>{9, 0, 0, 0}));
+}
+
 TEST_F(SettingsFiles, AFileIsReadAgainOnlyWhenItChanged) {
     const std::string key = keyOf("Cached");
     const fs::path file = sdl::settingsFileOf(key);

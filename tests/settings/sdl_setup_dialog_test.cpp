@@ -85,8 +85,9 @@ TEST_F(GtkSetupDialog, ControlsStandWhereTheTablesPutThemAndOkWritesTheSettingsF
                       (Rect{left + expected.x, top + expected.y, expected.width, expected.height}));
             // GTK draws it there too, no larger: small buttons ("Longer" and "Shorter", 11
             // units high) neither overlap each other nor stick out of their frame.
-            if (sdl::dialogControlVisible(dialog, c.id))
+            if (sdl::dialogControlVisible(dialog, c.id)) {
                 EXPECT_EQ(sdl::dialogControlDrawnAt(dialog, c.id), expected);
+            }
         }
         EXPECT_TRUE(sdl::dialogControlVisible(dialog, IdMute));
         EXPECT_EQ(platform::getDlgItemText(dialog, IdDelay, 80), "7");

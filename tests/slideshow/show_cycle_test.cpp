@@ -204,6 +204,50 @@ TEST(ShowCycle, TargetSizeOfEverySizeValue) {
     }
 }
 
+// "No enlarge" keeps a smaller picture at its size, but a picture larger than the target in
+// either direction alone is still shrunk to fit, exactly as without the flag.
+TEST(ShowCycle, NoEnlargeStillShrinksAPictureTooLargeInOneDirection) {
+    const struct Size {
+        const char* what;
+        int width, height;
+    } sizes[] = {
+        {"too wide only", 300, 100},
+        {"too high only", 100, 300},
+        {"too large both ways", 400, 300},
+        {"smaller both ways", 50, 40},
+    };
+    std::vector<std::vector<ShowEvent>> frames; // without the flag, then with it
+    for (const bool noEnlarge : {false, true}) {
+        ShowRun run; // a screen of 200 x 150, the target at full size
+        run.contents().pictures.clear();
+        for (const Size& size : sizes) {
+            const std::string path = run.dir.file(std::string(size.what) + ".png");
+            test::writeFile(path, encodePng(test::rgbGradient(size.width, size.height)));
+            run.contents().pictures.push_back({path, PictureKind::Png, std::nullopt});
+        }
+        run.contents().trailer.pictureFlags = noEnlarge ? 1 : 0;
+        run.run("/s", 7500);
+        frames.emplace_back();
+        for (const TimedEvent& e : run.eventsOf(ShowEventKind::Frame))
+            frames.back().push_back(e.event);
+        ASSERT_EQ(frames.back().size(), std::size(sizes));
+    }
+    for (std::size_t i = 0; i < std::size(sizes); ++i) {
+        SCOPED_TRACE(sizes[i].what);
+        const ShowEvent &fitted = frames[0][i], &kept = frames[1][i];
+        EXPECT_LE(fitted.width, 200);
+        EXPECT_LE(fitted.height, 150);
+        EXPECT_TRUE(fitted.width == 200 || fitted.height == 150);
+        if (sizes[i].width > 200 || sizes[i].height > 150) {
+            EXPECT_EQ(kept.width, fitted.width);
+            EXPECT_EQ(kept.height, fitted.height);
+        } else {
+            EXPECT_EQ(kept.width, sizes[i].width);
+            EXPECT_EQ(kept.height, sizes[i].height);
+        }
+    }
+}
+
 TEST(ShowCycle, MuteStartsNoSound) {
     for (bool single : {false, true}) {
         ShowRun run;

@@ -109,6 +109,12 @@ TEST(MidiLength, IsTheTimeOfTheLastEventUnderTheTempoMap) {
         {"SMPTE: 25 frames of 40 ticks, tempo ignored",
          midiFile(0, 0xE728, {cat({tempo(0, 100000), noteOn(0), noteOff(2500), endOfTrack(0)})}),
          2500},
+        {"SMPTE: 24 frames of 10 ticks",
+         midiFile(0, 0xE80A, {cat({noteOn(0), noteOff(2400), endOfTrack(0)})}), 10000},
+        {"SMPTE: 29.97 frames of 10 ticks",
+         midiFile(0, 0xE30A, {cat({noteOn(0), noteOff(2997), endOfTrack(0)})}), 10000},
+        {"SMPTE: 30 frames of 10 ticks",
+         midiFile(0, 0xE20A, {cat({noteOn(0), noteOff(3000), endOfTrack(0)})}), 10000},
         {"SMPTE, format 2: tracks one after the other",
          midiFile(2, 0xE728,
                   {cat({noteOn(0), noteOff(1000), endOfTrack(0)}),
@@ -124,6 +130,36 @@ TEST(MidiLength, IsTheTimeOfTheLastEventUnderTheTempoMap) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(midiLengthMs(c.file), std::optional<std::uint32_t>(c.ms));
+    }
+}
+
+// Each kind of channel event with its own number of data bytes, given with its status and again
+// under running status: one byte too many or too few would take the next delta for data (or the
+// other way round) and put the last event elsewhere.
+TEST(MidiLength, EveryChannelEventTakesItsOwnNumberOfDataBytes) {
+    const struct Kind {
+        const char* what;
+        std::uint8_t status;
+        int dataBytes;
+    } kinds[] = {
+        {"note off", 0x83, 2},       {"note on", 0x94, 2},        {"key pressure", 0xA5, 2},
+        {"control change", 0xB6, 2}, {"program change", 0xC7, 1}, {"channel pressure", 0xD8, 1},
+        {"pitch bend", 0xE9, 2},
+    };
+    for (const Kind& k : kinds) {
+        SCOPED_TRACE(k.what);
+        const Bytes data = k.dataBytes == 1 ? Bytes{0x40} : Bytes{0x40, 0x40};
+        // 240 ticks after the start, then the event again on its running status 240 ticks on,
+        // then a note off 480 ticks after that: 960 ticks at 480 a quarter, one second.
+        const Bytes track = cat({delta(240),
+                                 {k.status},
+                                 data,
+                                 delta(240),
+                                 data,
+                                 delta(480),
+                                 {0x80, 60, 0},
+                                 endOfTrack(0)});
+        EXPECT_EQ(midiLengthMs(midiFile(0, 480, {track})), std::optional<std::uint32_t>(1000));
     }
 }
 

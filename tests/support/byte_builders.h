@@ -1,5 +1,6 @@
 // Building files byte by byte: little-endian fields and four-character tags appended to a byte
-// vector, as the tests write RIFF files, format records and show files.
+// vector, as the tests write RIFF files, format records and show files, and the big-endian
+// fields of MIDI and PNG files.
 #pragma once
 
 #include "common/byte_order.h"
@@ -17,6 +18,16 @@ inline void put16(std::vector<std::uint8_t>& v, std::uint32_t x) {
 inline void put32(std::vector<std::uint8_t>& v, std::uint32_t x) {
     v.resize(v.size() + 4);
     writeLe32(v.data() + v.size() - 4, x);
+}
+
+inline void putBe16(std::vector<std::uint8_t>& v, std::uint32_t x) {
+    v.push_back(static_cast<std::uint8_t>(x >> 8));
+    v.push_back(static_cast<std::uint8_t>(x));
+}
+
+inline void putBe32(std::vector<std::uint8_t>& v, std::uint32_t x) {
+    putBe16(v, x >> 16);
+    putBe16(v, x & 0xFFFF);
 }
 
 // The first four characters of `tag` ("RIFF", "fmt ", ...).

@@ -78,19 +78,13 @@ std::vector<std::uint8_t> tinyMidi() {
 
 std::vector<std::uint8_t> midiFile(std::uint16_t format, std::uint16_t division,
                                    const std::vector<std::vector<std::uint8_t>>& tracks) {
-    const auto put16 = [](std::vector<std::uint8_t>& v, std::uint32_t x) {
-        v.push_back(static_cast<std::uint8_t>(x >> 8));
-        v.push_back(static_cast<std::uint8_t>(x));
-    };
     std::vector<std::uint8_t> file = {'M', 'T', 'h', 'd', 0, 0, 0, 6};
-    put16(file, format);
-    put16(file, static_cast<std::uint32_t>(tracks.size()));
-    put16(file, division);
+    putBe16(file, format);
+    putBe16(file, static_cast<std::uint32_t>(tracks.size()));
+    putBe16(file, division);
     for (const auto& track : tracks) {
-        file.insert(file.end(), {'M', 'T', 'r', 'k'});
-        const auto size = static_cast<std::uint32_t>(track.size());
-        put16(file, size >> 16);
-        put16(file, size & 0xFFFF);
+        putTag(file, "MTrk");
+        putBe32(file, static_cast<std::uint32_t>(track.size()));
         file.insert(file.end(), track.begin(), track.end());
     }
     return file;

@@ -525,6 +525,39 @@ TEST_F(ShowpackImport, MaxSizeShrinksLargerPicturesOnly) {
     }
 }
 
+// The limit applies to the upright picture whichever turn or mirror its tag asks for. 400 x 300
+// fits 500 x 350 as it is; turned upright by the tags that transpose it (5 to 8) it is 300 x 400,
+// too high, and is shrunk to 350 high.
+TEST_F(ShowpackImport, MaxSizeBoundsTheUprightPictureForEveryOrientation) {
+    const int w = 400, h = 300;
+    for (const OrientationCase& c : orientations) {
+        SCOPED_TRACE("orientation " + std::to_string(c.orientation));
+        const std::string photo = dir.file("photo.jpg");
+        saveJpeg(quadrants(w, h), photo, c.orientation);
+        const ToolRun run = showpack({"create", "-o", show, "--max-size", "500x350", photo}, true);
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.out.find("1 shrunk") != std::string::npos, c.sideways) << run.out;
+        Picture stored;
+        loadStored(show, 0, stored);
+        if (c.sideways) {
+            EXPECT_NEAR(stored.width, 262.5, 0.5);
+            ASSERT_EQ(stored.height, 350);
+        } else {
+            ASSERT_EQ(stored.width, w);
+            ASSERT_EQ(stored.height, h);
+        }
+        // The middle of each quadrant, traced back through the upright picture at full size.
+        const int uprightW = c.sideways ? h : w, uprightH = c.sideways ? w : h;
+        for (int qy : {stored.height / 4, 3 * stored.height / 4})
+            for (int qx : {stored.width / 4, 3 * stored.width / 4}) {
+                const int ux = qx * uprightW / stored.width, uy = qy * uprightH / stored.height;
+                expectNear(pixelAt(stored, qx, qy),
+                           quadrantAt(c.sourceX(ux, uy, w, h), c.sourceY(ux, uy, w, h), w, h), 30,
+                           "at " + std::to_string(qx) + "," + std::to_string(qy));
+            }
+    }
+}
+
 TEST_F(ShowpackImport, AJpegCutShortIsClosedAndShowsAsItDoesAlone) {
     const std::string whole = dir.file("whole.jpg"), cut = dir.file("cut.jpg"),
                       next = dir.file("next.png");
@@ -693,6 +726,47 @@ TEST_F(ShowpackImport, SoundsAreResampledAndMixedIntoWhatTheDeviceTakes) {
         const double expected = c.channels == 6 ? 0.5 / std::sqrt(2) * 1.0 : 0.5 / std::sqrt(2);
         EXPECT_GT(rms, c.channels == 6 ? 0.1 : expected * 0.95);
         EXPECT_LT(rms, expected * 1.05);
+    }
+}
+
+// Mixing a layout past stereo down: each side keeps its own front channel and gets every other
+// channel at -3 dB, the whole scaled by 1 / (1 + 0.7071 × (channels - 2)). Each channel holds a
+// level of its own, so that every source shows where it went.
+TEST_F(ShowpackImport, EachStereoSideIsMixedFromItsOwnSources) {
+    const std::string photo = dir.file("photo.jpg");
+    saveJpeg(quadrants(16, 16), photo, 0);
+    const std::vector<float> levels = {0.5f, -0.3f, 0.1f, 0.04f, 0.2f, -0.1f};
+    for (const int channels : {3, 6}) {
+        SCOPED_TRACE(std::to_string(channels) + " channels");
+        const int rate = 48000, frames = rate / 4;
+        SF_INFO info{};
+        info.samplerate = rate;
+        info.channels = channels;
+        info.format = SF_FORMAT_FLAC | SF_FORMAT_PCM_16;
+        const std::string sound = dir.file("levels.flac");
+        SNDFILE* file = sf_open(sound.c_str(), SFM_WRITE, &info);
+        ASSERT_NE(file, nullptr);
+        std::vector<float> samples;
+        for (int f = 0; f < frames; ++f)
+            samples.insert(samples.end(), levels.begin(), levels.begin() + channels);
+        ASSERT_EQ(sf_writef_float(file, samples.data(), frames), frames);
+        sf_close(file);
+        ASSERT_EQ(showpack({"create", "-o", show, photo + ":" + sound}).status, 0);
+        const std::string out = dir.file("out");
+        ASSERT_EQ(showpack({"extract", show, out, "--force"}).status, 0);
+        const Samples stored = readSamples(out + "/sound-000.wav");
+        ASSERT_EQ(stored.info.channels, 2);
+        ASSERT_GT(stored.info.frames, frames / 2);
+        float rest = 0;
+        for (int c = 2; c < channels; ++c)
+            rest += levels[std::size_t(c)];
+        const float scale = 1 / (1 + 0.70710678f * float(channels - 2));
+        const float left = (levels[0] + 0.70710678f * rest) * scale;
+        const float right = (levels[1] + 0.70710678f * rest) * scale;
+        // The middle frame, away from where the resampler's filter starts and stops.
+        const std::size_t middle = std::size_t(stored.info.frames / 2) * 2;
+        EXPECT_NEAR(stored.data[middle] / 32768.0, left, 0.002);
+        EXPECT_NEAR(stored.data[middle + 1] / 32768.0, right, 0.002);
     }
 }
 

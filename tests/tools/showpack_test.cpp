@@ -180,10 +180,30 @@ TEST_F(Showpack, CreateThenListRoundTripsEveryField) {
 }
 
 TEST_F(Showpack, EverySettingTakesItsWordsAndItsNumbers) {
-    ASSERT_EQ(showpack({"create", "-o", show, "--set", "mode=slideshow", "--set", "size=large",
-                        "--set", "position=scattered", "--set", "order=random", "--set",
-                        "background=match", "--set", "mute=on", "--set", "zoom=off", "--set",
-                        "randomize=sequence", "--set", "delay=3600", "--set", "blocks=0", png})
+    ASSERT_EQ(showpack({"create",
+                        "-o",
+                        show,
+                        "--set",
+                        "mode=slideshow",
+                        "--set",
+                        "size=large",
+                        "--set",
+                        "position=scattered",
+                        "--set",
+                        "order=random",
+                        "--set",
+                        "background=match",
+                        "--set",
+                        "mute=on",
+                        "--set",
+                        "zoom=off",
+                        "--set",
+                        "randomize=sequence",
+                        "--set",
+                        "delay=3600",
+                        "--set",
+                        "blocks=0",
+                        png})
                   .status,
               0);
     const ToolRun listed = showpack({"list", show, "--json"});
@@ -204,9 +224,10 @@ TEST_F(Showpack, EverySettingTakesItsWordsAndItsNumbers) {
               std::string::npos);
     // The help names every field with its words.
     const ToolRun help = showpack({"--help"});
-    for (const char* line : {"mode          transition (0), collage (1), slideshow (2) or floating (3)",
-                             "delay         a whole number from 1 to 86400",
-                             "randomize     sequence (0) or random (1)"})
+    for (const char* line :
+         {"mode          transition (0), collage (1), slideshow (2) or floating (3)",
+          "delay         a whole number from 1 to 86400",
+          "randomize     sequence (0) or random (1)"})
         EXPECT_NE(help.out.find(line), std::string::npos) << line << "\n" << help.out;
 }
 
@@ -241,7 +262,9 @@ TEST_F(Showpack, BadInputNamesTheFileAndLeavesNothingBehind) {
         {"text outside the character set", {"--name", "\xe2\x82\xac", png}, "--name"},
         {"unknown setting", {"--set", "speed=3", png}, "speed"},
         {"value not an integer", {"--set", "delay=ten", png}, "delay=ten"},
-        {"mode out of range", {"--set", "mode=9", png}, "--set mode=9: mode takes transition (0), collage (1), slideshow (2) or floating (3)"},
+        {"mode out of range",
+         {"--set", "mode=9", png},
+         "--set mode=9: mode takes transition (0), collage (1), slideshow (2) or floating (3)"},
         {"size out of range", {"--set", "size=7", png}, "--set size=7: size takes full (0)"},
         {"background out of range", {"--set", "background=9", png}, "background takes black (0)"},
         {"a switch past on", {"--set", "zoom=2", png}, "zoom takes off (0) or on (1)"},
@@ -260,6 +283,18 @@ TEST_F(Showpack, BadInputNamesTheFileAndLeavesNothingBehind) {
         EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << c.what << ": " << run.err;
         EXPECT_EQ(filesInDir(), before) << c.what;
     }
+}
+
+// The most a show holds, one fewer than the count refused above.
+TEST_F(Showpack, AThousandPicturesArePacked) {
+    std::vector<std::string> args = {"create", "-o", show};
+    args.insert(args.end(), 1000, png);
+    const ToolRun run = showpack(args);
+    ASSERT_EQ(run.status, 0) << run.err;
+    const ToolRun listed = showpack({"list", show, "--json"});
+    EXPECT_NE(listed.out.find("\"storedPictureCount\":1000,\"pictureCount\":1000,"),
+              std::string::npos)
+        << listed.out.substr(0, 400);
 }
 
 TEST_F(Showpack, ExtractWritesEveryPictureAndSoundBack) {
@@ -445,7 +480,8 @@ TEST_F(Showpack, AFileOver4GiBIsRefusedWithItsRealSize) {
     test::writeFile(huge, {});
     fs::resize_file(huge, (1ull << 32) + small.size());
     for (const std::vector<std::string>& command :
-         {std::vector<std::string>{"list", huge}, {"extract", huge, dir.file("out")},
+         {std::vector<std::string>{"list", huge},
+          {"extract", huge, dir.file("out")},
           {"decode", huge, "0", "-o", dir.file("x.png")}}) {
         SCOPED_TRACE(command[0]);
         const ToolRun run = showpack(command);
@@ -711,6 +747,11 @@ TEST_F(Showpack, BadManifestsAreNamedAndLeaveNothingBehind) {
              Case{"{\"colour\": 1}", "unknown field \"colour\""},
              Case{"{\"settings\": {\"speed\": 1}}", "unknown setting name 'speed'"},
              Case{"{\"settings\": {\"delay\": 1.5}}", "settings.delay"},
+             // Just past a 32-bit setting either way, as --set refuses them, and 2^32 + 5, which
+             // cut to 32 bits would be a fine delay of 5.
+             Case{"{\"settings\": {\"delay\": 2147483648}}", "settings.delay"},
+             Case{"{\"settings\": {\"mode\": -2147483649}}", "settings.mode"},
+             Case{"{\"settings\": {\"delay\": 4294967301}}", "settings.delay"},
              Case{"{\"flags\": {\"preset\": 1}}", "flags.preset"},
              Case{"{\"title\": \"" + std::string(100, 't') + "\"}", "longer than 99"},
              Case{"{\"pictures\": [{\"sound\": null}]}", "pictures[0].file"},
@@ -722,10 +763,13 @@ TEST_F(Showpack, BadManifestsAreNamedAndLeaveNothingBehind) {
              Case{"{\"settings\": {\"size\": \"huge\"}}", "settings.size: size takes full (0)"},
              Case{"{\"title\": \"a\\u0000b\"}", "title: text holds a NUL"},
              Case{"{\"name\": \"a\", \"name\": \"b\"}", "\"name\": the key is given twice"},
-             Case{"{\"settings\": {\"delay\": 5, \"delay\": 6}}", "\"delay\": the key is given twice"},
+             Case{"{\"settings\": {\"delay\": 5, \"delay\": 6}}",
+                  "\"delay\": the key is given twice"},
              // Any readable file as the player: a system file, the packer's own environment.
-             Case{"{\"player\": \"/etc/passwd\", \"pictures\": [" + pic + "]}", "/etc/passwd: the manifest's player is not a player program"},
-             Case{"{\"player\": \"/proc/self/environ\", \"pictures\": [" + pic + "]}", "the manifest's player is not a player program"},
+             Case{"{\"player\": \"/etc/passwd\", \"pictures\": [" + pic + "]}",
+                  "/etc/passwd: the manifest's player is not a player program"},
+             Case{"{\"player\": \"/proc/self/environ\", \"pictures\": [" + pic + "]}",
+                  "the manifest's player is not a player program"},
              Case{"{\"pictures\": [" + pic +
                       ", {\"file\": \"one.png\", \"sound\": "
                       "{\"file\": \"one.png\"}}]}",

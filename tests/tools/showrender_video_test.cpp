@@ -2,6 +2,7 @@
 #include "picture/picture.h"
 #include "showrender/showrender.h"
 #include "showrender/sound_track.h"
+#include "support/byte_builders.h"
 #include "support/fixtures.h"
 #include "support/showrender_run.h"
 
@@ -35,27 +36,19 @@ using test::ToolRun;
 std::vector<std::uint8_t> wavImage(int tag, int rate, int channels, int bits,
                                    const std::vector<std::uint8_t>& data) {
     std::vector<std::uint8_t> v;
-    const auto put = [&](std::uint32_t x, int bytes) {
-        for (int i = 0; i < bytes; ++i)
-            v.push_back(std::uint8_t(x >> (8 * i)));
-    };
-    const auto text = [&](const char* t) {
-        for (int i = 0; i < 4; ++i)
-            v.push_back(std::uint8_t(t[i]));
-    };
-    text("RIFF");
-    put(std::uint32_t(4 + 8 + 16 + 8 + data.size()), 4);
-    text("WAVE");
-    text("fmt ");
-    put(16, 4);
-    put(std::uint32_t(tag), 2);
-    put(std::uint32_t(channels), 2);
-    put(std::uint32_t(rate), 4);
-    put(std::uint32_t(rate * channels * bits / 8), 4);
-    put(std::uint32_t(channels * bits / 8), 2);
-    put(std::uint32_t(bits), 2);
-    text("data");
-    put(std::uint32_t(data.size()), 4);
+    test::putTag(v, "RIFF");
+    test::put32(v, std::uint32_t(4 + 8 + 16 + 8 + data.size()));
+    test::putTag(v, "WAVE");
+    test::putTag(v, "fmt ");
+    test::put32(v, 16);
+    test::put16(v, std::uint32_t(tag));
+    test::put16(v, std::uint32_t(channels));
+    test::put32(v, std::uint32_t(rate));
+    test::put32(v, std::uint32_t(rate * channels * bits / 8));
+    test::put16(v, std::uint32_t(channels * bits / 8));
+    test::put16(v, std::uint32_t(bits));
+    test::putTag(v, "data");
+    test::put32(v, std::uint32_t(data.size()));
     v.insert(v.end(), data.begin(), data.end());
     return v;
 }
@@ -76,7 +69,8 @@ struct Decoded {
     std::vector<std::vector<std::uint32_t>> frames;
     bool hasAudio = false;
     int audioRate = 0, audioChannels = 0;
-    std::vector<std::int16_t> samples; // interleaved, only for PCM tracks
+    std::vector<std::int16_t> samples;          // interleaved, only for PCM tracks
+    std::vector<float> planarLeft, planarRight; // only for tracks decoded to planar floats (AAC)
 };
 
 Decoded decode(const std::string& path) {
@@ -124,6 +118,11 @@ Decoded decode(const std::string& path) {
                 const auto* s = reinterpret_cast<const std::int16_t*>(frame->data[0]);
                 d.samples.insert(d.samples.end(), s,
                                  s + std::size_t(frame->nb_samples) * d.audioChannels);
+            } else if (frame->format == AV_SAMPLE_FMT_FLTP && d.audioChannels == 2) {
+                const auto* left = reinterpret_cast<const float*>(frame->data[0]);
+                const auto* right = reinterpret_cast<const float*>(frame->data[1]);
+                d.planarLeft.insert(d.planarLeft.end(), left, left + frame->nb_samples);
+                d.planarRight.insert(d.planarRight.end(), right, right + frame->nb_samples);
             }
         }
     };
@@ -434,6 +433,14 @@ TEST_F(ShowrenderVideo, Mp4IsH264AndAacCloseToTheShots) {
                 smooth.data.push_back(std::uint8_t(std::lround(v)));
     test::writeFile(contents.pictures[0].path, encodePng(smooth));
     contents.pictures[1].path = contents.pictures[0].path;
+    // The first sound a tone on the left and silence on the right, so that each channel is told
+    // from the other after the lossy coding.
+    std::vector<std::int16_t> sides(44100 * 2, 0);
+    for (std::size_t i = 0; i < sides.size(); i += 2)
+        sides[i] =
+            std::int16_t(std::lround(12000 * std::sin(2 * M_PI * 441 * double(i / 2) / 44100)));
+    test::writeFile(dir.file("sides.wav"), pcmWav(44100, 2, sides));
+    contents.pictures[0].sound = ShowSound{dir.file("sides.wav"), false};
     test::writeShowFile(show, contents);
     const std::string video = dir.file("run.mp4");
     const ToolRun run = showrender({show, "-o", out, "--video", video, "--size", "160x120",
@@ -456,6 +463,25 @@ TEST_F(ShowrenderVideo, Mp4IsH264AndAacCloseToTheShots) {
         const auto shot = readShot(out + "/shot-" + std::to_string(t) + ".png");
         EXPECT_GT(psnr(d.frames[t * 30 / 1000], shot), 35.0) << "frame at " << t << " ms";
     }
+
+    // The tone's level on the left, next to none on the right, over the middle of its second.
+    ASSERT_TRUE(d.hasAudio);
+    ASSERT_EQ(d.audioChannels, 2);
+    const std::vector<std::uint32_t> starts = soundStarts(out + "/events.jsonl");
+    ASSERT_FALSE(starts.empty());
+    const std::size_t from = std::size_t(render::SoundTrack::sampleAt(starts[0]) + d.audioRate / 5);
+    const std::size_t to = from + std::size_t(d.audioRate * 3 / 5);
+    ASSERT_LE(to, d.planarLeft.size());
+    ASSERT_EQ(d.planarLeft.size(), d.planarRight.size());
+    const auto rms = [&](const std::vector<float>& channel) {
+        double energy = 0;
+        for (std::size_t i = from; i < to; ++i)
+            energy += double(channel[i]) * channel[i];
+        return std::sqrt(energy / double(to - from));
+    };
+    const double tone = 12000 / 32768.0 / std::sqrt(2);
+    EXPECT_NEAR(rms(d.planarLeft), tone, tone * 0.1);
+    EXPECT_LT(rms(d.planarRight), tone * 0.05);
 }
 
 TEST_F(ShowrenderVideo, AFailingEncoderLeavesNothingAndSaysSoInOneLine) {

@@ -36,6 +36,33 @@ TEST_F(CellEffectsTest, ShufflingOneCellLeavesTheTableAlone) {
     EXPECT_EQ(table[1], 0x00050007u);
 }
 
+// The order itself, worked by hand as for the picture order: j = r × (n - 1) / 32767 for the
+// values each seed draws, and the swaps (i, j) in turn.
+TEST_F(CellEffectsTest, ShuffleSwapsEachCellWithOneDrawnFromTheWholeTable) {
+    const struct Case {
+        const char* what;
+        std::uint32_t seed;
+        std::vector<std::uint32_t> expected;
+    } cases[] = {
+        // 41, 18467, 6334, 26500, 19169: j is 0, 2, 0, 3, 2.
+        {"five cells, seed 1", 1, {1, 2, 4, 3, 0}},
+        // 6654, 26038, 5409, 28694, 199, 4728, 22735: j is 1, 4, 0, 5, 0, 0, 4.
+        {"seven cells, seed 2026", 2026, {3, 4, 1, 5, 6, 0, 2}},
+        // The top value first: the first swap takes the last cell, the second puts it back.
+        {"two cells, a top draw", 30091, {0, 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CellTable& table = *pacing.cells;
+        for (std::uint32_t i = 0; i < c.expected.size(); ++i)
+            table[i] = i;
+        random.seed(c.seed);
+        shuffleCells(table, random, std::int32_t(c.expected.size()));
+        EXPECT_EQ(std::vector<std::uint32_t>(table.begin(), table.begin() + c.expected.size()),
+                  c.expected);
+    }
+}
+
 TEST_F(CellEffectsTest, ShuffleIsAPermutationTakingOneValuePerCell) {
     CellTable& table = *pacing.cells;
     for (std::uint32_t i = 0; i < 441; ++i)

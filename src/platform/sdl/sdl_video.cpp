@@ -6,6 +6,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <vector>
@@ -25,6 +26,9 @@ struct TextureDeleter {
 struct Presenter {
     SDL_Window* window = nullptr;
     platform::Size size; // in the display's real pixels
+    // The canvas's screen, from the window's top left: its size, or in a texture the size the
+    // show asked for where the window's whole points came out larger.
+    platform::Size canvas;
     // Whether the canvas's screen may keep its pixels in this window's surface (see lend).
     bool mayLend = false;
     // The surface, and its pixels, that the screen was moved into; the screen may have moved
@@ -89,12 +93,13 @@ bool lend(Presenter& p, SDL_Surface* surface) {
     return true;
 }
 
-// The rectangles of `areas` that lie on the presenter's window, clipped to it.
+// The rectangles of `areas` that lie on what the canvas covers of the presenter's window,
+// clipped to it.
 std::vector<Rect> onWindow(const Presenter& p, const std::vector<Rect>& areas) {
     std::vector<Rect> clipped;
     clipped.reserve(areas.size());
     for (const Rect& area : areas)
-        if (const Rect r = area.intersected(Rect({0, 0}, p.size)); !r.isEmpty())
+        if (const Rect r = area.intersected(Rect({0, 0}, p.canvas)); !r.isEmpty())
             clipped.push_back(r);
     return clipped;
 }
@@ -223,6 +228,13 @@ bool makeTexture(Presenter& p, platform::Size pixels) {
     }
     SDL_SetTextureBlendMode(p.texture.get(), SDL_BLENDMODE_NONE);
     SDL_SetTextureScaleMode(p.texture.get(), SDL_ScaleModeNearest);
+    // Black where the canvas does not reach.
+    void* texels = nullptr;
+    int pitch = 0;
+    if (SDL_LockTexture(p.texture.get(), nullptr, &texels, &pitch) == 0) {
+        std::memset(texels, 0, std::size_t(pitch) * std::size_t(pixels.height));
+        SDL_UnlockTexture(p.texture.get());
+    }
     p.size = pixels;
     return true;
 }
@@ -272,7 +284,7 @@ void sdl::presentThroughTexture(bool always) {
     video().alwaysTexture = always;
 }
 
-bool sdl::attachScreen(platform::WindowHandle handle, SDL_Window* window) {
+bool sdl::attachScreen(platform::WindowHandle handle, SDL_Window* window, platform::Size wanted) {
     const auto known = video().presenters.find(handle);
     if (known != video().presenters.end())
         takeBack(known->second);
@@ -296,12 +308,18 @@ bool sdl::attachScreen(platform::WindowHandle handle, SDL_Window* window) {
         p.mayLend = driver != nullptr &&
                     (SDL_strcmp(driver, "x11") == 0 || SDL_strcmp(driver, "dummy") == 0);
     }
+    // A scaled output's buffers hold whole points: an odd size asked for at scale 2 gets a
+    // window a pixel larger, and the show keeps the size asked for in its top left.
+    p.canvas = p.size;
+    if (p.texture && wanted.width > 0 && wanted.height > 0 && wanted.width <= p.size.width &&
+        wanted.height <= p.size.height)
+        p.canvas = wanted;
     software::setCanvasObserver(&presentingObserver());
-    software::setScreen(p.size, video().depth > 0 ? video().depth : 32);
-    software::setWindowClientSize(handle, p.size);
+    software::setScreen(p.canvas, video().depth > 0 ? video().depth : 32);
+    software::setWindowClientSize(handle, p.canvas);
     video().changed.clear();
     Presenter& attached = video().presenters[handle] = std::move(p);
-    present(attached, {Rect({0, 0}, attached.size)}); // black until the show's first frame
+    present(attached, {Rect({0, 0}, attached.canvas)}); // black until the show's first frame
     return true;
 }
 

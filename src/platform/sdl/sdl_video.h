@@ -37,9 +37,11 @@ void setDisplayDepth(std::int32_t bitsPerPixel);
 // that the texture's way can be tried on any display. For tests.
 void presentThroughTexture(bool always);
 
-// Takes `window`'s surface and makes the canvas's screen as large as it; false when SDL cannot
-// draw into it.
-[[nodiscard]] bool attachScreen(platform::WindowHandle handle, SDL_Window* window);
+// Takes `window`'s surface and makes the canvas's screen as large as it, or as `wanted` where
+// that is given and the window came out larger in whole points; false when SDL cannot draw into
+// it.
+[[nodiscard]] bool attachScreen(platform::WindowHandle handle, SDL_Window* window,
+                                platform::Size wanted = {});
 // Before SDL_DestroyWindow: the screen's pixels are taken back from the window's surface.
 void detachScreen(platform::WindowHandle handle);
 // Takes the screen's pixels back from the window's surface (which SDL frees at the next

@@ -504,7 +504,9 @@ WindowHandle platform::createSaverWindow(SaverWindowKind kind, Rect area, Window
     for (auto& [black, owner] : s.blackWindows)
         if (owner == 0)
             owner = handle;
-    if (!sdl::attachScreen(handle, saver.window)) {
+    const bool windowed = kind != SaverWindowKind::PreviewChild && s.windowedSize.width > 0 &&
+                          s.windowedSize.height > 0;
+    if (!sdl::attachScreen(handle, saver.window, windowed ? area.size() : platform::Size{})) {
         std::fprintf(stderr, "showsaver: cannot draw into the window: %s\n", SDL_GetError());
         SDL_DestroyWindow(saver.window);
         destroyBlackWindows(handle);
