@@ -1,6 +1,9 @@
 // The software canvas's bulk drawing at 1920 x 1080: a background fill and 24-bit picture rows,
 // in the depth classes a screen has, each against a plain pass over the same bytes: 32-bit stores
 // over as many bytes as the canvas holds for a fill, one memcpy of that many bytes for rows.
+// Then a small picture's 8-bit rows on an 8-bit screen, as the floating mode draws them a thousand
+// times a second, with the palette's earlier matches kept, against the first draw with a palette,
+// which matches each of the rows' 256 colours to it.
 //
 // The row conversions alone, in each form the processor runs, over a 3840 x 2160 frame of 24-bit
 // rows into 16-bit and 32-bit pixels, against one memcpy of the bytes they write.
@@ -89,6 +92,40 @@ void Rows(benchmark::State& state, PixelFormat format) {
     setMpixels(state);
 }
 
+// 8-bit rows of SmallWidth x SmallHeight with a table of 256 colours, on an 8-bit canvas whose
+// palette holds the same colours: a new palette for every draw (`fresh`), or one for all.
+constexpr int SmallWidth = 64, SmallHeight = 48;
+void IndexedRows(benchmark::State& state, bool fresh) {
+    quiet();
+    std::vector<platform::PaletteEntry> colours(256);
+    for (std::size_t i = 0; i < colours.size(); ++i)
+        colours[i] = {std::uint8_t(i), std::uint8_t(255 - i), std::uint8_t(i * 7), 0};
+    std::vector<std::uint8_t> bits(std::size_t(SmallWidth) * SmallHeight);
+    for (std::size_t i = 0; i < bits.size(); ++i)
+        bits[i] = std::uint8_t(i * 13);
+    software::ScopedCanvas canvas({SmallWidth, SmallHeight}, PixelFormat::Indexed8);
+    const platform::PixelRows rows{bits.data(), std::size_t(SmallWidth), SmallWidth,
+                                   SmallHeight, platform::PixelRowFormat::Indexed8, colours};
+    platform::PaletteHandle kept = platform::createPalette(colours);
+    (void)platform::selectBackgroundPalette(canvas, kept);
+    for (auto _ : state) {
+        platform::PaletteHandle palette = kept;
+        if (fresh) {
+            palette = platform::createPalette(colours);
+            (void)platform::selectBackgroundPalette(canvas, palette);
+        }
+        platform::drawPixelRows(canvas, {0, 0}, {SmallWidth, SmallHeight}, rows);
+        benchmark::ClobberMemory();
+        if (fresh) {
+            (void)platform::selectBackgroundPalette(canvas, kept);
+            platform::deletePalette(palette);
+        }
+    }
+    platform::deletePalette(kept);
+    state.counters["draws/s"] =
+        benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+}
+
 constexpr int Width4k = 3840, Height4k = 2160;
 constexpr std::size_t Pixels4k = std::size_t(Width4k) * Height4k;
 
@@ -152,11 +189,14 @@ BENCHMARK_CAPTURE(Fill, Indexed8, PixelFormat::Indexed8)->Unit(benchmark::kMilli
 BENCHMARK_CAPTURE(Rows, Bgrx32, PixelFormat::Bgrx32)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Rows, Bgr24, PixelFormat::Bgr24)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Rows, Rgb565, PixelFormat::Rgb565)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(IndexedRows, FirstDraw, true)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(IndexedRows, KeptMatches, false)->Unit(benchmark::kMicrosecond);
 static const bool paired = bench::ratioAgainst("Fill/Bgrx32", "PlainStores<4 * Pixels>") &&
                            bench::ratioAgainst("Fill/Bgr24", "PlainStores<3 * Pixels>") &&
                            bench::ratioAgainst("Fill/Rgb565", "PlainStores<2 * Pixels>") &&
                            bench::ratioAgainst("Fill/Indexed8", "PlainStores<Pixels>") &&
                            bench::ratioAgainst("Rows/Bgrx32", "PlainCopy<4 * Pixels>") &&
                            bench::ratioAgainst("Rows/Bgr24", "PlainCopy<3 * Pixels>") &&
-                           bench::ratioAgainst("Rows/Rgb565", "PlainCopy<2 * Pixels>");
+                           bench::ratioAgainst("Rows/Rgb565", "PlainCopy<2 * Pixels>") &&
+                           bench::ratioAgainst("IndexedRows/KeptMatches", "IndexedRows/FirstDraw");
 RATIO_BENCHMARK_MAIN()

@@ -2,9 +2,11 @@
 // on the fixture show for a few seconds of virtual time: any text must choose one mode (or none)
 // and run it to a normal end.
 #include "fixture_show.h"
+#include "sandbox.h"
 #include "platform/headless/headless.h"
 #include "platform/headless/headless_canvas.h"
 #include "platform/headless/headless_dialog.h"
+#include "platform/headless/headless_log.h"
 #include "platform/headless/headless_sound.h"
 #include "platform/headless/headless_window.h"
 #include "settings/setup_dialog.h"
@@ -19,16 +21,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     using namespace showsaver;
     static fuzz::MemoryFile file("show");
     static const std::string& path = file.write(fuzz::fixtureShow());
+    // Every run plays on the same small screen, which the resets between runs put back, and
+    // nothing reads the log of what it drew.
+    static const bool setUp = [] {
+        headless::setStartScreen({160, 120}, 32);
+        headless::setStartLogging(headless::Logging::Off);
+        return true;
+    }();
+    (void)setUp;
     const std::string text(reinterpret_cast<const char*>(data), size);
     const CommandLine parsed = parseCommandLineText(text);
     fuzz::check(parsed.mode >= RunMode::NoMode && parsed.mode <= RunMode::Saver,
                 "a mode outside the known ones");
 
     headless::reset();
+    // The MIDI copies go to memory-backed storage: on a disk each costs a flush and an unlink.
+    static const fuzz::Sandbox temporary;
+    headless::setTempFolder(temporary.path().string());
     RunContext run;
     followVirtualTimeWithSound(run.sound);
     headless::setModulePath(path);
-    headless::setScreen({160, 120}, 32);
     headless::setCursorPosition({80, 60});
     // A window handle on the line may name a host the run has; the first made is 1 or so.
     (void)headless::createHostWindow({80, 60});

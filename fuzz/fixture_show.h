@@ -53,12 +53,13 @@ inline const std::vector<std::uint8_t>& fixtureShow() {
     static const std::vector<std::uint8_t> bytes = [] {
         static MemoryFile pictureA("picture-a"), pictureB("picture-b"), pictureC("picture-c");
         static MemoryFile wav("sound-wav"), midi("sound-mid"), out("show-out");
-        pictureA.write(encodePng(solidPng(40, 30, 200, 40, 40)));
-        pictureB.write(encodePng(solidPng(30, 40, 40, 200, 90)));
+        // Small: the floating mode draws the picture a thousand times a virtual second.
+        pictureA.write(encodePng(solidPng(16, 12, 200, 40, 40)));
+        pictureB.write(encodePng(solidPng(12, 16, 40, 200, 90)));
         JpegImage jpeg;
-        jpeg.width = 24;
-        jpeg.height = 16;
-        jpeg.data.assign(24 * 16 * 3, 150);
+        jpeg.width = 20;
+        jpeg.height = 10;
+        jpeg.data.assign(20 * 10 * 3, 150);
         pictureC.write(encodeJpeg(jpeg));
         wav.write(tinyWavBytes(12000));
         midi.write(tinyMidiBytes());

@@ -2,6 +2,8 @@
 // is a finding (the target aborts, so libFuzzer keeps the input).
 #pragma once
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -51,6 +53,56 @@ class MemoryFile {
   private:
     int fd_;
     std::string path_;
+};
+
+// The most pixels the targets that decode pictures let a loader decode (limitDecodedPixels), far
+// below the player's own limit: a few bytes can declare a picture of millions of pixels whose
+// every row is decoded, and one such input costs seconds in the instrumented decoders while it
+// reaches no line a picture of this size does not. 512 x 512, or the longest side the player
+// takes, 65535 pixels, by 4.
+inline constexpr std::uint64_t DecodedPixelLimit = 512 * 512;
+
+// Reads an input front to back in pieces of known size, so that a seed can be written field by
+// field (scripts/make-fuzz-corpus.sh does). Past the end every read answers 0 and every text is
+// empty.
+class InputReader {
+  public:
+    InputReader(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
+
+    std::uint8_t byte() { return at_ < size_ ? data_[at_++] : 0; }
+    bool flag() { return (byte() & 1) != 0; }
+    // lo + a number % (hi - lo + 1), the number little-endian in as many bytes as the span needs
+    // (1, 2 or 4).
+    template <typename T> T inRange(T lo, T hi) {
+        const std::uint64_t span = std::uint64_t(std::int64_t(hi) - std::int64_t(lo));
+        const int bytes = span <= 0xFF ? 1 : span <= 0xFFFF ? 2 : 4;
+        std::uint64_t value = 0;
+        for (int i = 0; i < bytes; ++i)
+            value |= std::uint64_t(byte()) << (8 * i);
+        return static_cast<T>(std::int64_t(lo) + std::int64_t(value % (span + 1)));
+    }
+    template <typename T, std::size_t N> const T& pick(const T (&values)[N]) {
+        return values[byte() % N];
+    }
+    template <typename T, std::size_t N> const T& pick(const std::array<T, N>& values) {
+        return values[byte() % N];
+    }
+    std::vector<std::uint8_t> bytes(std::size_t n) {
+        std::vector<std::uint8_t> out;
+        while (n-- > 0 && at_ < size_)
+            out.push_back(data_[at_++]);
+        return out;
+    }
+    // A length byte (at most `longest`), then the text's bytes.
+    std::string text(std::size_t longest) {
+        const std::vector<std::uint8_t> b = bytes(std::min<std::size_t>(byte(), longest));
+        return {b.begin(), b.end()};
+    }
+
+  private:
+    const std::uint8_t* data_;
+    std::size_t size_;
+    std::size_t at_ = 0;
 };
 
 // A finding: prints what broke and aborts.

@@ -11,12 +11,17 @@ namespace {
 struct Target {
     std::int32_t width, height;
 };
-constexpr Target targets[] = {{152, 112}, {640, 480}, {1024, 768}, {1, 1}, {3, 2000}, {2000, 3}};
+// Previews and small screens, a target of one pixel and two of extreme shape: the fit's code is the
+// same for any screen, and a large one would cost an enlargement to a million pixels per input.
+constexpr Target targets[] = {{152, 112}, {320, 240}, {64, 48}, {1, 1}, {3, 2000}, {2000, 3}};
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static showsaver::fuzz::MemoryFile file("picture");
+    static const bool limited =
+        (showsaver::limitDecodedPixels(showsaver::fuzz::DecodedPixelLimit), true);
+    (void)limited;
     static std::FILE* stream = nullptr;
     if (stream != nullptr)
         std::fclose(stream);

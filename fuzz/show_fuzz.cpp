@@ -10,13 +10,17 @@ namespace {
 struct Target {
     std::int32_t width, height;
 };
-// A preview, a full screen and a target of one pixel.
-constexpr Target targets[] = {{152, 112}, {1024, 768}, {1, 1}};
+// A preview, a small screen and a target of one pixel. The fit's code is the same for any screen,
+// and a large one would cost a picture's enlargement to a million pixels per input.
+constexpr Target targets[] = {{152, 112}, {320, 240}, {1, 1}};
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static showsaver::fuzz::MemoryFile file("show");
+    static const bool limited =
+        (showsaver::limitDecodedPixels(showsaver::fuzz::DecodedPixelLimit), true);
+    (void)limited;
     showsaver::ShowArchive archive;
     archive.open(file.write(data, size));
     archive.readTables();

@@ -2,10 +2,15 @@
 // trailer's flags, registry values of any type and size (the show's settings and the system's
 // saver options), the display, the run mode, scripted input, the clicks of a user in the setup
 // dialog, and how long the run lasts. Every run must end with nothing of the show held.
+//
+// The input is read front to back (fuzz::InputReader), in the order of the code below;
+// scripts/make-fuzz-corpus.sh writes its seeds in that order, so the two change together.
 #include "fixture_show.h"
+#include "sandbox.h"
 #include "platform/headless/headless.h"
 #include "platform/headless/headless_canvas.h"
 #include "platform/headless/headless_dialog.h"
+#include "platform/headless/headless_log.h"
 #include "platform/headless/headless_registry.h"
 #include "platform/headless/headless_sound.h"
 #include "platform/headless/headless_window.h"
@@ -14,8 +19,6 @@
 #include "shell/entry.h"
 #include "slideshow/run_context.h"
 #include "toolkit/headless_run.h"
-
-#include <fuzzer/FuzzedDataProvider.h>
 
 namespace {
 
@@ -70,9 +73,9 @@ struct DialogScript {
 };
 DialogScript dialogScript;
 
-void putValue(FuzzedDataProvider& in, const std::string& key, const std::string& name) {
-    const platform::RegistryType type = in.PickValueInArray(registryTypes);
-    std::vector<std::uint8_t> data = in.ConsumeBytes<std::uint8_t>(in.ConsumeIntegralInRange(0, 9));
+void putValue(fuzz::InputReader& in, const std::string& key, const std::string& name) {
+    const platform::RegistryType type = in.pick(registryTypes);
+    std::vector<std::uint8_t> data = in.bytes(in.inRange(0, 9));
     headless::putRegistryValue(key, name, type, std::move(data));
 }
 
@@ -80,7 +83,15 @@ void putValue(FuzzedDataProvider& in, const std::string& key, const std::string&
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static fuzz::MemoryFile file("show");
-    FuzzedDataProvider in(data, size);
+    // Each run sets the screen it plays on, and nothing reads the log of what it drew: the resets
+    // between runs put back a screen of a few pixels and keep no log.
+    static const bool setUp = [] {
+        headless::setStartScreen({16, 16}, 32);
+        headless::setStartLogging(headless::Logging::Off);
+        return true;
+    }();
+    (void)setUp;
+    fuzz::InputReader in(data, size);
 
     std::vector<std::uint8_t> show = fuzz::fixtureShow();
     const std::size_t trailer = show.size() - TrailerSize;
@@ -88,46 +99,52 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::uint32_t(show[trailer + 4]) | std::uint32_t(show[trailer + 5]) << 8 |
         std::uint32_t(show[trailer + 6]) << 16 | std::uint32_t(show[trailer + 7]) << 24;
     for (std::size_t i = 0; i < PresetBlockSize; ++i)
-        show[presetAt + i] = in.ConsumeIntegral<std::uint8_t>();
-    show[trailer + fuzz::TrailerPictureFlagsAt] = in.ConsumeIntegral<std::uint8_t>();
+        show[presetAt + i] = in.byte();
+    show[trailer + fuzz::TrailerPictureFlagsAt] = in.byte();
     for (std::size_t flag = 0; flag < 4; ++flag) // preset, no sound, single sound, wait
-        show[trailer + fuzz::TrailerPresetFlagAt + 4 * flag] = in.ConsumeBool() ? 1 : 0;
+        show[trailer + fuzz::TrailerPresetFlagAt + 4 * flag] = in.flag() ? 1 : 0;
     const std::string& path = file.write(show);
 
     headless::reset();
+    // The MIDI copies go to memory-backed storage: on a disk each costs a flush and an unlink.
+    static const fuzz::Sandbox temporary;
+    headless::setTempFolder(temporary.path().string());
     RunContext run;
     followVirtualTimeWithSound(run.sound);
     headless::setModulePath(path);
     static constexpr int depths[] = {8, 15, 16, 24, 32};
-    headless::setScreen({in.ConsumeIntegralInRange(16, 320), in.ConsumeIntegralInRange(16, 240)},
-                        in.PickValueInArray(depths));
+    // Screens smaller and larger than the show's pictures; the drawing's code is the same for
+    // any size, and its cost grows with the screen's area.
+    const std::int32_t screenWidth = in.inRange(16, 160);
+    const std::int32_t screenHeight = in.inRange(16, 120);
+    headless::setScreen({screenWidth, screenHeight}, in.pick(depths));
     headless::setCursorPosition({100, 75});
-    headless::setSequenceDuration(in.ConsumeIntegralInRange<std::uint32_t>(0, 5000));
+    headless::setSequenceDuration(in.inRange<std::uint32_t>(0, 5000));
 
-    for (int n = in.ConsumeIntegralInRange(0, 20); n > 0; --n) {
-        const bool known = in.ConsumeBool();
-        const std::string name = known ? std::string(in.PickValueInArray(settingNames))
-                                       : in.ConsumeRandomLengthString(12);
+    for (int n = in.inRange(0, 20); n > 0; --n) {
+        const bool known = in.flag();
+        const std::string name = known ? std::string(in.pick(settingNames))
+                                       : in.text(12);
         putValue(in, settingsKey, name);
     }
-    if (in.ConsumeBool())
+    if (in.flag())
         putValue(in, systemKey, "Password Delay");
-    if (in.ConsumeBool())
+    if (in.flag())
         putValue(in, systemKey, "Mouse Threshold");
 
-    for (int n = in.ConsumeIntegralInRange(0, 6); n > 0; --n) {
+    for (int n = in.inRange(0, 6); n > 0; --n) {
         headless::ScriptedInput input;
-        input.time = in.ConsumeIntegralInRange<std::uint32_t>(0, 8000);
-        input.kind = static_cast<headless::InputKind>(in.ConsumeIntegralInRange(0, 3));
-        input.dx = in.ConsumeIntegralInRange(-40, 40);
-        input.dy = in.ConsumeIntegralInRange(-40, 40);
+        input.time = in.inRange<std::uint32_t>(0, 4000);
+        input.kind = static_cast<headless::InputKind>(in.inRange(0, 3));
+        input.dx = in.inRange(-40, 40);
+        input.dy = in.inRange(-40, 40);
         headless::scriptInput(input);
     }
 
     dialogScript.clicks.clear();
-    for (int n = in.ConsumeIntegralInRange(0, 12); n > 0; --n)
-        dialogScript.clicks.push_back(in.PickValueInArray(dialogIds));
-    dialogScript.typed = in.ConsumeRandomLengthString(8);
+    for (int n = in.inRange(0, 12); n > 0; --n)
+        dialogScript.clicks.push_back(in.pick(dialogIds));
+    dialogScript.typed = in.text(8);
     headless::setDialogUser(SetupDialogResource, [](platform::WindowHandle dialog) {
         for (std::int32_t id : dialogScript.clicks) {
             if (id == IdDelay)
@@ -144,16 +161,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     });
 
     static const char* const switches[] = {"/s", "/p HOST", "/c", "", "/a"};
-    std::string line = in.PickValueInArray(switches);
+    std::string line = in.pick(switches);
     if (line == "/p HOST") {
         const platform::WindowHandle host = headless::createHostWindow(
-            {in.ConsumeIntegralInRange(1, 200), in.ConsumeIntegralInRange(1, 150)});
+            {in.inRange(1, 200), in.inRange(1, 150)});
         line = "/p " + std::to_string(host);
     }
     headless::setCommandLine("\"" + path + "\" " + line);
-    // A few pictures' worth: the floating mode moves a thousand times a virtual second, and the
-    // instrumented build draws each move slowly.
-    headless::setRunEnd(in.ConsumeIntegralInRange<std::uint32_t>(0, 8000));
+    // A few pictures' worth (all three of the show at a delay of a second): the floating mode
+    // moves a thousand times a virtual second, and the instrumented build draws each move slowly.
+    headless::setRunEnd(in.inRange<std::uint32_t>(0, 4000));
     fuzz::check(runShowsaver(run) == 0, "the program's status is not 0");
     // The show's stop released everything the show had.
     fuzz::check(headless::soundResources() == headless::SoundResources{},

@@ -1,8 +1,8 @@
-// showpack's arguments, run inside a private folder that holds a player, pictures, sounds and a
-// show: the input is the argument list, split at NUL bytes. Arguments that could name a place
-// outside the folder (a slash anywhere) or hold a line break are not run, so every file a command
-// writes lands inside. Every run must end in status 0, 2 or 3, a failure in one error line and no
-// part file left.
+// showpack's arguments, run inside a private folder that holds a player, pictures, sounds, a
+// show and a folder of pictures: the input is the argument list, split at NUL bytes. Arguments
+// that could name a place outside the folder (a slash anywhere) or hold a line break are not run,
+// so every file a command writes lands inside. Every run must end in status 0, 2 or 3, a failure
+// in one error line and no part file left.
 #include "fixture_show.h"
 #include "sandbox.h"
 #include "showpack/showpack.h"
@@ -41,6 +41,14 @@ void stock(const fuzz::Sandbox& sandbox) {
     put(sandbox, "m.mid", fuzz::tinyMidiBytes());
     put(sandbox, "show.scr", fuzz::fixtureShow());
     put(sandbox, "showsaver", std::vector<std::uint8_t>(64, 0x90)); // the default player
+    // A folder as people keep them: pictures, a sound, a file that is neither and a subfolder.
+    std::error_code error;
+    std::filesystem::create_directories(sandbox.path() / "pics" / "sub", error);
+    put(sandbox, "pics/c.png", png);
+    put(sandbox, "pics/d.jpg", jpeg);
+    put(sandbox, "pics/d.wav", fuzz::tinyWavBytes(40));
+    put(sandbox, "pics/notes.txt", {'h', 'i', '\n'});
+    put(sandbox, "pics/sub/e.png", png);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // The first byte chooses the command and the entry; the rest is the file. Every run must end in
 // status 0, 2 or 3, a failure in one error line, and the JSON listing must parse.
 #include "fuzz_support.h"
+#include "picture/picture.h"
 #include "sandbox.h"
 #include "showpack/showpack.h"
 
@@ -13,6 +14,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     using namespace showsaver;
     static fuzz::MemoryFile file("show");
     static fuzz::Sandbox sandbox;
+    static const bool limited = (limitDecodedPixels(fuzz::DecodedPixelLimit), true);
+    (void)limited;
     if (size == 0)
         return 0;
     const std::uint8_t choice = data[0];

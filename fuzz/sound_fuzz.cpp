@@ -3,6 +3,7 @@
 // else as MIDI (copied to a temporary file for the sequencer). After the stop nothing may be held:
 // no device, no buffer, no block, no temporary file.
 #include "fuzz_support.h"
+#include "sandbox.h"
 #include "platform/headless/headless.h"
 #include "platform/headless/headless_sound.h"
 #include "sound/sound_player.h"
@@ -25,8 +26,13 @@ void settle(showsaver::SoundPlayer& player) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace showsaver;
     static fuzz::MemoryFile file("sound");
-    headless::reset();
+    // The sound devices are all the player uses: the rest of the simulated system (its screen
+    // above all) stays as it is from input to input.
+    headless::resetSound();
     headless::keepPlayedWaveBytes(false);
+    // The MIDI copies go to memory-backed storage: on a disk each costs a flush and an unlink.
+    static const fuzz::Sandbox temporary;
+    headless::setTempFolder(temporary.path().string());
     SoundPlayer player;
     const std::string& path = file.write(data, size);
     const bool riff = size >= 4 && std::memcmp(data, "RIFF", 4) == 0;

@@ -7,15 +7,19 @@
 #                                          inputs are thrown away. Fails on any finding.
 #        scripts/fuzz.sh long SECONDS      every target SECONDS, keeping what they find in
 #                                          build/fuzz/long/TARGET; prints executions and coverage.
+#                                          Then minimises each corpus (-merge=1) into
+#                                          build/fuzz/long/TARGET.min.
 #        scripts/fuzz.sh TARGET... -- ARGS one target's binary with the standard options and ARGS.
+# Each target gets the dictionaries (fuzz/dict/FORMAT.dict) of the formats it reads.
 # Environment: SHOWSAVER_FUZZ_JOBS, how many targets run at once (default: the cores, at most 4);
-# SHOWSAVER_FUZZ_TARGETS, the targets to run (default: all).
+# SHOWSAVER_FUZZ_TARGETS, the targets to run (default: all); SHOWSAVER_FUZZ_NICE, the niceness
+# the targets run at (default 0).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 . "$root/scripts/lib.sh"
 cd "$root"
 
-all_targets="show_fuzz picture_fuzz sound_fuzz show_run_fuzz command_line_fuzz showpack_read_fuzz showpack_extract_fuzz showpack_args_fuzz showrender_inputs_fuzz settings_file_fuzz midi_length_fuzz manifest_fuzz"
+all_targets="show_fuzz picture_fuzz sound_fuzz show_run_fuzz command_line_fuzz showpack_read_fuzz showpack_extract_fuzz showpack_args_fuzz showrender_inputs_fuzz settings_file_fuzz midi_length_fuzz manifest_fuzz web_show_fuzz"
 targets=${SHOWSAVER_FUZZ_TARGETS:-$all_targets}
 cores=$(jobs)
 parallel=${SHOWSAVER_FUZZ_JOBS:-$((cores < 4 ? cores : 4))}
@@ -24,8 +28,35 @@ bin=$root/build/fuzz/fuzz
 # 160 megapixels); a request beyond 1 GB, or a process beyond 2.5 GB, is a finding, and so is an
 # input that takes a minute.
 limits=(-malloc_limit_mb=1024 -rss_limit_mb=2560 -timeout=60 -report_slow_units=60
-        -dict="$root/fuzz/showsaver.dict"
         -print_final_stats=1)
+nice_level=${SHOWSAVER_FUZZ_NICE:-0}
+
+# The formats each target reads, by the names of their dictionaries.
+formats_of() {
+    case $1 in
+    show_fuzz | showpack_read_fuzz | showpack_extract_fuzz | web_show_fuzz) echo show png jpeg riff midi ;;
+    picture_fuzz) echo png jpeg ;;
+    sound_fuzz) echo riff midi ;;
+    show_run_fuzz) echo settings show ;;
+    command_line_fuzz) echo command_line ;;
+    showpack_args_fuzz) echo showpack_args settings setting_words ;;
+    showrender_inputs_fuzz) echo showrender_inputs settings ;;
+    settings_file_fuzz) echo settings_file settings ;;
+    midi_length_fuzz) echo midi ;;
+    manifest_fuzz) echo manifest settings setting_words ;;
+    *) echo "fuzz: no formats known for $1" >&2; return 1 ;;
+    esac
+}
+dicts=$(mktemp -d)
+trap 'rm -rf "$dicts"' EXIT
+# dict_of TARGET: a file of the dictionaries of the target's formats.
+dict_of() {
+    local file=$dicts/$1.dict f
+    if [ ! -f "$file" ]; then
+        for f in $(formats_of "$1"); do cat "$root/fuzz/dict/$f.dict"; done >"$file"
+    fi
+    echo "$file"
+}
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:allocator_may_return_null=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 
@@ -34,7 +65,7 @@ build() {
     "$root/scripts/build-fuzz-deps.sh" "$root/build/fuzz-deps" ||
         echo "fuzz: libpng and libjpeg-turbo not instrumented; the system's copies are used"
     cmake --preset fuzz >/dev/null
-    cmake --build build/fuzz -j "$((cores < 6 ? cores : 6))" >/dev/null
+    cmake --build build/fuzz -j "$((cores < 4 ? cores : 4))" >/dev/null
 }
 
 run_options=()
@@ -43,17 +74,29 @@ run_options=()
 run_one() {
     local target=$1 seconds=$2 corpus=$3 artifacts=$4 log=$5
     mkdir -p "$corpus" "$artifacts"
-    "$bin/$target" "${limits[@]}" "${run_options[@]}" -max_total_time="$seconds" \
-        -artifact_prefix="$artifacts/" \
+    nice -n "$nice_level" "$bin/$target" "${limits[@]}" -dict="$(dict_of "$target")" \
+        "${run_options[@]}" -max_total_time="$seconds" -artifact_prefix="$artifacts/" \
         "$corpus" "$root/fuzz/corpus/$target" >"$log" 2>&1
+}
+
+# minimise TARGET DIR: the inputs of DIR and the seeds that add coverage, in DIR.min.
+minimise() {
+    local target=$1 dir=$2
+    rm -rf "$dir.min"
+    mkdir -p "$dir.min"
+    nice -n "$nice_level" "$bin/$target" "${limits[@]}" -merge=1 "$dir.min" "$dir" \
+        "$root/fuzz/corpus/$target" >"$dir.merge.log" 2>&1
+    printf '%-24s minimised to %s inputs\n' "$target" "$(ls "$dir.min" | wc -l)"
 }
 
 # report TARGET LOG ARTIFACT_DIR: one line of figures; answers non-zero on a finding.
 report() {
-    local target=$1 log=$2 artifacts=$3 execs cov
+    local target=$1 log=$2 artifacts=$3 execs rate cov
     execs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
+    rate=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log" | tail -1)
     cov=$(grep -o 'cov: [0-9]*' "$log" | tail -1 | cut -d' ' -f2)
-    printf '%-24s executions %10s  coverage (edges) %6s\n' "$target" "${execs:-?}" "${cov:-?}"
+    printf '%-24s executions %10s  a second %6s  coverage (edges) %6s\n' "$target" "${execs:-?}" \
+        "${rate:-?}" "${cov:-?}"
     if [ -n "$(ls -A "$artifacts" 2>/dev/null)" ] || grep -q -e '^==[0-9]*==ERROR' -e 'fuzz check failed' -e 'runtime error' "$log"; then
         echo "FINDING in $target (log: $log):"
         grep -m5 -e ERROR -e 'fuzz check failed' -e 'runtime error' -e 'Test unit written' "$log" || true
@@ -84,6 +127,9 @@ run_all() {
         total=$((total + ${e:-0}))
     done
     echo "total executions: $total"
+    if [ "$keep" = 1 ]; then
+        for t in $targets; do minimise "$t" "$work/$t"; done
+    fi
     [ "$keep" = 1 ] || { [ "$status" = 0 ] && rm -rf "$work"; }
     return "$status"
 }
@@ -102,7 +148,7 @@ long)
     run_all "$2" 1
     ;;
 "" | -h | --help)
-    sed -n '2,14p' "$0" >&2
+    sed -n '2,19p' "$0" >&2
     exit 2
     ;;
 *)
@@ -110,6 +156,6 @@ long)
     shift
     [ "${1:-}" = "--" ] && shift
     build
-    exec "$bin/$target" "${limits[@]}" "$@"
+    nice -n "$nice_level" "$bin/$target" "${limits[@]}" -dict="$(dict_of "$target")" "$@"
     ;;
 esac

@@ -82,7 +82,7 @@ bool decode(JpegLoad& load) {
     jpeg_read_header(&cinfo, TRUE);
     pic.sourceHeight = static_cast<std::int32_t>(cinfo.image_height);
     pic.sourceWidth = static_cast<std::int32_t>(cinfo.image_width);
-    if (!pictureSizeAllowed(cinfo.image_width, cinfo.image_height))
+    if (!pictureSizeDecodable(cinfo.image_width, cinfo.image_height))
         return false;
     cinfo.scale_num = 1;
     cinfo.scale_denom = 1;

@@ -1,5 +1,7 @@
 #include "picture/picture.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <limits>
 #include <mutex>
@@ -118,6 +120,20 @@ PixelBlock takePixelBlock(std::uint64_t size) {
 
 void releaseSparePixelBlocks() {
     spares().releaseAll();
+}
+
+namespace {
+std::atomic<std::uint64_t> decodedPixels{MaxPicturePixels};
+} // namespace
+
+void limitDecodedPixels(std::uint64_t pixels) {
+    decodedPixels.store(std::min(pixels, MaxPicturePixels), std::memory_order_relaxed);
+}
+std::uint64_t decodedPixelLimit() {
+    return decodedPixels.load(std::memory_order_relaxed);
+}
+bool pictureSizeDecodable(std::uint64_t width, std::uint64_t height) {
+    return pictureSizeAllowed(width, height) && width * height <= decodedPixelLimit();
 }
 
 void Picture::load(PictureKind kind, std::FILE* stream, std::optional<FitTarget> fit) {

@@ -120,12 +120,22 @@ class Picture {
 inline constexpr std::uint64_t MaxPicturePixels = 160'000'000;
 inline constexpr std::uint32_t MaxPictureSide = 65535;
 
-// Whether a picture of this stored size may be decoded: checked by each loader from the file's
-// header, before anything is obtained for its pixels.
+// Whether the player takes a picture of this stored size at all.
 constexpr bool pictureSizeAllowed(std::uint64_t width, std::uint64_t height) {
     return width > 0 && height > 0 && width <= MaxPictureSide && height <= MaxPictureSide &&
            width * height <= MaxPicturePixels;
 }
+
+// The most pixels the loaders of this process decode: MaxPicturePixels unless lowered. A program
+// that decodes untrusted pictures by the thousand and needs none of a camera's size (a fuzz
+// target) lowers it once, so that a small file whose header claims millions of pixels costs no
+// more than a small picture. It cannot be raised above MaxPicturePixels.
+void limitDecodedPixels(std::uint64_t pixels);
+[[nodiscard]] std::uint64_t decodedPixelLimit();
+
+// What each loader checks from the file's header, before anything is obtained for its pixels:
+// a size the player takes, within the process's limit.
+[[nodiscard]] bool pictureSizeDecodable(std::uint64_t width, std::uint64_t height);
 
 // A heap block of `size` bytes, or null when it cannot be had. Blocks larger than the 32-bit
 // signed sizes the picture records can describe are refused, so that stride x height and the

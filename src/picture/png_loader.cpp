@@ -88,7 +88,7 @@ bool decode(PngLoad& load) {
     const png_uint_32 imageHeight = png_get_image_height(load.png, load.info);
     pic.sourceWidth = static_cast<std::int32_t>(imageWidth);
     pic.sourceHeight = static_cast<std::int32_t>(imageHeight);
-    if (!pictureSizeAllowed(imageWidth, imageHeight))
+    if (!pictureSizeDecodable(imageWidth, imageHeight))
         return false;
     pic.width = pic.sourceWidth;
     pic.height = pic.sourceHeight;

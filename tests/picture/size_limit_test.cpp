@@ -177,5 +177,46 @@ TEST(PictureSize, AChunkClaimingGigabytesIsRefusedBeforeItsDataIsRead) {
     EXPECT_EQ(picture.pixels, nullptr);
 }
 
+// A program may decode less than the player takes (the fuzz targets do), never more; the player's
+// own limit is the one the tests above check.
+TEST(PictureSize, ALoweredPixelLimitRefusesLargerPicturesOfBothKinds) {
+    EXPECT_EQ(decodedPixelLimit(), MaxPicturePixels);
+    const auto jpeg = [](int width, int height) {
+        JpegImage image;
+        image.width = width;
+        image.height = height;
+        image.data.assign(std::size_t(width) * std::size_t(height) * 3, 90);
+        return encodeJpeg(image);
+    };
+    struct Case {
+        const char* what;
+        Bytes bytes;
+        bool png;
+        bool decoded;
+    };
+    const Case cases[] = {
+        {"PNG at the limit", encodePng(test::rgbGradient(64, 64)), true, true},
+        {"PNG one row over", encodePng(test::rgbGradient(64, 65)), true, false},
+        {"JPEG at the limit", jpeg(32, 128), false, true},
+        {"JPEG one column over", jpeg(33, 128), false, false},
+    };
+    struct Restore {
+        ~Restore() { limitDecodedPixels(MaxPicturePixels); }
+    } restore;
+    limitDecodedPixels(64 * 64);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Picture picture;
+        load(picture, c.bytes, c.png);
+        EXPECT_EQ(picture.failed, c.decoded ? 0 : 1);
+        EXPECT_EQ(picture.pixels != nullptr, c.decoded);
+    }
+    limitDecodedPixels(~std::uint64_t(0));
+    EXPECT_EQ(decodedPixelLimit(), MaxPicturePixels);
+    Picture picture;
+    load(picture, cases[1].bytes, true);
+    EXPECT_EQ(picture.failed, 0);
+}
+
 } // namespace
 } // namespace showsaver

@@ -84,5 +84,25 @@ TEST_F(HeadlessCanvasTest, SleepsAreLoggedAndLoggingCanBeTurnedOff) {
     EXPECT_EQ(headless::operationLog().size(), 1u); // reset turns logging back on
 }
 
+TEST_F(HeadlessCanvasTest, AResetTurnsLoggingToItsStartState) {
+    struct Restore {
+        ~Restore() {
+            headless::setStartLogging(headless::Logging::On);
+            headless::reset();
+        }
+    } restore;
+    headless::setStartLogging(headless::Logging::Off);
+    EXPECT_EQ(headless::operationLog().size(), 0u);
+    for (int run = 0; run < 2; ++run) {
+        headless::setLogging(headless::Logging::On);
+        platform::sleepMs(1);
+        EXPECT_EQ(headless::operationLog().size(), 1u);
+        headless::reset();
+        platform::sleepMs(1);
+        platform::present(headless::screen());
+        EXPECT_EQ(headless::operationLog().size(), 0u);
+    }
+}
+
 } // namespace
 } // namespace showsaver

@@ -331,5 +331,26 @@ INSTANTIATE_TEST_SUITE_P(EveryFormat, SoftwareCopyRuns,
                                          software::PixelFormat::Bgr24,
                                          software::PixelFormat::Bgrx32));
 
+// Every reset puts the start screen back, black, whatever screen the run before it set; the start
+// screen itself stays until it is set again.
+TEST_F(SoftwareCopy, EveryResetPutsTheStartScreenBack) {
+    software::resetCanvases();
+    EXPECT_EQ(software::canvasSize(software::screen()), (Size{640, 480}));
+    EXPECT_EQ(platform::desktopBitsPerPixel(), 32);
+
+    struct Restore {
+        ~Restore() { software::setStartScreen({640, 480}, 32); }
+    } restore;
+    software::setStartScreen({6, 3}, 16);
+    for (int run = 0; run < 2; ++run) {
+        software::resetCanvases();
+        EXPECT_EQ(software::canvasSize(software::screen()), (Size{6, 3}));
+        EXPECT_EQ(platform::desktopBitsPerPixel(), 16);
+        EXPECT_EQ(software::pixel(software::screen(), {5, 2}), 0u);
+        software::setScreen({20, 10}, 32);
+        software::setPixel(software::screen(), {5, 2}, 0xFFFFFF);
+    }
+}
+
 } // namespace
 } // namespace showsaver

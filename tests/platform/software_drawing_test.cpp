@@ -290,6 +290,38 @@ TEST_F(SoftwareDrawing, IndexedRowsOnAPaletteDeviceTakeTheNearestSelectedEntry) 
     platform::deletePalette(palette);
 }
 
+// Each palette matches colours to its own entries, however often the same colours were drawn
+// with another palette before, and one made after another was deleted starts afresh.
+TEST_F(SoftwareDrawing, EachPaletteMatchesColoursToItsOwnEntries) {
+    software::setScreen({2, 1}, 8);
+    const CanvasHandle screen = software::screen();
+    const std::vector<PaletteEntry> colours = {{200, 0, 0, 0}, {0, 0, 200, 0}};
+    const std::uint8_t rows[4] = {0, 1, 0, 0};
+    const auto draw = [&] {
+        platform::drawPixelRows(screen, {0, 0}, {2, 1},
+                                {rows, 4, 2, 1, platform::PixelRowFormat::Indexed8, colours});
+        return std::pair{software::storedValue(screen, {0, 0}), software::storedValue(screen, {1, 0})};
+    };
+    const std::vector<PaletteEntry> redFirst = {{190, 0, 0, 0}, {0, 0, 190, 0}, {0, 0, 0, 0}};
+    const std::vector<PaletteEntry> blueFirst = {{0, 0, 0, 0}, {0, 0, 190, 0}, {190, 0, 0, 0}};
+    const platform::PaletteHandle a = platform::createPalette(redFirst);
+    const platform::PaletteHandle b = platform::createPalette(blueFirst);
+    for (int round = 0; round < 2; ++round) {
+        (void)platform::selectBackgroundPalette(screen, a);
+        EXPECT_EQ(draw(), (std::pair{0u, 1u}));
+        (void)platform::selectBackgroundPalette(screen, b);
+        EXPECT_EQ(draw(), (std::pair{2u, 1u}));
+    }
+    (void)platform::selectBackgroundPalette(screen, software::defaultPalette());
+    platform::deletePalette(a);
+    const platform::PaletteHandle c = platform::createPalette(blueFirst);
+    (void)platform::selectBackgroundPalette(screen, c);
+    EXPECT_EQ(draw(), (std::pair{2u, 1u}));
+    (void)platform::selectBackgroundPalette(screen, software::defaultPalette());
+    platform::deletePalette(b);
+    platform::deletePalette(c);
+}
+
 // A closed path of width 2 around (4, 3) .. (9, 7), the way the floating picture's frame line is
 // drawn, and two open segments; '#' marks the pen's pixels. Under Wine, GDI draws the same.
 TEST_F(SoftwareDrawing, WidePenLinesCoverTheirPointsAndTheUpperLeftNeighbours) {

@@ -67,7 +67,9 @@ std::optional<ShowEntries> readShowEntries(const std::string& path, std::string&
         if (soundAt != 0 && soundAt + 4 <= tablesStart &&
             std::fseek(archive.stream(), static_cast<long>(soundAt), SEEK_SET) == 0 &&
             std::fread(lengthWord, 1, sizeof lengthWord, archive.stream()) == sizeof lengthWord) {
-            const std::uint64_t stretch = endOf(soundAt) - soundAt - 4;
+            // The next entry may start inside the length word itself: then there is no data.
+            const std::uint64_t end = endOf(soundAt);
+            const std::uint64_t stretch = end >= soundAt + 4 ? end - soundAt - 4 : 0;
             const std::uint64_t length = std::min<std::uint64_t>(readLe32(lengthWord), stretch);
             picture.sound = EntryRange{static_cast<std::uint32_t>(soundAt + 4),
                                        static_cast<std::uint32_t>(length)};

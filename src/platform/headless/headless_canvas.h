@@ -26,6 +26,7 @@ using software::screen;
 using software::selectedPen;
 using software::setPixel;
 using software::setScreen;
+using software::setStartScreen;
 using software::setWindowClientSize;
 using software::snapshot;
 using software::storedValue;

@@ -15,6 +15,11 @@ OperationLogState& logState() {
     return state;
 }
 
+headless::Logging& startLogging() {
+    static headless::Logging logging = headless::Logging::On;
+    return logging;
+}
+
 } // namespace
 
 const std::vector<headless::Operation>& headless::operationLog() {
@@ -25,6 +30,9 @@ void headless::clearOperationLog() {
 }
 void headless::setLogging(Logging logging) {
     logState().logging = logging;
+}
+void headless::setStartLogging(Logging logging) {
+    startLogging() = logging;
 }
 
 std::size_t headless::countOperations(OperationKind kind) {
@@ -40,6 +48,7 @@ void headless::logOperation(const Operation& operation) {
 
 void headless::resetOperationLog() {
     logState() = OperationLogState{};
+    logState().logging = startLogging();
 }
 
 } // namespace showsaver

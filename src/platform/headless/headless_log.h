@@ -71,8 +71,12 @@ enum class Logging { On, Off };
 
 const std::vector<Operation>& operationLog();
 void clearOperationLog();
-// On after reset(). Off keeps nothing, for benchmarks that must measure the drawing alone.
+// On after reset() unless setStartLogging says otherwise. Off keeps nothing, for benchmarks that
+// must measure the drawing alone.
 void setLogging(Logging logging);
+// What reset() turns logging to: On unless set here. Kept across reset(), for a program that runs
+// show after show and reads no log (a fuzz target).
+void setStartLogging(Logging logging);
 std::size_t countOperations(OperationKind kind);
 
 // For the backend's own operations.

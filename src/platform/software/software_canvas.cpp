@@ -142,7 +142,11 @@ struct Canvas {
 };
 
 struct Palette {
-    std::vector<PaletteEntry> entries;
+    std::vector<PaletteEntry> entries; // fixed once the palette is made
+    // The entry each colour drawn with the palette matched, kept for the palette's life: an 8-bit
+    // row's table of 256 colours is matched anew at every draw, and the floating mode draws the
+    // picture a thousand times a second.
+    std::unordered_map<Rgb, std::uint8_t> matched;
 };
 struct Pen {
     std::int32_t width = 1;
@@ -206,6 +210,15 @@ struct PendingCopy {
     Point source;
 };
 
+struct StartScreen {
+    Size size{640, 480};
+    std::int32_t bits = 32;
+};
+StartScreen& startScreen() {
+    static StartScreen start;
+    return start;
+}
+
 struct Drawing {
     Table<Canvas> canvases;
     Table<Palette> palettes;
@@ -236,7 +249,7 @@ struct Drawing {
         stockPen = PenHandle(pens.add(std::make_unique<Pen>()));
         stockBitmap = BitmapHandle(bitmaps.add(std::make_unique<Bitmap>(
             Bitmap{std::make_shared<Surface>(Size{1, 1}, PixelFormat::Bgrx32)})));
-        setScreen({640, 480}, 32);
+        setScreen(startScreen().size, startScreen().bits);
     }
 
     CanvasHandle addCanvas(std::shared_ptr<Surface> surface, CanvasKind kind) {
@@ -346,19 +359,22 @@ Surface* surfaceOf(CanvasHandle handle) {
     return c != nullptr ? c->surface.get() : nullptr;
 }
 
+constexpr std::size_t MaxMatchedColours = 1 << 16;
+
 // Matches colours to the palette selected into a canvas, remembering what it has matched.
 class PaletteMatcher {
   public:
     explicit PaletteMatcher(const Canvas& canvas) {
-        const Palette* p = drawing().palettes.find(std::uintptr_t(canvas.palette));
+        Palette* p = drawing().palettes.find(std::uintptr_t(canvas.palette));
         if (p == nullptr)
             p = drawing().palettes.find(std::uintptr_t(drawing().stockPalette));
         entries_ = &p->entries;
+        cache_ = &p->matched;
     }
 
     std::uint8_t nearest(Rgb colour) {
-        const auto known = cache_.find(colour);
-        if (known != cache_.end())
+        const auto known = cache_->find(colour);
+        if (known != cache_->end())
             return known->second;
         const int r = int(colour >> 16 & 0xFF), g = int(colour >> 8 & 0xFF), b = int(colour & 0xFF);
         std::size_t best = 0;
@@ -372,13 +388,17 @@ class PaletteMatcher {
                 bestDistance = distance;
             }
         }
-        cache_.emplace(colour, std::uint8_t(best));
+        // A 24-bit picture drawn on an 8-bit screen can bring colours without end; a palette
+        // keeps the most recent of them only.
+        if (cache_->size() >= MaxMatchedColours)
+            cache_->clear();
+        cache_->emplace(colour, std::uint8_t(best));
         return std::uint8_t(best);
     }
 
   private:
     const std::vector<PaletteEntry>* entries_;
-    std::unordered_map<Rgb, std::uint8_t> cache_;
+    std::unordered_map<Rgb, std::uint8_t>* cache_;
 };
 
 // Turns colours into what a canvas's surface stores for them.
@@ -709,6 +729,10 @@ void software::resetCanvases() {
     software::CanvasObserver* const observer = drawing().observer;
     drawing() = Drawing{};
     drawing().observer = observer;
+}
+
+void software::setStartScreen(Size size, std::int32_t bitsPerPixel) {
+    startScreen() = {size, bitsPerPixel};
 }
 
 void software::setCanvasObserver(CanvasObserver* observer) {

@@ -71,7 +71,8 @@ using Rgb = std::uint32_t;
 // --- The screen and the windows ----------------------------------------------------------------
 
 // Replaces the simulated display by a black one of `size` and `bitsPerPixel` (reported as the
-// desktop's depth, the format as formatForDepth says). After resetCanvases(): 640 x 480, 32 bits.
+// desktop's depth, the format as formatForDepth says). After resetCanvases(): the start screen
+// (setStartScreen).
 void setScreen(platform::Size size, std::int32_t bitsPerPixel);
 // A canvas on the screen's pixels for tests to look at (and draw on), valid until the next
 // setScreen or resetCanvases.
@@ -167,9 +168,13 @@ struct LiveObjects {
 };
 [[nodiscard]] LiveObjects liveObjects();
 
-// Forgets every canvas, drawing object and window and puts the default screen back; the observer
+// Forgets every canvas, drawing object and window and puts the start screen back; the observer
 // stays attached.
 void resetCanvases();
+// The screen that resetCanvases() puts back: 640 x 480, 32 bits, unless set here. Kept across
+// resetCanvases(). A program that resets thousands of times and sets its own screen after each
+// reset (a fuzz target) makes it small, so that no reset fills a screen nobody looks at.
+void setStartScreen(platform::Size size, std::int32_t bitsPerPixel);
 
 // --- Watching the drawing ----------------------------------------------------------------------
 
