@@ -118,14 +118,23 @@ inline void check(bool condition, std::string_view what) {
 
 // A tool's outcome: status 0, 2 (bad input) or 3 (decode failed); a failure says so in one line
 // on the error stream, which only the tool's usage text may follow (for a command line that names
-// no command it knows).
-inline void checkToolOutcome(int status, const std::string& err) {
+// no command it knows). Before it may stand the run's remarks about single files (a file of a
+// folder skipped, a decoder's warning), each one line that does not take the tool's own prefix.
+inline void checkToolOutcome(int status, const std::string& err, std::string_view prefix = {}) {
     check(status == 0 || status == 2 || status == 3, "exit status other than 0, 2 or 3");
     if (status == 0)
         return;
     check(!err.empty() && err.back() == '\n', "failure without an error line");
-    const std::size_t firstEnd = err.find('\n');
-    const bool usageFirst = err.starts_with("usage: ");
+    std::size_t start = 0;
+    if (!prefix.empty()) {
+        // Remarks first: every line up to the first one in the tool's own voice.
+        while (start < err.size() && err.compare(start, prefix.size(), prefix) != 0 &&
+               err.compare(start, 7, "usage: ") != 0)
+            start = err.find('\n', start) + 1;
+        check(start < err.size(), "failure without an error line");
+    }
+    const std::size_t firstEnd = err.find('\n', start);
+    const bool usageFirst = err.compare(start, 7, "usage: ") == 0;
     const bool usageAfter = err.compare(firstEnd + 1, 7, "usage: ") == 0;
     check(firstEnd == err.size() - 1 || usageFirst || usageAfter,
           "failure with more than one error line");

@@ -82,7 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     stock(sandbox);
     std::ostringstream out, err;
     const int status = runShowpack(args, sandbox.file("showpack"), out, err);
-    fuzz::checkToolOutcome(status, err.str());
+    fuzz::checkToolOutcome(status, err.str(), "showpack: ");
     std::error_code error;
     for (const auto& entry : std::filesystem::directory_iterator(sandbox.path(), error))
         fuzz::check(entry.path().filename().string().find(".part-") == std::string::npos,

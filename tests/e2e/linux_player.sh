@@ -286,10 +286,14 @@ idle)
     xautolock -time 10 -locker "$SHOWSAVER $WORK/show.scr" >"$WORK/xautolock.log" 2>&1 &
     locker=$!
     pids="$pids $locker"
-    tries=50
-    until xautolock -locknow >/dev/null 2>&1; do # answered once xautolock is there
+    # -locknow leaves its message on the root window for xautolock's next look round, and an
+    # xautolock still starting clears it unread: the message is given again whenever the
+    # place is empty and no player has been started yet.
+    tries=300
+    until [ -n "$(ps -o pid= --ppid "$locker")" ]; do
+        xprop -root XAUTOLOCK_MESSAGE 2>/dev/null | grep -q = || xautolock -locknow >/dev/null 2>&1 || true
         tries=$((tries - 1))
-        [ "$tries" -gt 0 ] || fail "xautolock did not start: $(cat "$WORK/xautolock.log")"
+        [ "$tries" -gt 0 ] || fail "xautolock did not start the player: $(cat "$WORK/xautolock.log")"
         sleep 0.1
     done
     expect_screen "$WORK/idle.png"
@@ -302,7 +306,7 @@ idle)
     done
     "$screencheck" input key
     tries=50
-    while [ -n "$(ps -o pid= --ppid "$locker")" ]; do
+    while kill -0 "$saver" 2>/dev/null; do
         tries=$((tries - 1))
         [ "$tries" -gt 0 ] || fail "the show run by xautolock did not end on a key"
         sleep 0.1

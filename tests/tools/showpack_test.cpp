@@ -556,8 +556,11 @@ TEST_F(Showpack, ExtractOfOverlappingEntriesIsBoundedAndAFailedRunLeavesNothing)
         sounds.push_back(4 * i);
     }
     sounds[0] = 0; // offset 0 is no sound
-    // The preset block at the start, in front of the tables, so that the file holds a show.
-    test::writeFile(show, rawShow(body, pictures, sounds, count, 0));
+    // The preset block behind the records, in front of the tables, so that the file holds a
+    // show: ten seconds a picture, the rest zero, values a manifest may give.
+    body.resize(bodySize + 72, 0);
+    body[bodySize] = 10;
+    test::writeFile(show, rawShow(body, pictures, sounds, count, bodySize));
     const std::string out = dir.file("out");
     const ToolRun refused = showpack({"extract", show, out});
     EXPECT_EQ(refused.status, ShowpackBadInput);
@@ -681,6 +684,37 @@ TEST_F(Showpack, ExtractRefusesATextThatFillsItsField) {
         const ToolRun run = showpack({"extract", show, out});
         EXPECT_EQ(run.status, ShowpackBadInput) << c.field;
         EXPECT_EQ(run.err.rfind("showpack: " + show + ": the show's " + c.field + " fills", 0), 0u)
+            << run.err;
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+        EXPECT_FALSE(fs::exists(out)) << c.field;
+    }
+}
+
+// A preset value no manifest may give (a hand-made show, or one packed before the settings had
+// ranges) would make a manifest create refuses: extract says which, and writes nothing.
+TEST_F(Showpack, ExtractRefusesAPresetAManifestCannotGive) {
+    ASSERT_EQ(showpack({"create", "-o", show, "--player", player, png}).status, 0);
+    const std::vector<std::uint8_t> original = test::readFile(show);
+    const std::size_t trailer = original.size() - TrailerSize;
+    const std::size_t preset = std::size_t(original[trailer + 4]) |
+                               std::size_t(original[trailer + 5]) << 8 |
+                               std::size_t(original[trailer + 6]) << 16 |
+                               std::size_t(original[trailer + 7]) << 24;
+    const std::string out = dir.file("out");
+    const struct {
+        const char* field;
+        std::size_t index;
+        std::uint8_t value;
+    } cases[] = {{"delay", 0, 0}, {"mode", 2, 9}, {"size", 3, 7}};
+    for (const auto& c : cases) {
+        std::vector<std::uint8_t> bytes = original;
+        bytes[preset + 4 * c.index] = c.value;
+        test::writeFile(show, bytes);
+        const ToolRun run = showpack({"extract", show, out});
+        EXPECT_EQ(run.status, ShowpackBadInput) << c.field;
+        EXPECT_NE(run.err.find(std::string("its preset holds ") + c.field + " = " +
+                               std::to_string(c.value)),
+                  std::string::npos)
             << run.err;
         EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
         EXPECT_FALSE(fs::exists(out)) << c.field;

@@ -5,6 +5,7 @@
 
 #include "archive/show_archive.h"
 #include "settings/show_settings.h"
+#include "showpack/setting_words.h"
 
 #include <optional>
 #include <string>
@@ -19,7 +20,9 @@ struct ManifestPicture {
 
 struct Manifest {
     ShowTrailer trailer; // texts and flags (Latin-1 texts)
-    ShowSettings settings;
+    // A new show's settings until the manifest names others, so that a manifest's own text
+    // always holds values a manifest may give.
+    ShowSettings settings = newShowSettings();
     bool hasSettings = false;
     // nullopt: not given (the default player); "": no program image.
     std::optional<std::string> player;

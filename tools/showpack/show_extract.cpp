@@ -166,6 +166,15 @@ std::optional<Failure> extract(const std::vector<std::string>& args) {
     Manifest manifest;
     manifest.trailer = archive.trailer();
     manifest.settings = ShowSettings::fromStored(archive.presetBlock());
+    // The manifest must make the show again; a preset value outside what a setting accepts
+    // (a hand-made file, or a tool that checked nothing) would make one create refuses.
+    for (std::size_t i = 0; i < ShowSettings::FieldCount; ++i) {
+        std::string problem;
+        if (!settingValue(i, std::to_string(manifest.settings.field(i)), problem))
+            return Failure{path + ": its preset holds " + std::string(settingNames[i]) + " = " +
+                           std::to_string(manifest.settings.field(i)) + ", which a manifest " +
+                           "cannot give (" + problem + ")"};
+    }
     std::vector<Entry> entries;
     const std::uint64_t playerLength = starts.front();
     if (playerLength > 0) {
