@@ -296,7 +296,9 @@ TEST(ShowCycle, TheWindowTakesThePaletteAsAForegroundPalette) {
             if (op.kind != headless::OperationKind::SelectPalette ||
                 op.palette == software::defaultPalette())
                 continue;
-            const bool window = std::ranges::count(windowCanvases, op.canvas) > 0;
+            const bool window =
+                std::find(windowCanvases.begin(), windowCanvases.end(), op.canvas) !=
+                windowCanvases.end();
             (window ? onWindow : onFrame) += 1;
             EXPECT_EQ(op.paletteRole, window ? platform::PaletteRole::Foreground
                                              : platform::PaletteRole::Background);
