@@ -22,7 +22,11 @@ cmake --build --preset windows -j "$(jobs)"
 export SHOWSAVER_WINEPREFIX="$root/build/windows/wineprefix"
 rm -rf "$SHOWSAVER_WINEPREFIX" "$SHOWSAVER_WINEPREFIX".*
 start=$SECONDS
-"$root/scripts/wine-session.sh" ctest --preset windows -j "$(jobs)"
+"$root/scripts/wine-session.sh" ctest --preset windows -j "$(jobs)" -LE e2e
+# The end-to-end runs one at a time: each starts its own X server, Wine and a saver that paces its
+# steps by busy waiting, and two of them side by side on a 2-core machine starved each other's
+# drawing (the first picture never reached the screen).
+"$root/scripts/wine-session.sh" ctest --preset windows -L e2e
 # The screen comparisons again on 16- and 8-bit displays.
 for depth in 16 8; do
     SHOWSAVER_XVFB_DEPTH=$depth "$root/scripts/wine-session.sh" ctest --preset windows -L screen
