@@ -18,16 +18,17 @@ constexpr Target targets[] = {{152, 112}, {320, 240}, {64, 48}, {1, 1}, {3, 2000
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static showsaver::fuzz::MemoryFile file("picture");
     static const bool limited =
         (showsaver::limitDecodedPixels(showsaver::fuzz::DecodedPixelLimit), true);
     (void)limited;
-    static std::FILE* stream = nullptr;
-    if (stream != nullptr)
-        std::fclose(stream);
-    stream = std::fopen(file.write(data, size).c_str(), "rb");
+    // The decoders read through stdio as they do from the archive; a stream over the input's own
+    // bytes spares them a system call for every buffer they fill (a broken JPEG asks again and
+    // again at its end).
+    static std::uint8_t none = 0;
+    std::FILE* const stream =
+        fmemopen(size == 0 ? &none : const_cast<std::uint8_t*>(data), size, "rb");
     if (stream == nullptr)
-        showsaver::fuzz::fail("the in-memory file does not open");
+        showsaver::fuzz::fail("the input does not open as a stream");
 
     showsaver::Picture picture;
     const std::uint8_t last = size == 0 ? 0 : data[size - 1];
@@ -48,5 +49,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         showsaver::fuzz::check(picture.stride == showsaver::Picture::strideFor(picture.width),
                                "a stride that does not match the width");
     }
+    std::fclose(stream);
     return 0;
 }

@@ -168,9 +168,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         line = "/p " + std::to_string(host);
     }
     headless::setCommandLine("\"" + path + "\" " + line);
-    // A few pictures' worth (all three of the show at a delay of a second): the floating mode
-    // moves a thousand times a virtual second, and the instrumented build draws each move slowly.
+    // A few pictures' worth (all three of the show at a delay of a second). The floating mode
+    // steps once an idle quantum, a thousand times a virtual second at the player's own pace;
+    // every step runs the same lines, so this run takes one every 8 ms: still up to 500 steps a
+    // run, which meet the screen's edges (a step moves the picture a pixel every one to four
+    // steps), for an eighth of the drawing.
     headless::setRunEnd(in.inRange<std::uint32_t>(0, 4000));
+    headless::setIdleQuantum(8);
     fuzz::check(runShowsaver(run) == 0, "the program's status is not 0");
     // The show's stop released everything the show had.
     fuzz::check(headless::soundResources() == headless::SoundResources{},

@@ -14,7 +14,11 @@ here=$(cd "$(dirname "$0")" && pwd)
 self_sum=$(sha1sum "$here/$(basename "$0")" | cut -c1-12)
 stamp=$prefix/.showsaver-fuzz-deps
 jobs=${SHOWSAVER_JOBS:-$(nproc)}
-flags="-O1 -g -fno-omit-frame-pointer -fsanitize=address,undefined,fuzzer-no-link -fno-sanitize-recover=undefined"
+# Their edges are counted, so the fuzzer sees which of the decoders' paths an input takes; their
+# comparisons are not traced: those run for every coefficient and pixel of the entropy decoders,
+# transforms and colour conversions, and took two thirds of the picture target's time, while the
+# values an input must hit there (markers, chunk names) are in the dictionaries.
+flags="-O1 -g -fno-omit-frame-pointer -fsanitize=address,undefined,fuzzer-no-link -fno-sanitize-coverage=trace-cmp -fno-sanitize-recover=undefined"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

@@ -62,7 +62,8 @@ export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 
 build() {
     # The decoders instrumented too, where their sources can be had; else the system's copies.
-    "$root/scripts/build-fuzz-deps.sh" "$root/build/fuzz-deps" ||
+    SHOWSAVER_JOBS=${SHOWSAVER_JOBS:-$((cores < 4 ? cores : 4))} \
+        "$root/scripts/build-fuzz-deps.sh" "$root/build/fuzz-deps" ||
         echo "fuzz: libpng and libjpeg-turbo not instrumented; the system's copies are used"
     cmake --preset fuzz >/dev/null
     cmake --build build/fuzz -j "$((cores < 4 ? cores : 4))" >/dev/null

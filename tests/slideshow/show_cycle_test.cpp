@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 
 namespace showsaver {
 namespace {
@@ -452,6 +453,37 @@ TEST(ShowCycle, FloatingMovesThePictureInIdleTimeOnly) {
             EXPECT_EQ((platform::Point{left, top}), (platform::Point{f.x, f.y}));
         else
             EXPECT_NE((platform::Point{left, top}), (platform::Point{f.x, f.y}));
+    }
+}
+
+// The floating steps come one an idle quantum: a millisecond unless the run asks for a longer
+// one (0 counts as 1), and the next run's reset puts the millisecond back.
+TEST(ShowCycle, FloatingStepsComeOneAnIdleQuantum) {
+    struct Case {
+        std::optional<std::uint32_t> set;
+        std::uint32_t step;
+    };
+    for (const Case c : {Case{10, 10}, Case{std::nullopt, 1}, Case{0, 1}}) {
+        SCOPED_TRACE(c.set.value_or(999));
+        test::ShowRun run;
+        run.makeShow(1);
+        run.setting("mode", ModeFloating);
+        run.setting("delay", 100);
+        if (c.set)
+            headless::setIdleQuantum(*c.set);
+        run.run("/s", 1000);
+        std::vector<std::uint32_t> presents;
+        for (const headless::Operation& op : headless::operationLog())
+            if (op.kind == headless::OperationKind::Present)
+                presents.push_back(op.time);
+        const std::uint32_t step = c.step;
+        // The first frame's presents, then one a step to the end of the run.
+        ASSERT_GE(presents.size(), 1000 / step - 5);
+        EXPECT_LE(presents.size(), 1000 / step + 5);
+        std::size_t apart = 0;
+        for (std::size_t i = 1; i < presents.size(); ++i)
+            apart += presents[i] - presents[i - 1] == step ? 1 : 0;
+        EXPECT_GE(apart, presents.size() - 5);
     }
 }
 

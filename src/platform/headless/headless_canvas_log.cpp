@@ -38,6 +38,9 @@ headless::OperationKind kindOf(software::OperationKind kind) {
 class LoggingObserver final : public software::CanvasObserver {
   public:
     void canvasOperation(const software::CanvasOperation& drawn) override {
+        // A run that keeps no log (a fuzz target's, a benchmark's) pays nothing for the record.
+        if (!headless::operationsLogged())
+            return;
         headless::Operation op;
         op.kind = kindOf(drawn.kind);
         op.time = headless::now();

@@ -34,6 +34,9 @@ void headless::setLogging(Logging logging) {
 void headless::setStartLogging(Logging logging) {
     startLogging() = logging;
 }
+bool headless::operationsLogged() {
+    return logState().logging == Logging::On;
+}
 
 std::size_t headless::countOperations(OperationKind kind) {
     const auto& entries = logState().entries;
@@ -42,7 +45,7 @@ std::size_t headless::countOperations(OperationKind kind) {
 }
 
 void headless::logOperation(const Operation& operation) {
-    if (logState().logging == Logging::On)
+    if (operationsLogged())
         logState().entries.push_back(operation);
 }
 

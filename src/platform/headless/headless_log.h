@@ -77,6 +77,8 @@ void setLogging(Logging logging);
 // What reset() turns logging to: On unless set here. Kept across reset(), for a program that runs
 // show after show and reads no log (a fuzz target).
 void setStartLogging(Logging logging);
+// Whether operations are kept now: the canvas's observer builds no record while they are not.
+bool operationsLogged();
 std::size_t countOperations(OperationKind kind);
 
 // For the backend's own operations.

@@ -42,6 +42,7 @@ struct WindowSystem {
     std::vector<PendingInput> inputs; // sorted by time, stable
     std::optional<std::uint32_t> runEnd;
     bool runEnded = false;
+    std::uint32_t idleQuantum = 1;
     std::vector<WindowMessage> delivered;
     std::uint32_t lastSync = 0;
     std::optional<platform::Rect> virtualScreen;
@@ -178,6 +179,9 @@ void headless::setCursorPosition(platform::Point position) {
 void headless::setRunEnd(std::uint32_t time) {
     sys().runEnd = time;
 }
+void headless::setIdleQuantum(std::uint32_t milliseconds) {
+    sys().idleQuantum = std::max<std::uint32_t>(milliseconds, 1);
+}
 
 platform::WindowHandle headless::createHostWindow(platform::Size size) {
     auto& hosts = sys().hosts;
@@ -309,7 +313,7 @@ bool platform::messageWaiting() {
     pump();
     if (!sys().queue.empty())
         return true;
-    headless::advanceClock(1); // the idle quantum
+    headless::advanceClock(sys().idleQuantum);
     return false;
 }
 

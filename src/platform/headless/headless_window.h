@@ -6,8 +6,9 @@
 // empty it jumps the clock to the next thing that will happen: a timer coming due, a scripted
 // input, or the end of the run (setRunEnd); at the end of the run every window is destroyed, as
 // if the session ended, which posts the quit message through the window's own WM_DESTROY. A
-// messageWaiting() that finds nothing advances the clock by the idle quantum (1 ms), so that a
-// loop of idle work (the floating mode) moves through virtual time at a fixed, known pace.
+// messageWaiting() that finds nothing advances the clock by the idle quantum (1 ms unless
+// setIdleQuantum says otherwise), so that a loop of idle work (the floating mode) moves through
+// virtual time at a fixed, known pace.
 //
 // Timers post WM_TIMER when they come due, at most one waiting per timer, as the system does;
 // the next one is due a period after the one delivered.
@@ -47,6 +48,10 @@ void setCursorPosition(platform::Point position);
 // When getMessage would wait past this virtual time, the run ends. No end after reset: an empty
 // queue with nothing to come then also ends the run.
 void setRunEnd(std::uint32_t time);
+// How far an idle messageWaiting() moves the clock, in milliseconds (at least 1; 1 after reset).
+// A longer quantum takes fewer idle steps through the same virtual time: for runs that need the
+// paths of the idle work, not its every step.
+void setIdleQuantum(std::uint32_t milliseconds);
 
 struct SaverWindowRecord {
     platform::WindowHandle handle = 0;
