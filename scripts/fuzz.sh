@@ -92,12 +92,14 @@ minimise() {
 
 # report TARGET LOG ARTIFACT_DIR: one line of figures; answers non-zero on a finding.
 report() {
-    local target=$1 log=$2 artifacts=$3 execs rate cov
+    local target=$1 log=$2 artifacts=$3 execs rate start cov
     execs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
     rate=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log" | tail -1)
+    # Coverage once the seeds have run, and at the end.
+    start=$(grep 'INITED' "$log" | grep -o 'cov: [0-9]*' | tail -1 | cut -d' ' -f2)
     cov=$(grep -o 'cov: [0-9]*' "$log" | tail -1 | cut -d' ' -f2)
-    printf '%-24s executions %10s  a second %6s  coverage (edges) %6s\n' "$target" "${execs:-?}" \
-        "${rate:-?}" "${cov:-?}"
+    printf '%-24s executions %10s  a second %6s  coverage (edges) %6s -> %6s\n' "$target" \
+        "${execs:-?}" "${rate:-?}" "${start:-?}" "${cov:-?}"
     if [ -n "$(ls -A "$artifacts" 2>/dev/null)" ] || grep -q -e '^==[0-9]*==ERROR' -e 'fuzz check failed' -e 'runtime error' "$log"; then
         echo "FINDING in $target (log: $log):"
         grep -m5 -e ERROR -e 'fuzz check failed' -e 'runtime error' -e 'Test unit written' "$log" || true
@@ -129,7 +131,16 @@ run_all() {
     done
     echo "total executions: $total"
     if [ "$keep" = 1 ]; then
-        for t in $targets; do minimise "$t" "$work/$t"; done
+        running=0
+        for t in $targets; do
+            minimise "$t" "$work/$t" &
+            running=$((running + 1))
+            if [ "$running" -ge "$parallel" ]; then
+                wait -n || true
+                running=$((running - 1))
+            fi
+        done
+        wait || true
     fi
     [ "$keep" = 1 ] || { [ "$status" = 0 ] && rm -rf "$work"; }
     return "$status"
