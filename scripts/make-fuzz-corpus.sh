@@ -284,8 +284,10 @@ seed_text settings_file_fuzz '# settings\ndelay = dword:10\nmode = dword:3\ntitl
 seed_text settings_file_fuzz 'size = hex(3):01020304\nmute = hex(4):0100\norder = hex(0):\nzoom = hex(7):610062000000\n\n=\nbroken line\n'
 seed_text settings_file_fuzz 'delay = dword:2147483647\nDELAY = dword:-2147483648\n%%41%%42 = dword:1\n#\n  grid=dword:1  \n'
 
-# Inputs of past findings, reduced, kept in fuzz/findings/TARGET/ by what they found.
-for f in "$root"/fuzz/findings/*/*; do
+# Inputs of past findings, reduced, kept in fuzz/findings/TARGET/ by what they found; and inputs
+# of long runs that reach lines none of the files made here reach, the smallest of them, kept in
+# fuzz/deep/TARGET/.
+for f in "$root"/fuzz/findings/*/* "$root"/fuzz/deep/*/*; do
     seed "$(basename "$(dirname "$f")")" "$f"
 done
 
