@@ -12,6 +12,7 @@
 #include "showpack/show_listing.h"
 #include "showpack/sound_import.h"
 #include "toolkit/atomic_file.h"
+#include "toolkit/option_table.h"
 #include "toolkit/signal_cleanup.h"
 
 #include <algorithm>
@@ -210,29 +211,6 @@ struct Request {
     std::optional<std::string> soundtrack;
 };
 
-// Every option of create: its name and whether a value follows it.
-struct CreateOption {
-    const char* name;
-    bool takesValue;
-};
-constexpr CreateOption createOptions[] = {
-    {"-o", true},           {"--player", true},         {"--manifest", true},
-    {"--name", true},       {"--title", true},          {"--about1", true},
-    {"--about2", true},     {"--about3", true},         {"--set", true},
-    {"--max-size", true},   {"--quality", true},        {"--sound-rate", true},
-    {"--matte", true},      {"--preset", false},        {"--no-sound", false},
-    {"--single-sound", false}, {"--wait-for-sound", false}, {"--no-enlarge", false},
-    {"--quiet", false},     {"--verbose", false},       {"--strict", false},
-    {"--no-recurse", false}, {"--keep-damaged", false},
-};
-
-bool optionTakesValue(const std::string& name) {
-    for (const CreateOption& o : createOptions)
-        if (name == o.name)
-            return o.takesValue;
-    return false;
-}
-
 // #RRGGBB, RRGGBB or one of a few names.
 std::optional<std::array<int, 3>> parseColour(std::string text) {
     static const std::pair<const char*, std::array<int, 3>> names[] = {
@@ -278,6 +256,138 @@ std::optional<Failure> loadManifest(const std::string& path, Request& request) {
     return std::nullopt;
 }
 
+// Every option of create and what it sets; each value is checked as it comes.
+toolkit::OptionTable optionTable(Request& request, Console& console) {
+    using toolkit::OptionProblem;
+    ShowContents& show = request.show;
+    const auto text = [](TextField& field, const char* option) {
+        return [&field, option](const std::string& v) -> OptionProblem {
+            if (auto failure = setText(field, option, v))
+                return failure->line;
+            return std::nullopt;
+        };
+    };
+    const auto flag = [](auto& field, auto value) {
+        return [&field, value](const std::string&) -> OptionProblem {
+            field = value;
+            return std::nullopt;
+        };
+    };
+    toolkit::OptionTable table;
+    table.options = {
+        {"-o", true,
+         [&request](const std::string& v) -> OptionProblem {
+             request.outPath = v;
+             return std::nullopt;
+         }},
+        {"--player", true,
+         [&request](const std::string& v) -> OptionProblem {
+             request.player = v;
+             request.playerFromManifest = false;
+             return std::nullopt;
+         }},
+        // Read before every other option.
+        {"--manifest", true, [](const std::string&) -> OptionProblem { return std::nullopt; }},
+        {"--name", true, text(show.trailer.showName, "--name")},
+        {"--title", true, text(show.trailer.title, "--title")},
+        {"--about1", true, text(show.trailer.aboutLine1, "--about1")},
+        {"--about2", true, text(show.trailer.aboutLine2, "--about2")},
+        {"--about3", true, text(show.trailer.aboutLine3, "--about3")},
+        {"--set", true,
+         [&show](const std::string& v) -> OptionProblem {
+             const std::size_t eq = v.find('=');
+             const std::string name = v.substr(0, eq);
+             const std::optional<std::size_t> index = settingIndex(name);
+             if (!index)
+                 return "--set " + v + ": unknown setting name '" + name + "'";
+             if (eq == std::string::npos)
+                 return "--set " + v + ": expected FIELD=VALUE";
+             std::string problem;
+             const std::optional<std::int32_t> number =
+                 settingValue(*index, std::string_view(v).substr(eq + 1), problem);
+             if (!number)
+                 return "--set " + v + ": " + problem;
+             show.preset.field(*index) = *number;
+             return std::nullopt;
+         }},
+        {"--max-size", true,
+         [&request](const std::string& v) -> OptionProblem {
+             const auto size = v == "none" ? std::optional(std::pair{0, 0}) : parseSize(v);
+             if (!size || (v != "none" && (size->first < 1 || size->second < 1)))
+                 return "--max-size " + v + ": expected WxH, two whole numbers above 0, or none";
+             request.pictureOptions.maxWidth = size->first;
+             request.pictureOptions.maxHeight = size->second;
+             return std::nullopt;
+         }},
+        {"--quality", true,
+         [&request](const std::string& v) -> OptionProblem {
+             const auto q = parseInt32(v);
+             if (!q || *q < 1 || *q > 100)
+                 return "--quality " + v + ": expected a whole number from 1 to 100";
+             request.pictureOptions.quality = *q;
+             return std::nullopt;
+         }},
+        {"--sound-rate", true,
+         [&request](const std::string& v) -> OptionProblem {
+             const auto rate = parseInt32(v);
+             if (!rate || *rate < MinSoundRate || *rate > MaxSoundRate)
+                 return "--sound-rate " + v + ": expected a rate from " +
+                        std::to_string(MinSoundRate) + " to " + std::to_string(MaxSoundRate);
+             request.soundOptions.maxRate = *rate;
+             return std::nullopt;
+         }},
+        {"--matte", true,
+         [&request](const std::string& v) -> OptionProblem {
+             const auto rgb = parseColour(v);
+             if (!rgb)
+                 return "--matte " + v + ": expected a colour as #RRGGBB or black, white, grey";
+             for (int c = 0; c < 3; ++c)
+                 request.pictureOptions.matte[c] = (*rgb)[std::size_t(c)];
+             return std::nullopt;
+         }},
+        {"--preset", false, flag(show.trailer.presetFlag, 1u)},
+        {"--no-sound", false, flag(show.trailer.noSoundFlag, 1u)},
+        {"--single-sound", false, flag(show.trailer.singleSoundFlag, 1u)},
+        {"--wait-for-sound", false, flag(show.trailer.waitForSoundFlag, 1u)},
+        {"--no-enlarge", false,
+         [&show](const std::string&) -> OptionProblem {
+             show.trailer.pictureFlags |= 1;
+             return std::nullopt;
+         }},
+        {"--quiet", false,
+         [&console](const std::string&) -> OptionProblem {
+             console.setQuiet();
+             return std::nullopt;
+         }},
+        {"--verbose", false,
+         [&console](const std::string&) -> OptionProblem {
+             console.setVerbose();
+             return std::nullopt;
+         }},
+        {"--strict", false, flag(request.strict, true)},
+        {"--no-recurse", false, flag(request.folderOptions.recurse, false)},
+        {"--keep-damaged", false, flag(request.pictureOptions.keepDamaged, true)},
+    };
+    table.operand = [&request](const std::string& a) -> OptionProblem {
+        std::error_code ec;
+        if (fs::is_directory(a, ec)) {
+            request.folders.push_back(a);
+            request.inputs.push_back({a, std::nullopt, true}); // read once every option is known
+            return std::nullopt;
+        }
+        // PICTURE or PICTURE:SOUND; a path that exists as a whole is taken as a picture.
+        Input input{a, std::nullopt};
+        if (const std::size_t colon = soundSeparator(a);
+            colon != std::string::npos && !fs::exists(a, ec)) {
+            input.picture = a.substr(0, colon);
+            input.sound = a.substr(colon + 1);
+        }
+        request.inputs.push_back(std::move(input));
+        return std::nullopt;
+    };
+    return table;
+}
+
 std::optional<Failure> parseRequest(const std::vector<std::string>& args, Request& request,
                                     Console& console) {
     request.show.preset = newShowSettings();
@@ -286,110 +396,8 @@ std::optional<Failure> parseRequest(const std::vector<std::string>& args, Reques
         if (args[i] == "--manifest")
             if (auto failure = loadManifest(args[i + 1], request))
                 return failure;
-    ShowContents& show = request.show;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        TextField* text = a == "--name"     ? &show.trailer.showName
-                          : a == "--title"  ? &show.trailer.title
-                          : a == "--about1" ? &show.trailer.aboutLine1
-                          : a == "--about2" ? &show.trailer.aboutLine2
-                          : a == "--about3" ? &show.trailer.aboutLine3
-                                            : nullptr;
-        const bool takesValue = optionTakesValue(a);
-        if (takesValue) {
-            if (i + 1 >= args.size())
-                return Failure{a + ": missing value"};
-            const std::string& v = args[++i];
-            if (a == "-o") {
-                request.outPath = v;
-            } else if (a == "--player") {
-                request.player = v;
-                request.playerFromManifest = false;
-            } else if (a == "--manifest") {
-                // Read above.
-            } else if (a == "--max-size") {
-                const auto size = v == "none" ? std::optional(std::pair{0, 0}) : parseSize(v);
-                if (!size || (v != "none" && (size->first < 1 || size->second < 1)))
-                    return Failure{"--max-size " + v +
-                                   ": expected WxH, two whole numbers above 0, or none"};
-                request.pictureOptions.maxWidth = size->first;
-                request.pictureOptions.maxHeight = size->second;
-            } else if (a == "--matte") {
-                const auto rgb = parseColour(v);
-                if (!rgb)
-                    return Failure{"--matte " + v +
-                                   ": expected a colour as #RRGGBB or black, white, grey"};
-                for (int c = 0; c < 3; ++c)
-                    request.pictureOptions.matte[c] = (*rgb)[std::size_t(c)];
-            } else if (a == "--quality") {
-                const auto q = parseInt32(v);
-                if (!q || *q < 1 || *q > 100)
-                    return Failure{"--quality " + v + ": expected a whole number from 1 to 100"};
-                request.pictureOptions.quality = *q;
-            } else if (a == "--sound-rate") {
-                const auto rate = parseInt32(v);
-                if (!rate || *rate < MinSoundRate || *rate > MaxSoundRate)
-                    return Failure{"--sound-rate " + v + ": expected a rate from " +
-                                   std::to_string(MinSoundRate) + " to " +
-                                   std::to_string(MaxSoundRate)};
-                request.soundOptions.maxRate = *rate;
-            } else if (text != nullptr) {
-                if (auto failure = setText(*text, a, v))
-                    return failure;
-            } else {
-                const std::size_t eq = v.find('=');
-                const std::string name = v.substr(0, eq);
-                const std::optional<std::size_t> index = settingIndex(name);
-                if (!index)
-                    return Failure{"--set " + v + ": unknown setting name '" + name + "'"};
-                if (eq == std::string::npos)
-                    return Failure{"--set " + v + ": expected FIELD=VALUE"};
-                std::string problem;
-                const std::optional<std::int32_t> number =
-                    settingValue(*index, std::string_view(v).substr(eq + 1), problem);
-                if (!number)
-                    return Failure{"--set " + v + ": " + problem};
-                show.preset.field(*index) = *number;
-            }
-        } else if (a == "--preset") {
-            show.trailer.presetFlag = 1;
-        } else if (a == "--no-sound") {
-            show.trailer.noSoundFlag = 1;
-        } else if (a == "--single-sound") {
-            show.trailer.singleSoundFlag = 1;
-        } else if (a == "--wait-for-sound") {
-            show.trailer.waitForSoundFlag = 1;
-        } else if (a == "--no-enlarge") {
-            show.trailer.pictureFlags |= 1;
-        } else if (a == "--quiet") {
-            console.setQuiet();
-        } else if (a == "--verbose") {
-            console.setVerbose();
-        } else if (a == "--strict") {
-            request.strict = true;
-        } else if (a == "--no-recurse") {
-            request.folderOptions.recurse = false;
-        } else if (a == "--keep-damaged") {
-            request.pictureOptions.keepDamaged = true;
-        } else if (a.size() > 1 && a[0] == '-') {
-            return Failure{a + ": unknown option"};
-        } else {
-            std::error_code ec;
-            if (fs::is_directory(a, ec)) {
-                request.folders.push_back(a);
-                request.inputs.push_back({a, std::nullopt, true}); // read below
-                continue;
-            }
-            // PICTURE or PICTURE:SOUND; a path that exists as a whole is taken as a picture.
-            Input input{a, std::nullopt};
-            if (const std::size_t colon = soundSeparator(a);
-                colon != std::string::npos && !fs::exists(a, ec)) {
-                input.picture = a.substr(0, colon);
-                input.sound = a.substr(colon + 1);
-            }
-            request.inputs.push_back(std::move(input));
-        }
-    }
+    if (auto problem = toolkit::parseOptions(args, optionTable(request, console)))
+        return Failure{*problem};
     if (request.outPath.empty())
         return Failure{"create: no output file given (-o OUT)"};
     // Folders are read once every option is known (--no-recurse may come after them); their

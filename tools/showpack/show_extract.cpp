@@ -6,6 +6,7 @@
 #include "showpack/commands.h"
 #include "showpack/manifest.h"
 #include "toolkit/atomic_file.h"
+#include "toolkit/option_table.h"
 
 #include <algorithm>
 #include <array>
@@ -97,14 +98,17 @@ struct Entry {
 std::optional<Failure> extract(const std::vector<std::string>& args) {
     std::vector<std::string> positional;
     bool force = false;
-    for (const std::string& a : args) {
-        if (a == "--force")
-            force = true;
-        else if (a.size() > 1 && a[0] == '-')
-            return Failure{a + ": unknown option"};
-        else
-            positional.push_back(a);
-    }
+    toolkit::OptionTable table;
+    table.options = {{"--force", false, [&force](const std::string&) -> toolkit::OptionProblem {
+                          force = true;
+                          return std::nullopt;
+                      }}};
+    table.operand = [&positional](const std::string& a) -> toolkit::OptionProblem {
+        positional.push_back(a);
+        return std::nullopt;
+    };
+    if (auto problem = toolkit::parseOptions(args, table))
+        return Failure{*problem};
     if (positional.size() != 2)
         return Failure{"extract: expected FILE DIR [--force]"};
     const std::string& path = positional[0];

@@ -16,6 +16,7 @@
 #include "slideshow/run_context.h"
 #include "toolkit/atomic_file.h"
 #include "toolkit/headless_run.h"
+#include "toolkit/option_table.h"
 #include "toolkit/png_write.h"
 #ifdef SHOWRENDER_VIDEO
 #include "showrender/sound_track.h"
@@ -74,71 +75,100 @@ template <typename T> bool parseNumber(const std::string& text, T& value) {
     return ec == std::errc() && p == text.data() + text.size() && !text.empty();
 }
 
-std::optional<std::string> parseOptions(const std::vector<std::string>& args, Options& o) {
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        const bool takesValue = a == "-o" || a == "--video" || a == "--fps" || a == "--size" ||
-                                a == "--depth" || a == "--seconds" || a == "--shot-at" ||
-                                a == "--shot-every" || a == "--time-of-day-ms" ||
-                                a == "--registry" || a == "--input" || a == "--png-effort";
-        if (takesValue && i + 1 >= args.size())
-            return a + ": missing value";
-        const std::string v = takesValue ? args[++i] : "";
-        if (a == "-o") {
-            o.outDir = v;
-        } else if (a == "--video") {
-            o.video = v;
-        } else if (a == "--fps") {
-            if (!parseNumber(v, o.fps) || o.fps < 1 || o.fps > 120)
-                return "--fps " + v + ": expected 1 to 120 frames per second";
-        } else if (a == "--size") {
-            const std::size_t x = v.find('x');
-            if (x == std::string::npos || !parseNumber(v.substr(0, x), o.size.width) ||
-                !parseNumber(v.substr(x + 1), o.size.height) || o.size.width < 1 ||
-                o.size.height < 1 || o.size.width > 8192 || o.size.height > 8192)
-                return "--size " + v + ": expected WxH, each from 1 to 8192";
-        } else if (a == "--depth") {
-            if (!parseNumber(v, o.depth) ||
-                (o.depth != 8 && o.depth != 15 && o.depth != 16 && o.depth != 24 && o.depth != 32))
-                return "--depth " + v + ": expected 8, 15, 16, 24 or 32";
-        } else if (a == "--seconds") {
-            if (!parseNumber(v, o.seconds) || o.seconds > 24 * 3600)
-                return "--seconds " + v + ": expected a whole number of seconds up to a day";
-        } else if (a == "--shot-at") {
-            std::stringstream list(v);
-            std::string item;
-            while (std::getline(list, item, ',')) {
-                std::uint32_t t = 0;
-                if (!parseNumber(item, t))
-                    return "--shot-at " + v + ": expected milliseconds separated by commas";
-                o.shotTimes.insert(t);
-            }
-        } else if (a == "--shot-every") {
-            std::uint32_t every = 0;
-            if (!parseNumber(v, every) || every == 0)
-                return "--shot-every " + v + ": expected a positive number of milliseconds";
-            o.shotEvery = every;
-        } else if (a == "--time-of-day-ms") {
-            if (!parseNumber(v, o.timeOfDayMs) || o.timeOfDayMs > 999)
-                return "--time-of-day-ms " + v + ": expected 0 to 999";
-        } else if (a == "--registry") {
-            o.registryFile = v;
-        } else if (a == "--input") {
-            o.inputFile = v;
-        } else if (a == "--png-effort") {
-            if (v != "fast" && v != "small")
-                return "--png-effort " + v + ": expected fast or small";
-            o.pngEffort = v == "fast" ? PngImage::Effort::Fast : PngImage::Effort::Small;
-        } else if (a == "--preview") {
-            o.preview = true;
-        } else if (a.size() > 1 && a[0] == '-') {
-            return a + ": unknown option";
-        } else if (o.show.empty()) {
-            o.show = a;
-        } else {
+// Every option and what it sets; each value is checked as it comes.
+toolkit::OptionTable optionTable(Options& o) {
+    using toolkit::OptionProblem;
+    const auto text = [](std::string& field) {
+        return [&field](const std::string& v) -> OptionProblem {
+            field = v;
+            return std::nullopt;
+        };
+    };
+    toolkit::OptionTable table;
+    table.options = {
+        {"-o", true, text(o.outDir)},
+        {"--video", true, text(o.video)},
+        {"--fps", true,
+         [&o](const std::string& v) -> OptionProblem {
+             if (!parseNumber(v, o.fps) || o.fps < 1 || o.fps > 120)
+                 return "--fps " + v + ": expected 1 to 120 frames per second";
+             return std::nullopt;
+         }},
+        {"--size", true,
+         [&o](const std::string& v) -> OptionProblem {
+             const std::size_t x = v.find('x');
+             if (x == std::string::npos || !parseNumber(v.substr(0, x), o.size.width) ||
+                 !parseNumber(v.substr(x + 1), o.size.height) || o.size.width < 1 ||
+                 o.size.height < 1 || o.size.width > 8192 || o.size.height > 8192)
+                 return "--size " + v + ": expected WxH, each from 1 to 8192";
+             return std::nullopt;
+         }},
+        {"--depth", true,
+         [&o](const std::string& v) -> OptionProblem {
+             if (!parseNumber(v, o.depth) ||
+                 (o.depth != 8 && o.depth != 15 && o.depth != 16 && o.depth != 24 && o.depth != 32))
+                 return "--depth " + v + ": expected 8, 15, 16, 24 or 32";
+             return std::nullopt;
+         }},
+        {"--seconds", true,
+         [&o](const std::string& v) -> OptionProblem {
+             if (!parseNumber(v, o.seconds) || o.seconds > 24 * 3600)
+                 return "--seconds " + v + ": expected a whole number of seconds up to a day";
+             return std::nullopt;
+         }},
+        {"--shot-at", true,
+         [&o](const std::string& v) -> OptionProblem {
+             std::stringstream list(v);
+             std::string item;
+             while (std::getline(list, item, ',')) {
+                 std::uint32_t t = 0;
+                 if (!parseNumber(item, t))
+                     return "--shot-at " + v + ": expected milliseconds separated by commas";
+                 o.shotTimes.insert(t);
+             }
+             return std::nullopt;
+         }},
+        {"--shot-every", true,
+         [&o](const std::string& v) -> OptionProblem {
+             std::uint32_t every = 0;
+             if (!parseNumber(v, every) || every == 0)
+                 return "--shot-every " + v + ": expected a positive number of milliseconds";
+             o.shotEvery = every;
+             return std::nullopt;
+         }},
+        {"--time-of-day-ms", true,
+         [&o](const std::string& v) -> OptionProblem {
+             if (!parseNumber(v, o.timeOfDayMs) || o.timeOfDayMs > 999)
+                 return "--time-of-day-ms " + v + ": expected 0 to 999";
+             return std::nullopt;
+         }},
+        {"--registry", true, text(o.registryFile)},
+        {"--input", true, text(o.inputFile)},
+        {"--png-effort", true,
+         [&o](const std::string& v) -> OptionProblem {
+             if (v != "fast" && v != "small")
+                 return "--png-effort " + v + ": expected fast or small";
+             o.pngEffort = v == "fast" ? PngImage::Effort::Fast : PngImage::Effort::Small;
+             return std::nullopt;
+         }},
+        {"--preview", false,
+         [&o](const std::string&) -> OptionProblem {
+             o.preview = true;
+             return std::nullopt;
+         }},
+    };
+    table.operand = [&o](const std::string& a) -> OptionProblem {
+        if (!o.show.empty())
             return "unexpected argument '" + a + "'";
-        }
-    }
+        o.show = a;
+        return std::nullopt;
+    };
+    return table;
+}
+
+std::optional<std::string> parseOptions(const std::vector<std::string>& args, Options& o) {
+    if (auto problem = toolkit::parseOptions(args, optionTable(o)))
+        return problem;
     if (o.show.empty() || (o.outDir.empty() && o.video.empty()))
         return "expected SHOW -o DIR or SHOW --video OUT (showrender --help tells the options)";
     if (o.outDir.empty() && (o.shotEvery || !o.shotTimes.empty()))

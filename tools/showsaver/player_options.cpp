@@ -1,5 +1,7 @@
 #include "showsaver/player_options.h"
 
+#include "toolkit/option_table.h"
+
 #include <algorithm>
 #include <charconv>
 
@@ -62,17 +64,6 @@ std::optional<platform::Size> windowSize(std::string_view text) {
     return platform::Size{*width, *height};
 }
 
-// A hack's option in its one-dash form, however many dashes it came with.
-std::string hackOption(const std::string& arg) {
-    static const std::vector<std::string_view> names = {
-        "root", "window-id", "delay", "mute", "no-mute",   "mode",
-        "size", "position",  "order", "show", "background"};
-    if (arg.starts_with("--") &&
-        std::find(names.begin(), names.end(), std::string_view(arg).substr(2)) != names.end())
-        return arg.substr(1);
-    return arg;
-}
-
 } // namespace
 
 const char* const UsageText =
@@ -92,93 +83,124 @@ const char* const UsageText =
 
 ParsedOptions parsePlayerOptions(const std::vector<std::string>& args,
                                  const char* environmentWindow) {
+    using toolkit::OptionProblem;
     PlayerOptions o;
     bool actionGiven = false, showGiven = false;
     const auto fail = [](std::string text) { return ParsedOptions{std::nullopt, std::move(text)}; };
-    const auto setAction = [&](Action action) {
-        const bool clash = actionGiven && o.action != action;
-        o.action = action;
-        actionGiven = true;
-        return !clash;
-    };
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        // XScreenSaver hands its hacks their options with two dashes (--root, --delay 5).
-        const std::string a = hackOption(args[i]);
-        const auto value = [&]() -> const std::string* {
-            return i + 1 < args.size() ? &args[++i] : nullptr;
+    // Each option that names what the run does: the first, or the same again, but no other.
+    const auto action = [&](Action given, std::string clash) {
+        return [&o, &actionGiven, given, clash](const std::string&) -> OptionProblem {
+            const bool clashes = actionGiven && o.action != given;
+            o.action = given;
+            actionGiven = true;
+            if (clashes)
+                return clash;
+            return std::nullopt;
         };
-        if (a == "--version" || a == "--help") {
-            if (!setAction(a == "--version" ? Action::Version : Action::Help))
-                return fail(a + " goes alone");
-        } else if (a == "--configure" || a == "--about") {
-            if (!setAction(a == "--configure" ? Action::Configure : Action::About))
-                return fail(a + " cannot be combined with another run mode");
-        } else if (a == "-root" || a == "-window-id") {
-            if (!setAction(Action::Hack))
-                return fail(a + " cannot be combined with another run mode");
-            if (a == "-root") {
-                o.rootWindow = true;
-                continue;
-            }
-            const std::string* v = value();
-            const auto id = v ? windowId(*v) : std::nullopt;
-            if (!id)
-                return fail("-window-id needs an X window id, decimal or 0x hexadecimal");
-            o.hackWindow = *id;
-        } else if (a == "--window") {
-            const std::string* v = value();
-            const auto size = v ? windowSize(*v) : std::nullopt;
-            if (!size)
-                return fail("--window needs a size WIDTHxHEIGHT, such as 1280x720");
-            o.windowed = *size;
-        } else if (a == "--depth") {
-            const std::string* v = value();
-            if (v == nullptr || (*v != "8" && *v != "16" && *v != "24" && *v != "32"))
-                return fail("--depth needs 8, 16, 24 or 32");
-            o.depth = *wholeNumber<std::int32_t>(*v);
-        } else if (a == "-delay") {
-            const std::string* v = value();
-            const auto seconds = v ? wholeNumber<std::int32_t>(*v) : std::nullopt;
-            if (!seconds)
-                return fail("-delay needs a number of seconds");
-            o.settings.emplace_back("delay", *seconds);
-        } else if (a == "-show") {
-            // The settings program's show chooser names the show this way, so that it keeps
-            // the show when it writes the hack's command line again.
-            const std::string* v = value();
-            if (v == nullptr || v->empty())
-                return fail("-show needs a show file");
-            if (showGiven)
-                return fail("one show at a time: " + *v);
-            o.show = *v;
-            showGiven = true;
-        } else if (a == "-mute" || a == "-no-mute") {
-            o.settings.emplace_back("mute", a == "-mute" ? 1 : 0);
-        } else if (a.size() > 1 && a[0] == '-') {
-            const auto setting =
-                std::find_if(choiceSettings().begin(), choiceSettings().end(),
-                             [&](const ChoiceSetting& s) { return s.option == a; });
-            if (setting == choiceSettings().end())
-                return fail("unknown option " + a);
-            const std::string* v = value();
-            const auto choice =
-                v == nullptr ? setting->choices.end()
-                             : std::find_if(setting->choices.begin(), setting->choices.end(),
-                                            [&](const NamedValue& c) { return c.name == *v; });
-            if (choice == setting->choices.end()) {
-                std::string names;
-                for (const NamedValue& c : setting->choices)
-                    names += (names.empty() ? "" : ", ") + std::string(c.name);
-                return fail(a + " needs one of " + names);
-            }
-            o.settings.emplace_back(std::string(setting->valueName), choice->value);
-        } else if (!showGiven) {
-            o.show = a;
-            showGiven = true;
-        } else {
-            return fail("one show at a time: " + a);
-        }
+    };
+    const auto show = [&o, &showGiven](const std::string& v) -> OptionProblem {
+        if (showGiven)
+            return "one show at a time: " + v;
+        o.show = v;
+        showGiven = true;
+        return std::nullopt;
+    };
+    // A hack's window comes with its option; a clash of run modes is told before a missing id.
+    const auto hackMode = [&action](const char* option) {
+        return [clash = action(Action::Hack,
+                               std::string(option) + " cannot be combined with another run mode")] {
+            return clash("");
+        };
+    };
+    // An option whose value `read` makes the field's, or else gives the line `needs`.
+    const auto store = [](auto& field, auto read, const std::string& needs) {
+        return [&field, read, needs](const std::string& v) -> OptionProblem {
+            const auto value = read(v);
+            if (!value)
+                return needs;
+            field = *value;
+            return std::nullopt;
+        };
+    };
+    const auto depth = [](std::string_view v) -> std::optional<std::int32_t> {
+        if (v != "8" && v != "16" && v != "24" && v != "32")
+            return std::nullopt;
+        return wholeNumber<std::int32_t>(v);
+    };
+    const std::string windowIdNeeds = "-window-id needs an X window id, decimal or 0x hexadecimal";
+    const std::string windowNeeds = "--window needs a size WIDTHxHEIGHT, such as 1280x720";
+    const std::string depthNeeds = "--depth needs 8, 16, 24 or 32";
+    const std::string delayNeeds = "-delay needs a number of seconds";
+    toolkit::OptionTable table;
+    table.options = {
+        {"--version", false, action(Action::Version, "--version goes alone")},
+        {"--help", false, action(Action::Help, "--help goes alone")},
+        {"--configure", false,
+         action(Action::Configure, "--configure cannot be combined with another run mode")},
+        {"--about", false,
+         action(Action::About, "--about cannot be combined with another run mode")},
+        {"-root", false,
+         [&o](const std::string&) -> OptionProblem {
+             o.rootWindow = true;
+             return std::nullopt;
+         },
+         "", hackMode("-root")},
+        {"-window-id", true, store(o.hackWindow, windowId, windowIdNeeds), windowIdNeeds,
+         hackMode("-window-id")},
+        {"--window", true, store(o.windowed, windowSize, windowNeeds), windowNeeds},
+        {"--depth", true, store(o.depth, depth, depthNeeds), depthNeeds},
+        {"-delay", true,
+         [&](const std::string& v) -> OptionProblem {
+             const auto seconds = wholeNumber<std::int32_t>(v);
+             if (!seconds)
+                 return delayNeeds;
+             o.settings.emplace_back("delay", *seconds);
+             return std::nullopt;
+         },
+         delayNeeds},
+        // The settings program's show chooser names the show this way, so that it keeps the
+        // show when it writes the hack's command line again.
+        {"-show", true,
+         [&](const std::string& v) -> OptionProblem {
+             if (v.empty())
+                 return "-show needs a show file";
+             return show(v);
+         },
+         "-show needs a show file"},
+        {"-mute", false,
+         [&](const std::string&) -> OptionProblem {
+             o.settings.emplace_back("mute", 1);
+             return std::nullopt;
+         }},
+        {"-no-mute", false,
+         [&](const std::string&) -> OptionProblem {
+             o.settings.emplace_back("mute", 0);
+             return std::nullopt;
+         }},
+    };
+    for (const ChoiceSetting& setting : choiceSettings()) {
+        std::string names;
+        for (const NamedValue& c : setting.choices)
+            names += (names.empty() ? "" : ", ") + std::string(c.name);
+        const std::string needs = std::string(setting.option) + " needs one of " + names;
+        table.options.push_back(
+            {setting.option, true,
+             [&o, &setting, needs](const std::string& v) -> OptionProblem {
+                 const auto choice = std::find_if(setting.choices.begin(), setting.choices.end(),
+                                                  [&](const NamedValue& c) { return c.name == v; });
+                 if (choice == setting.choices.end())
+                     return needs;
+                 o.settings.emplace_back(std::string(setting.valueName), choice->value);
+                 return std::nullopt;
+             },
+             needs});
     }
+    table.operand = show;
+    table.unknown = [](const std::string& a) { return "unknown option " + a; };
+    // XScreenSaver hands its hacks their options with two dashes (--root, --delay 5).
+    table.wordOptionsTakeTwoDashes = true;
+    if (OptionProblem problem = toolkit::parseOptions(args, table))
+        return fail(*problem);
     if ((o.action == Action::Version || o.action == Action::Help) && args.size() != 1)
         return fail(std::string(o.action == Action::Version ? "--version" : "--help") +
                     " goes alone");
