@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace showsaver {
 
@@ -27,6 +28,10 @@ struct ShowEvent {
 
 // The watcher of one run (RunContext::events); nullptr for none.
 using ShowEventSink = void (*)(const ShowEvent& event);
+
+// The event at virtual time `time` as one line of JSON, newline included: the lines of
+// showrender's event log, which the web preview hands its page too.
+[[nodiscard]] std::string showEventJson(const ShowEvent& event, std::uint32_t time);
 
 inline void reportShowEvent(ShowEventSink sink, const ShowEvent& event) {
     if (sink != nullptr)

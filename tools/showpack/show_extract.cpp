@@ -2,6 +2,7 @@
 // `create --manifest` makes the same show again. The file is not trusted: every entry is bounded
 // by what the file really holds and copied to disk in pieces, and nothing is written through a
 // symbolic link or over an existing file unless asked.
+#include "archive/entry_extents.h"
 #include "archive/show_archive.h"
 #include "showpack/commands.h"
 #include "showpack/manifest.h"
@@ -113,27 +114,18 @@ std::optional<Failure> extract(const std::vector<std::string>& args) {
         return Failure{"extract: expected FILE DIR [--force]"};
     const std::string& path = positional[0];
     const fs::path dir = positional[1];
-    std::error_code ec;
-    if (!fs::is_regular_file(path, ec))
-        return Failure{path + ": cannot read the file"};
-    if (const std::uintmax_t size = fs::file_size(path, ec); !ec && size > 0xFFFFFFFFull)
-        return Failure{path + ": " + std::to_string(size) +
-                       " bytes, more than a show can be (at most 4 GiB)"};
     ShowArchive archive;
-    archive.open(path);
-    if (archive.stream() == nullptr)
-        return Failure{path + ": cannot read the file"};
-    if (!archive.holdsShow())
-        return Failure{path + ": holds no show"};
+    if (auto failure = openShow(path, archive))
+        return failure;
     archive.readTables();
 
     // The file's real size bounds everything; the tables and the trailer end it.
+    std::error_code ec;
     const std::uint64_t size = std::min<std::uint64_t>(fs::file_size(path, ec), archive.fileSize());
-    const std::uint64_t tail =
-        TablesEndFromFileEnd + 8ull * static_cast<std::uint64_t>(archive.pictureCount());
-    if (ec || size < tail)
+    const std::optional<EntryExtents> extents = ec ? std::nullopt : entryExtents(archive, size);
+    if (!extents)
         return Failure{path + ": not a show (too short for its tables)"};
-    const std::uint64_t tablesStart = size - tail;
+    const std::uint64_t tablesStart = extents->tablesStart;
 
     // A text that fills its whole field has no end in the file; the manifest could not hold it,
     // and create could not make the same show again.
@@ -150,21 +142,6 @@ std::optional<Failure> extract(const std::vector<std::string>& args) {
                            "-byte field with no end; a text holds at most " +
                            std::to_string(TextFieldSize - 1) + " bytes"};
 
-    // Everything the file holds starts at one of these offsets.
-    std::vector<std::uint64_t> starts = {tablesStart};
-    if (archive.trailer().settingsOffset < tablesStart)
-        starts.push_back(archive.trailer().settingsOffset);
-    for (std::int32_t i = 0; i < archive.pictureCount(); ++i) {
-        starts.push_back(archive.pictureEntry(i) & OffsetMask);
-        if (const std::uint32_t sound = archive.soundEntry(i) & OffsetMask; sound != 0)
-            starts.push_back(sound);
-    }
-    std::sort(starts.begin(), starts.end());
-    const auto endOf = [&](std::uint64_t offset) {
-        const auto next = std::upper_bound(starts.begin(), starts.end(), offset);
-        return std::min(next != starts.end() ? *next : tablesStart, tablesStart);
-    };
-
     // Names first, so that every refusal comes before anything is written. Entries that share
     // an offset are one file; entries with nothing in them are none.
     Manifest manifest;
@@ -180,7 +157,7 @@ std::optional<Failure> extract(const std::vector<std::string>& args) {
                            "cannot give (" + problem + ")"};
     }
     std::vector<Entry> entries;
-    const std::uint64_t playerLength = starts.front();
+    const std::uint64_t playerLength = extents->playerLength();
     if (playerLength > 0) {
         entries.push_back({"player", 0, playerLength});
         manifest.player = "player";
@@ -198,7 +175,7 @@ std::optional<Failure> extract(const std::vector<std::string>& args) {
         auto known = pictureNames.find(offset);
         if (known == pictureNames.end()) {
             const std::uint64_t length =
-                pictureLength(archive.stream(), offset, endOf(offset), kind);
+                pictureLength(archive.stream(), offset, extents->endOf(offset), kind);
             if (length == 0)
                 continue;
             std::snprintf(name, sizeof name, "picture-%03d.%s", i,

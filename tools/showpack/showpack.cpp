@@ -91,12 +91,31 @@ std::optional<std::pair<std::int32_t, std::int32_t>> parseSize(const std::string
     return std::pair{*w, *h};
 }
 
+std::optional<Failure> openShow(const std::string& path, ShowArchive& archive) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec))
+        return Failure{path + ": cannot read the file"};
+    // The reader's sizes are 32-bit, as the format's are: a larger file would be read as if it
+    // were its size modulo 4 GiB.
+    if (const std::uintmax_t size = std::filesystem::file_size(path, ec);
+        !ec && size > 0xFFFFFFFFull)
+        return Failure{path + ": " + std::to_string(size) +
+                       " bytes, more than a show can be (at most 4 GiB)"};
+    archive.open(path);
+    if (archive.stream() == nullptr)
+        return Failure{path + ": cannot read the file"};
+    if (!archive.holdsShow())
+        return Failure{path + ": holds no show"};
+    return std::nullopt;
+}
+
 } // namespace pack
 
 namespace {
 
 namespace fs = std::filesystem;
 using pack::Failure;
+using pack::openShow;
 using pack::parseInt32;
 using pack::parseSize;
 
@@ -112,24 +131,6 @@ const char* const usage =
     "       showpack extract FILE DIR [--force]\n"
     "       showpack decode FILE INDEX -o OUT.png [--fit WxH]\n"
     "       showpack --version\n";
-
-// Opens FILE as a show for the read-only commands.
-std::optional<Failure> openShow(const std::string& path, ShowArchive& archive) {
-    std::error_code ec;
-    if (!fs::is_regular_file(path, ec))
-        return Failure{path + ": cannot read the file"};
-    // The reader's sizes are 32-bit, as the format's are: a larger file would be read as if it
-    // were its size modulo 4 GiB.
-    if (const std::uintmax_t size = fs::file_size(path, ec); !ec && size > 0xFFFFFFFFull)
-        return Failure{path + ": " + std::to_string(size) +
-                       " bytes, more than a show can be (at most 4 GiB)"};
-    archive.open(path);
-    if (archive.stream() == nullptr)
-        return Failure{path + ": cannot read the file"};
-    if (!archive.holdsShow())
-        return Failure{path + ": holds no show"};
-    return std::nullopt;
-}
 
 std::optional<Failure> list(const std::vector<std::string>& args, std::ostream& out) {
     std::string path;

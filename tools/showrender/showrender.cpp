@@ -329,51 +329,21 @@ void observeClock(std::uint32_t from, std::uint32_t to) {
     recorder->showProgress(to);
 }
 
-const char* jsonBool(bool b) {
-    return b ? "true" : "false";
-}
-
 void recordEvent(const ShowEvent& e) {
     if (recorder == nullptr)
         return;
-    std::ostream& out = recorder->events;
-    out << "{\"t\":" << headless::now() << ",\"event\":";
-    switch (e.kind) {
-    case ShowEventKind::Frame:
-        out << "\"frame\",\"index\":" << e.index << ",\"failed\":" << jsonBool(e.failed)
-            << ",\"transition\":" << e.transition << ",\"x\":" << e.x << ",\"y\":" << e.y
-            << ",\"width\":" << e.width << ",\"height\":" << e.height;
-        break;
-    case ShowEventKind::TransitionEnd:
-        out << "\"transitionEnd\",\"stoppedByMouse\":" << jsonBool(e.stoppedByMouse);
-        break;
-    case ShowEventKind::Sound:
 #ifdef SHOWRENDER_VIDEO
-        if (recorder->track != nullptr) {
-            recorder->addSoundUntil(headless::now());
+    // The sound track follows the show's sounds as they start and stop.
+    if (recorder->track != nullptr &&
+        (e.kind == ShowEventKind::Sound || e.kind == ShowEventKind::SoundStop)) {
+        recorder->addSoundUntil(headless::now());
+        if (e.kind == ShowEventKind::Sound)
             recorder->track->start(e.offset, e.length, e.midi);
-        }
-#endif
-        out << "\"sound\",\"offset\":" << e.offset << ",\"length\":" << e.length
-            << ",\"midi\":" << jsonBool(e.midi);
-        break;
-    case ShowEventKind::SoundStop:
-#ifdef SHOWRENDER_VIDEO
-        if (recorder->track != nullptr) {
-            recorder->addSoundUntil(headless::now());
+        else
             recorder->track->stop(headless::now());
-        }
-#endif
-        out << "\"soundStop\"";
-        break;
-    case ShowEventKind::PasswordCheck:
-        out << "\"passwordCheck\",\"allowed\":" << jsonBool(e.allowed);
-        break;
-    case ShowEventKind::Close:
-        out << "\"close\"";
-        break;
     }
-    out << "}\n";
+#endif
+    recorder->events << showEventJson(e, headless::now());
 }
 
 #ifdef SHOWRENDER_VIDEO
