@@ -367,6 +367,183 @@ std::vector<std::uint8_t> bytesOf(const std::string& s) {
     return {s.begin(), s.end()};
 }
 
+// What the run reads besides the show, read whole before anything is set up.
+struct RunInputs {
+    std::vector<render::RegistryValue> registry;
+    std::vector<headless::ScriptedInput> inputs;
+};
+
+// Checks the show, reads the registry file and the input script, and makes the output folder.
+std::optional<std::string> readInputs(const Options& o, RunInputs& in) {
+    {
+        ShowArchive probe;
+        std::error_code ec;
+        if (!fs::is_regular_file(o.show, ec))
+            return o.show + ": cannot read the file";
+        probe.open(o.show);
+        if (probe.stream() == nullptr)
+            return o.show + ": cannot read the file";
+        if (probe.pictureCount() == 0)
+            return o.show + ": holds no show (no pictures behind the program)";
+    }
+    if (!o.registryFile.empty()) {
+        std::string text, error;
+        if (auto problem = readText(o.registryFile, text))
+            return problem;
+        auto parsed = render::parseRegistryJson(text, error);
+        if (!parsed)
+            return o.registryFile + ": " + error;
+        in.registry = std::move(*parsed);
+    }
+    if (!o.inputFile.empty()) {
+        std::string text, error;
+        if (auto problem = readText(o.inputFile, text))
+            return problem;
+        auto parsed = render::parseInputScript(text, error);
+        if (!parsed)
+            return o.inputFile + ": " + error;
+        in.inputs = std::move(*parsed);
+    }
+    if (!o.outDir.empty()) {
+        std::error_code ec;
+        fs::create_directories(o.outDir, ec);
+        if (!fs::is_directory(o.outDir, ec))
+            return o.outDir + ": cannot create the folder";
+    }
+    return std::nullopt;
+}
+
+// The simulated machine as the options and inputs describe it, freshly reset, for `run`;
+// answers the virtual time the run ends at.
+std::uint32_t setUpMachine(const Options& o, const RunInputs& in, RunContext& run) {
+    // Nothing here reads the operation log or the played sound, which would grow with the run.
+    headless::setLogging(headless::Logging::Off);
+    headless::keepPlayedWaveBytes(false);
+    followVirtualTimeWithSound(run.sound);
+    // The simulated sequencer cannot read how long a MIDI file plays; every tune lasts this long.
+    headless::setSequenceDuration(MidiSeconds * 1000);
+    headless::setModulePath(fs::absolute(o.show).string());
+    headless::setScreen(o.size, o.depth);
+    headless::setCursorPosition({o.size.width / 2, o.size.height / 2});
+    headless::setTimeOfDayMilliseconds(o.timeOfDayMs);
+    for (const auto& v : in.registry) {
+        if (const auto* n = std::get_if<std::int32_t>(&v.data))
+            headless::putRegistryDword(v.key, v.name, *n);
+        else {
+            const std::string& s = std::get<std::string>(v.data);
+            std::vector<std::uint8_t> bytes(s.begin(), s.end());
+            bytes.push_back(0);
+            headless::putRegistryValue(v.key, v.name, platform::RegistryType::Sz, bytes);
+        }
+    }
+    for (const auto& input : in.inputs)
+        headless::scriptInput(input);
+    std::string commandLine = "\"" + o.show + "\" /s";
+    if (o.preview) {
+        const platform::WindowHandle host = headless::createHostWindow(o.size);
+        commandLine = "\"" + o.show + "\" /p " + std::to_string(host);
+    }
+    headless::setCommandLine(commandLine);
+    const std::uint32_t end = o.seconds * 1000;
+    headless::setRunEnd(end);
+    return end;
+}
+
+// What one run records, and where a video goes. It stays where it was made: the recorder
+// points at the video's writer and sound track.
+struct Recording {
+    Recorder rec;
+#ifdef SHOWRENDER_VIDEO
+    render::VideoWriter video;
+    std::optional<render::SoundTrack> track;
+#endif
+};
+
+// Readies the recording of a run that ends at `end`, opening the video when one is asked for.
+// The simulated machine must be set up.
+std::optional<std::string> startRecording(const Options& o, std::uint32_t end,
+                                          std::ostream* progress, Recording& r) {
+    Recorder& rec = r.rec;
+    rec.outDir = o.outDir;
+    rec.pngEffort = o.pngEffort;
+    rec.end = end;
+    rec.progress = progress;
+    for (std::uint32_t t : o.shotTimes)
+        if (t <= end)
+            rec.pending.insert(t);
+#ifdef SHOWRENDER_VIDEO
+    if (!o.video.empty()) {
+        render::VideoSettings settings;
+        settings.path = o.video;
+        settings.width = o.size.width;
+        settings.height = o.size.height;
+        settings.fps = o.fps;
+        settings.audio = runMayPlaySound();
+        settings.audioRate = render::SoundTrack::Rate;
+        if (std::string e = r.video.open(settings); !e.empty())
+            return e;
+        if (settings.audio)
+            rec.track = &r.track.emplace(fs::absolute(o.show).string(), SoundFont);
+        rec.video = &r.video;
+        rec.fps = std::uint64_t(o.fps);
+        rec.totalFrames = std::uint64_t(o.seconds) * std::uint64_t(o.fps);
+    }
+#endif
+    return std::nullopt;
+}
+
+// Plays the show to its end, recording as it goes; the recorder holds the first failure.
+void playAndRecord(RunContext& run, Recording& r, std::uint32_t end) {
+    Recorder& rec = r.rec;
+    recorder = &rec;
+    headless::setClockObserver(observeClock);
+    run.events = recordEvent;
+    runShowsaver(run);
+    // Shots and frames due at or after the moment the run ended show the screen as it was left.
+    for (std::uint32_t t : rec.pending)
+        rec.takeShot(t);
+    rec.pending.clear();
+#ifdef SHOWRENDER_VIDEO
+    rec.addFramesBefore(std::uint64_t(end) + 1);
+    rec.endSoundIfClosed(headless::now());
+    rec.addSoundUntil(end);
+#else
+    (void)end;
+#endif
+    headless::setClockObserver(nullptr);
+    stopFollowingVirtualTime();
+    recorder = nullptr;
+}
+
+// Finishes the video and writes the sheet and the event log; `wrote` says what was written.
+std::optional<std::string> writeOutputs(const Options& o, Recording& r, std::ostream& err,
+                                        std::string& wrote) {
+#ifdef SHOWRENDER_VIDEO
+    if (!o.video.empty()) {
+        if (std::string e = r.video.finish(); !e.empty())
+            return e;
+        wrote = "video " + o.video;
+        if (r.track && !r.track->problem().empty())
+            err << "showrender: " << o.show << ": " << r.track->problem() << '\n';
+    }
+#else
+    (void)err;
+#endif
+    if (!o.outDir.empty()) {
+        const std::string sheet = (fs::path(o.outDir) / "sheet.png").string();
+        if (std::string e = writeAtomically(
+                sheet, encodePng(withEffort(render::contactSheet(r.rec.thumbnails), o.pngEffort)));
+            !e.empty())
+            return e;
+        const std::string events = (fs::path(o.outDir) / "events.jsonl").string();
+        if (std::string e = writeAtomically(events, bytesOf(r.rec.events.str())); !e.empty())
+            return e;
+        wrote = std::to_string(r.rec.thumbnails.size()) + " shots, sheet " + sheet + ", events " +
+                events + (wrote.empty() ? "" : ", " + wrote);
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 bool asksForVideo(const std::vector<std::string>& args) {
@@ -395,153 +572,28 @@ int runShowrender(const std::vector<std::string>& args, std::ostream& out, std::
     if (!o.video.empty())
         return fail("--video: this showrender was built without FFmpeg");
 #endif
-
-    {
-        ShowArchive probe;
-        std::error_code ec;
-        if (!fs::is_regular_file(o.show, ec))
-            return fail(o.show + ": cannot read the file");
-        probe.open(o.show);
-        if (probe.stream() == nullptr)
-            return fail(o.show + ": cannot read the file");
-        if (probe.pictureCount() == 0)
-            return fail(o.show + ": holds no show (no pictures behind the program)");
-    }
-
-    std::vector<render::RegistryValue> registry;
-    if (!o.registryFile.empty()) {
-        std::string text, error;
-        if (auto problem = readText(o.registryFile, text))
-            return fail(*problem);
-        auto parsed = render::parseRegistryJson(text, error);
-        if (!parsed)
-            return fail(o.registryFile + ": " + error);
-        registry = std::move(*parsed);
-    }
-    std::vector<headless::ScriptedInput> inputs;
-    if (!o.inputFile.empty()) {
-        std::string text, error;
-        if (auto problem = readText(o.inputFile, text))
-            return fail(*problem);
-        auto parsed = render::parseInputScript(text, error);
-        if (!parsed)
-            return fail(o.inputFile + ": " + error);
-        inputs = std::move(*parsed);
-    }
-    std::error_code ec;
-    if (!o.outDir.empty()) {
-        fs::create_directories(o.outDir, ec);
-        if (!fs::is_directory(o.outDir, ec))
-            return fail(o.outDir + ": cannot create the folder");
-    }
+    RunInputs inputs;
+    if (auto problem = readInputs(o, inputs))
+        return fail(*problem);
 
     // The simulated machine, and the run that plays on it.
     headless::reset();
     RunContext run;
-    // Nothing here reads the operation log or the played sound, which would grow with the run.
-    headless::setLogging(headless::Logging::Off);
-    headless::keepPlayedWaveBytes(false);
-    followVirtualTimeWithSound(run.sound);
-    // The simulated sequencer cannot read how long a MIDI file plays; every tune lasts this long.
-    headless::setSequenceDuration(MidiSeconds * 1000);
-    headless::setModulePath(fs::absolute(o.show).string());
-    headless::setScreen(o.size, o.depth);
-    headless::setCursorPosition({o.size.width / 2, o.size.height / 2});
-    headless::setTimeOfDayMilliseconds(o.timeOfDayMs);
-    for (const auto& v : registry) {
-        if (const auto* n = std::get_if<std::int32_t>(&v.data))
-            headless::putRegistryDword(v.key, v.name, *n);
-        else {
-            const std::string& s = std::get<std::string>(v.data);
-            std::vector<std::uint8_t> bytes(s.begin(), s.end());
-            bytes.push_back(0);
-            headless::putRegistryValue(v.key, v.name, platform::RegistryType::Sz, bytes);
-        }
-    }
-    for (const auto& in : inputs)
-        headless::scriptInput(in);
-    std::string commandLine = "\"" + o.show + "\" /s";
-    if (o.preview) {
-        const platform::WindowHandle host = headless::createHostWindow(o.size);
-        commandLine = "\"" + o.show + "\" /p " + std::to_string(host);
-    }
-    headless::setCommandLine(commandLine);
-    const std::uint32_t end = o.seconds * 1000;
-    headless::setRunEnd(end);
-
-    Recorder rec;
-    rec.outDir = o.outDir;
-    rec.pngEffort = o.pngEffort;
-    rec.end = end;
-    rec.progress = progress ? &err : nullptr;
-    for (std::uint32_t t : o.shotTimes)
-        if (t <= end)
-            rec.pending.insert(t);
-#ifdef SHOWRENDER_VIDEO
-    render::VideoWriter video;
-    std::optional<render::SoundTrack> track;
-    if (!o.video.empty()) {
-        render::VideoSettings settings;
-        settings.path = o.video;
-        settings.width = o.size.width;
-        settings.height = o.size.height;
-        settings.fps = o.fps;
-        settings.audio = runMayPlaySound();
-        settings.audioRate = render::SoundTrack::Rate;
-        if (std::string e = video.open(settings); !e.empty())
-            return fail(e);
-        if (settings.audio)
-            rec.track = &track.emplace(fs::absolute(o.show).string(), SoundFont);
-        rec.video = &video;
-        rec.fps = std::uint64_t(o.fps);
-        rec.totalFrames = std::uint64_t(o.seconds) * std::uint64_t(o.fps);
-    }
-#endif
-    recorder = &rec;
-    headless::setClockObserver(observeClock);
-    run.events = recordEvent;
-    runShowsaver(run);
-    // Shots and frames due at or after the moment the run ended show the screen as it was left.
-    for (std::uint32_t t : rec.pending)
-        rec.takeShot(t);
-    rec.pending.clear();
-#ifdef SHOWRENDER_VIDEO
-    rec.addFramesBefore(std::uint64_t(end) + 1);
-    rec.endSoundIfClosed(headless::now());
-    rec.addSoundUntil(end);
-#endif
-    headless::setClockObserver(nullptr);
-    stopFollowingVirtualTime();
-    recorder = nullptr;
+    const std::uint32_t end = setUpMachine(o, inputs, run);
+    Recording recording;
+    if (auto problem = startRecording(o, end, progress ? &err : nullptr, recording))
+        return fail(*problem);
+    playAndRecord(run, recording, end);
     if (progress) {
-        rec.showProgress(end);
+        recording.rec.showProgress(end);
         err << '\n';
     }
-    if (!rec.error.empty())
-        return fail(rec.error);
+    if (!recording.rec.error.empty())
+        return fail(recording.rec.error);
 
     std::string wrote;
-#ifdef SHOWRENDER_VIDEO
-    if (!o.video.empty()) {
-        if (std::string e = video.finish(); !e.empty())
-            return fail(e);
-        wrote = "video " + o.video;
-        if (track && !track->problem().empty())
-            err << "showrender: " << o.show << ": " << track->problem() << '\n';
-    }
-#endif
-    if (!o.outDir.empty()) {
-        const std::string sheet = (fs::path(o.outDir) / "sheet.png").string();
-        if (std::string e = writeAtomically(
-                sheet, encodePng(withEffort(render::contactSheet(rec.thumbnails), o.pngEffort)));
-            !e.empty())
-            return fail(e);
-        const std::string events = (fs::path(o.outDir) / "events.jsonl").string();
-        if (std::string e = writeAtomically(events, bytesOf(rec.events.str())); !e.empty())
-            return fail(e);
-        wrote = std::to_string(rec.thumbnails.size()) + " shots, sheet " + sheet + ", events " +
-                events + (wrote.empty() ? "" : ", " + wrote);
-    }
+    if (auto problem = writeOutputs(o, recording, err, wrote))
+        return fail(*problem);
     out << "showrender: " << wrote << '\n';
     return ShowrenderOk;
 }
