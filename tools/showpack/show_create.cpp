@@ -494,63 +494,70 @@ std::string checkAsThePlayerReads(const std::string& file, const std::vector<Inp
     return "";
 }
 
-} // namespace
-
-std::optional<Failure> create(const std::vector<std::string>& args, const std::string& toolPath,
-                              Console& console) {
-    startImaging("showpack");
-    Request request;
-    if (auto failure = parseRequest(args, request, console))
-        return failure;
-    ShowContents& show = request.show;
+// The show's player: the one asked for, else the default beside the tool; a manifest's must be
+// a player program.
+std::optional<Failure> choosePlayer(const Request& request, const std::string& toolPath,
+                                    ShowContents& show) {
     show.playerPath = request.player ? *request.player : defaultPlayer(toolPath);
-    if (!show.playerPath.empty()) {
-        std::error_code ec;
-        if (!fs::is_regular_file(show.playerPath, ec))
-            return Failure{show.playerPath + ": cannot read the player"};
-        if (request.playerFromManifest && !isPlayerProgram(show.playerPath))
-            return Failure{show.playerPath +
-                           ": the manifest's player is not a player program (neither a Windows "
-                           "nor a Linux program)"};
-    }
-    if (auto failure = checkInputs(request, console))
-        return failure;
+    if (show.playerPath.empty())
+        return std::nullopt;
+    std::error_code ec;
+    if (!fs::is_regular_file(show.playerPath, ec))
+        return Failure{show.playerPath + ": cannot read the player"};
+    if (request.playerFromManifest && !isPlayerProgram(show.playerPath))
+        return Failure{show.playerPath +
+                       ": the manifest's player is not a player program (neither a Windows "
+                       "nor a Linux program)"};
+    return std::nullopt;
+}
 
-    ScratchFolder scratch(request.outPath);
-    if (!scratch.ok())
-        return Failure{request.outPath + ": cannot make a working folder beside it"};
+// Where the prepared entries go in the file, in file order, so that a show too large for the
+// format's 28-bit offsets is refused before it is written.
+class Offsets {
+  public:
+    explicit Offsets(std::uint64_t playerSize) : next_(playerSize) {}
 
-    // Prepared entries in file order, with the offsets they will get, so that a show too large
-    // for the format's 28-bit offsets is refused before it is written.
-    std::uint64_t offset = fileSize(show.playerPath);
-    const auto place = [&](const std::string& source,
-                           std::uint64_t size) -> std::optional<Failure> {
-        if (offset > OffsetMask)
+    std::optional<Failure> place(const std::string& source, std::uint64_t size) {
+        if (next_ > OffsetMask)
             return Failure{source + ": the show passes " + byteText(OffsetMask + 1ull) +
                            ", the most its offsets reach (try --max-size or --sound-rate)"};
-        offset += size;
+        next_ += size;
         return std::nullopt;
-    };
-    std::size_t rotated = 0, converted = 0, shrunk = 0, flattened = 0, soundsConverted = 0;
-    std::size_t skippedCount = request.skipped.size();
+    }
+
+  private:
+    std::uint64_t next_;
+};
+
+// What was done to the inputs, for the closing summary.
+struct Tally {
+    std::size_t rotated = 0, converted = 0, shrunk = 0, flattened = 0;
+    std::size_t sounds = 0, soundsConverted = 0, skipped = 0;
     std::uint64_t sourceBytes = 0, storedBytes = 0;
+    bool soundtrack = false; // the folder's soundtrack plays through the whole show
+};
+
+void sayDecoderWarnings(const std::string& file, Console& console) {
+    for (const std::string& w : takeDecoderWarnings())
+        console.warn(file + ": " + w);
+}
+
+// Prepares every picture in the show's order into `show`; the inputs whose pictures are in it
+// come back in `used` (a damaged picture found in a folder is skipped).
+std::optional<Failure> preparePictures(const Request& request, ScratchFolder& scratch,
+                                       Offsets& offsets, Console& console, ShowContents& show,
+                                       std::vector<Input>& used, Tally& tally) {
     std::size_t done = 0;
-    const auto sayWarnings = [&](const std::string& file) {
-        for (const std::string& w : takeDecoderWarnings())
-            console.warn(file + ": " + w);
-    };
-    // The inputs whose pictures are in the show, in its order.
-    std::vector<Input> used;
     for (std::size_t i = 0; i < request.inputs.size(); ++i) {
         const Input& input = request.inputs[i];
         std::string error;
         bool damaged = false;
         std::optional<PreparedPicture> prepared =
             preparePicture(input.picture, request.pictureOptions, error, damaged);
-        sayWarnings(input.picture);
+        sayDecoderWarnings(input.picture, console);
         if (!prepared && damaged && input.fromFolder) {
             console.warn(input.picture + ": skipped: " + error);
-            ++skippedCount;
+            ++tally.skipped;
             if (request.strict)
                 return Failure{input.picture + ": " + error};
             continue;
@@ -567,44 +574,54 @@ std::optional<Failure> create(const std::vector<std::string>& args, const std::s
             if (std::string e = writeAtomically(picture.path, prepared->bytes); !e.empty())
                 return Failure{e};
         }
-        if (auto failure = place(input.picture, prepared->bytes.size()))
+        if (auto failure = offsets.place(input.picture, prepared->bytes.size()))
             return failure;
-        rotated += r.rotated;
-        converted += r.encoded;
-        shrunk += r.shrunk;
-        flattened += r.flattened;
-        sourceBytes += r.sourceBytes;
-        storedBytes += prepared->bytes.size();
-        console.detail(
-            input.picture + ": " + std::to_string(r.width) + "x" + std::to_string(r.height) + " " +
-            (prepared->kind == PictureKind::Png ? "png" : "jpeg") + ", " +
-            whatWasDone(r, request.pictureOptions));
+        tally.rotated += r.rotated;
+        tally.converted += r.encoded;
+        tally.shrunk += r.shrunk;
+        tally.flattened += r.flattened;
+        tally.sourceBytes += r.sourceBytes;
+        tally.storedBytes += prepared->bytes.size();
+        console.detail(input.picture + ": " + std::to_string(r.width) + "x" +
+                       std::to_string(r.height) + " " +
+                       (prepared->kind == PictureKind::Png ? "png" : "jpeg") + ", " +
+                       whatWasDone(r, request.pictureOptions));
         show.pictures.push_back(std::move(picture));
         used.push_back(input);
         // What libvips' worker threads freed stays with their malloc arenas; give it back, so that
         // memory stays near one picture's however many there are.
         malloc_trim(0);
-        console.progress("converting", ++done, request.inputs.size(), storedBytes);
+        console.progress("converting", ++done, request.inputs.size(), tally.storedBytes);
     }
     if (used.empty())
         return Failure{request.inputs.front().picture +
                        ": no picture left to show (every one was damaged)"};
-    // A folder's lone soundtrack plays through the whole show, as its one sound.
-    const bool soundtrack = request.soundtrack &&
-                            std::none_of(used.begin(), used.end(),
-                                         [](const Input& in) { return in.sound.has_value(); });
-    if (soundtrack) {
+    return std::nullopt;
+}
+
+// A folder's lone soundtrack plays through the whole show, as its one sound, when no picture has
+// a sound of its own.
+void placeSoundtrack(const Request& request, Console& console, ShowContents& show,
+                     std::vector<Input>& used, Tally& tally) {
+    if (!request.soundtrack)
+        return;
+    tally.soundtrack = std::none_of(used.begin(), used.end(),
+                                    [](const Input& in) { return in.sound.has_value(); });
+    if (tally.soundtrack) {
         used.front().sound = request.soundtrack;
         show.trailer.singleSoundFlag = 1;
-    } else if (request.soundtrack) {
-        console.warn(*request.soundtrack +
-                     ": skipped: a sound that matches no picture's name");
-        ++skippedCount;
+    } else {
+        console.warn(*request.soundtrack + ": skipped: a sound that matches no picture's name");
+        ++tally.skipped;
     }
+}
 
-    // Sounds follow the pictures; a sound used by several pictures is prepared and stored once.
+// Prepares the pictures' sounds, which follow the pictures in the file; a sound used by several
+// pictures is prepared and stored once.
+std::optional<Failure> prepareSounds(const Request& request, const std::vector<Input>& used,
+                                     ScratchFolder& scratch, Offsets& offsets, Console& console,
+                                     ShowContents& show, Tally& tally) {
     std::map<std::string, ShowSound> preparedSounds;
-    std::size_t soundCount = 0;
     for (std::size_t i = 0; i < used.size(); ++i) {
         const std::optional<std::string>& source = used[i].sound;
         if (!source)
@@ -617,14 +634,14 @@ std::optional<Failure> create(const std::vector<std::string>& args, const std::s
         const std::optional<PreparedSound> prepared =
             prepareSound(*source, scratch.file("sound-" + std::to_string(i) + ".wav"),
                          request.soundOptions, error);
-        sayWarnings(*source);
+        sayDecoderWarnings(*source, console);
         if (!prepared)
             return Failure{*source + ": " + error};
         const SoundReport& r = prepared->report;
-        if (auto failure = place(*source, 4 + fileSize(prepared->path)))
+        if (auto failure = offsets.place(*source, 4 + fileSize(prepared->path)))
             return failure;
-        ++soundCount;
-        soundsConverted += r.converted;
+        ++tally.sounds;
+        tally.soundsConverted += r.converted;
         console.detail(*source + ": " +
                        (r.converted
                             ? "converted from " + r.format + " (" + std::to_string(r.sourceRate) +
@@ -636,10 +653,13 @@ std::optional<Failure> create(const std::vector<std::string>& args, const std::s
         show.pictures[i].sound = ShowSound{prepared->path, prepared->midi};
         preparedSounds.emplace(*source, *show.pictures[i].sound);
     }
-    if (auto failure = place(request.outPath, 0))
-        return failure;
-    console.endPhase();
+    return std::nullopt;
+}
 
+// Writes the show beside its target and checks it as the player reads it before it takes the
+// name; a show is a program, kept runnable where the player was.
+std::optional<Failure> writeShowFile(const Request& request, const ShowContents& show,
+                                     const std::vector<Input>& used, Console& console) {
     const std::string error = writeAtomically(
         request.outPath,
         [&](std::FILE* out) -> std::string {
@@ -656,33 +676,74 @@ std::optional<Failure> create(const std::vector<std::string>& args, const std::s
     console.endPhase();
     if (!error.empty())
         return Failure{error};
-    // A show is a program: keep it runnable where the player was.
     std::error_code ec;
     if (!show.playerPath.empty())
         fs::permissions(request.outPath, fs::status(show.playerPath, ec).permissions(),
                         fs::perm_options::replace, ec);
+    return std::nullopt;
+}
 
+std::string summaryLine(const Request& request, const ShowContents& show, const Tally& tally) {
     std::ostringstream summary;
     const auto count = [](std::size_t n, const char* one, const char* many) {
         return std::to_string(n) + " " + (n == 1 ? one : many);
     };
     summary << request.outPath << ": " << count(show.pictures.size(), "picture", "pictures");
-    if (converted || rotated || shrunk)
-        summary << " (" << converted << " converted, " << rotated << " rotated, " << shrunk
-                << " shrunk" << (flattened ? ", " + std::to_string(flattened) + " transparency flattened" : "")
+    if (tally.converted || tally.rotated || tally.shrunk)
+        summary << " (" << tally.converted << " converted, " << tally.rotated << " rotated, "
+                << tally.shrunk << " shrunk"
+                << (tally.flattened
+                        ? ", " + std::to_string(tally.flattened) + " transparency flattened"
+                        : "")
                 << ")";
-    summary << ", " << count(soundCount, "sound", "sounds");
-    if (soundsConverted)
-        summary << " (" << soundsConverted << " converted)";
-    if (soundtrack)
+    summary << ", " << count(tally.sounds, "sound", "sounds");
+    if (tally.soundsConverted)
+        summary << " (" << tally.soundsConverted << " converted)";
+    if (tally.soundtrack)
         summary << ", " << *request.soundtrack << " as the soundtrack of the whole show";
-    if (skippedCount)
-        summary << ", " << skippedCount << " skipped";
+    if (tally.skipped)
+        summary << ", " << tally.skipped << " skipped";
     summary << ", " << byteText(fileSize(request.outPath));
-    if (sourceBytes > storedBytes)
-        summary << "; pictures " << byteText(sourceBytes) << " -> " << byteText(storedBytes) << ", "
-                << byteText(sourceBytes - storedBytes) << " saved";
-    console.summary(summary.str());
+    if (tally.sourceBytes > tally.storedBytes)
+        summary << "; pictures " << byteText(tally.sourceBytes) << " -> "
+                << byteText(tally.storedBytes) << ", "
+                << byteText(tally.sourceBytes - tally.storedBytes) << " saved";
+    return summary.str();
+}
+
+} // namespace
+
+std::optional<Failure> create(const std::vector<std::string>& args, const std::string& toolPath,
+                              Console& console) {
+    startImaging("showpack");
+    Request request;
+    if (auto failure = parseRequest(args, request, console))
+        return failure;
+    ShowContents& show = request.show;
+    if (auto failure = choosePlayer(request, toolPath, show))
+        return failure;
+    if (auto failure = checkInputs(request, console))
+        return failure;
+
+    ScratchFolder scratch(request.outPath);
+    if (!scratch.ok())
+        return Failure{request.outPath + ": cannot make a working folder beside it"};
+    Offsets offsets(fileSize(show.playerPath));
+    Tally tally;
+    tally.skipped = request.skipped.size();
+    std::vector<Input> used; // the inputs whose pictures are in the show, in its order
+    if (auto failure = preparePictures(request, scratch, offsets, console, show, used, tally))
+        return failure;
+    placeSoundtrack(request, console, show, used, tally);
+    if (auto failure = prepareSounds(request, used, scratch, offsets, console, show, tally))
+        return failure;
+    if (auto failure = offsets.place(request.outPath, 0))
+        return failure;
+    console.endPhase();
+
+    if (auto failure = writeShowFile(request, show, used, console))
+        return failure;
+    console.summary(summaryLine(request, show, tally));
     return std::nullopt;
 }
 
