@@ -256,6 +256,42 @@ std::optional<Failure> loadManifest(const std::string& path, Request& request) {
     return std::nullopt;
 }
 
+// --set FIELD=VALUE.
+toolkit::OptionProblem setSetting(ShowSettings& preset, const std::string& v) {
+    const std::size_t eq = v.find('=');
+    const std::string name = v.substr(0, eq);
+    const std::optional<std::size_t> index = settingIndex(name);
+    if (!index)
+        return "--set " + v + ": unknown setting name '" + name + "'";
+    if (eq == std::string::npos)
+        return "--set " + v + ": expected FIELD=VALUE";
+    std::string problem;
+    const std::optional<std::int32_t> number =
+        settingValue(*index, std::string_view(v).substr(eq + 1), problem);
+    if (!number)
+        return "--set " + v + ": " + problem;
+    preset.field(*index) = *number;
+    return std::nullopt;
+}
+
+// A folder, a PICTURE or a PICTURE:SOUND named on the command line.
+void addInput(const std::string& a, Request& request) {
+    std::error_code ec;
+    if (fs::is_directory(a, ec)) {
+        request.folders.push_back(a);
+        request.inputs.push_back({a, std::nullopt, true}); // read once every option is known
+        return;
+    }
+    // A path that exists as a whole is taken as a picture.
+    Input input{a, std::nullopt};
+    if (const std::size_t colon = soundSeparator(a);
+        colon != std::string::npos && !fs::exists(a, ec)) {
+        input.picture = a.substr(0, colon);
+        input.sound = a.substr(colon + 1);
+    }
+    request.inputs.push_back(std::move(input));
+}
+
 // Every option of create and what it sets; each value is checked as it comes.
 toolkit::OptionTable optionTable(Request& request, Console& console) {
     using toolkit::OptionProblem;
@@ -293,23 +329,7 @@ toolkit::OptionTable optionTable(Request& request, Console& console) {
         {"--about1", true, text(show.trailer.aboutLine1, "--about1")},
         {"--about2", true, text(show.trailer.aboutLine2, "--about2")},
         {"--about3", true, text(show.trailer.aboutLine3, "--about3")},
-        {"--set", true,
-         [&show](const std::string& v) -> OptionProblem {
-             const std::size_t eq = v.find('=');
-             const std::string name = v.substr(0, eq);
-             const std::optional<std::size_t> index = settingIndex(name);
-             if (!index)
-                 return "--set " + v + ": unknown setting name '" + name + "'";
-             if (eq == std::string::npos)
-                 return "--set " + v + ": expected FIELD=VALUE";
-             std::string problem;
-             const std::optional<std::int32_t> number =
-                 settingValue(*index, std::string_view(v).substr(eq + 1), problem);
-             if (!number)
-                 return "--set " + v + ": " + problem;
-             show.preset.field(*index) = *number;
-             return std::nullopt;
-         }},
+        {"--set", true, [&show](const std::string& v) { return setSetting(show.preset, v); }},
         {"--max-size", true,
          [&request](const std::string& v) -> OptionProblem {
              const auto size = v == "none" ? std::optional(std::pair{0, 0}) : parseSize(v);
@@ -369,20 +389,7 @@ toolkit::OptionTable optionTable(Request& request, Console& console) {
         {"--keep-damaged", false, flag(request.pictureOptions.keepDamaged, true)},
     };
     table.operand = [&request](const std::string& a) -> OptionProblem {
-        std::error_code ec;
-        if (fs::is_directory(a, ec)) {
-            request.folders.push_back(a);
-            request.inputs.push_back({a, std::nullopt, true}); // read once every option is known
-            return std::nullopt;
-        }
-        // PICTURE or PICTURE:SOUND; a path that exists as a whole is taken as a picture.
-        Input input{a, std::nullopt};
-        if (const std::size_t colon = soundSeparator(a);
-            colon != std::string::npos && !fs::exists(a, ec)) {
-            input.picture = a.substr(0, colon);
-            input.sound = a.substr(colon + 1);
-        }
-        request.inputs.push_back(std::move(input));
+        addInput(a, request);
         return std::nullopt;
     };
     return table;

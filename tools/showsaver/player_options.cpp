@@ -2,8 +2,8 @@
 
 #include "toolkit/option_table.h"
 
-#include <algorithm>
 #include <charconv>
+#include <functional>
 
 namespace showsaver::player {
 namespace {
@@ -81,126 +81,150 @@ const char* const UsageText =
     "$XDG_CACHE_HOME/showsaver/ (~/.cache/showsaver/), packed again when the folder changes.\n"
     "MODE is transition, collage, slideshow or floating; SIZE is full, large, medium or small.\n";
 
-ParsedOptions parsePlayerOptions(const std::vector<std::string>& args,
-                                 const char* environmentWindow) {
-    using toolkit::OptionProblem;
+namespace {
+
+using toolkit::OptionProblem;
+
+// The options so far, and whether a run mode and a show have been named.
+struct Parse {
     PlayerOptions o;
     bool actionGiven = false, showGiven = false;
-    const auto fail = [](std::string text) { return ParsedOptions{std::nullopt, std::move(text)}; };
-    // Each option that names what the run does: the first, or the same again, but no other.
-    const auto action = [&](Action given, std::string clash) {
-        return [&o, &actionGiven, given, clash](const std::string&) -> OptionProblem {
-            const bool clashes = actionGiven && o.action != given;
-            o.action = given;
-            actionGiven = true;
-            if (clashes)
-                return clash;
-            return std::nullopt;
-        };
-    };
-    const auto show = [&o, &showGiven](const std::string& v) -> OptionProblem {
-        if (showGiven)
-            return "one show at a time: " + v;
-        o.show = v;
-        showGiven = true;
+};
+
+// An option that names what the run does: the first, or the same again, but no other.
+auto runMode(Parse& p, Action given, std::string clash) {
+    return [&p, given, clash](const std::string& = {}) -> OptionProblem {
+        const bool clashes = p.actionGiven && p.o.action != given;
+        p.o.action = given;
+        p.actionGiven = true;
+        if (clashes)
+            return clash;
         return std::nullopt;
     };
-    // A hack's window comes with its option; a clash of run modes is told before a missing id.
-    const auto hackMode = [&action](const char* option) {
-        return [clash = action(Action::Hack,
-                               std::string(option) + " cannot be combined with another run mode")] {
-            return clash("");
-        };
+}
+
+// A hack's window comes with its option; a clash of run modes is told before a missing id.
+auto hackMode(Parse& p, const char* option) {
+    return [clash = runMode(p, Action::Hack,
+                            std::string(option) + " cannot be combined with another run mode")] {
+        return clash();
     };
-    // An option whose value `read` makes the field's, or else gives the line `needs`.
-    const auto store = [](auto& field, auto read, const std::string& needs) {
-        return [&field, read, needs](const std::string& v) -> OptionProblem {
-            const auto value = read(v);
-            if (!value)
-                return needs;
-            field = *value;
-            return std::nullopt;
-        };
+}
+
+auto show(Parse& p) {
+    return [&p](const std::string& v) -> OptionProblem {
+        if (p.showGiven)
+            return "one show at a time: " + v;
+        p.o.show = v;
+        p.showGiven = true;
+        return std::nullopt;
     };
-    const auto depth = [](std::string_view v) -> std::optional<std::int32_t> {
-        if (v != "8" && v != "16" && v != "24" && v != "32")
-            return std::nullopt;
-        return wholeNumber<std::int32_t>(v);
+}
+
+// An option whose value `read` makes the field's, or else gives the line `needs`.
+template <typename Field, typename Read> auto store(Field& field, Read read, std::string needs) {
+    return [&field, read, needs](const std::string& v) -> OptionProblem {
+        const auto value = read(v);
+        if (!value)
+            return needs;
+        field = *value;
+        return std::nullopt;
     };
+}
+
+// A setting for this run alone, as XScreenSaver's settings program gives it.
+auto setting(Parse& p, std::string name,
+             std::function<std::optional<std::int32_t>(const std::string&)> read,
+             std::string needs) {
+    return [&p, name, read, needs](const std::string& v) -> OptionProblem {
+        const std::optional<std::int32_t> value = read(v);
+        if (!value)
+            return needs;
+        p.o.settings.emplace_back(name, *value);
+        return std::nullopt;
+    };
+}
+
+std::optional<std::int32_t> depthValue(std::string_view v) {
+    if (v != "8" && v != "16" && v != "24" && v != "32")
+        return std::nullopt;
+    return wholeNumber<std::int32_t>(v);
+}
+
+toolkit::OptionTable optionTable(Parse& p) {
+    PlayerOptions& o = p.o;
     const std::string windowIdNeeds = "-window-id needs an X window id, decimal or 0x hexadecimal";
     const std::string windowNeeds = "--window needs a size WIDTHxHEIGHT, such as 1280x720";
     const std::string depthNeeds = "--depth needs 8, 16, 24 or 32";
     const std::string delayNeeds = "-delay needs a number of seconds";
+    const auto always = [](std::int32_t value) {
+        return [value](const std::string&) { return std::optional(value); };
+    };
     toolkit::OptionTable table;
     table.options = {
-        {"--version", false, action(Action::Version, "--version goes alone")},
-        {"--help", false, action(Action::Help, "--help goes alone")},
+        {"--version", false, runMode(p, Action::Version, "--version goes alone")},
+        {"--help", false, runMode(p, Action::Help, "--help goes alone")},
         {"--configure", false,
-         action(Action::Configure, "--configure cannot be combined with another run mode")},
+         runMode(p, Action::Configure, "--configure cannot be combined with another run mode")},
         {"--about", false,
-         action(Action::About, "--about cannot be combined with another run mode")},
+         runMode(p, Action::About, "--about cannot be combined with another run mode")},
         {"-root", false,
          [&o](const std::string&) -> OptionProblem {
              o.rootWindow = true;
              return std::nullopt;
          },
-         "", hackMode("-root")},
+         "", hackMode(p, "-root")},
         {"-window-id", true, store(o.hackWindow, windowId, windowIdNeeds), windowIdNeeds,
-         hackMode("-window-id")},
+         hackMode(p, "-window-id")},
         {"--window", true, store(o.windowed, windowSize, windowNeeds), windowNeeds},
-        {"--depth", true, store(o.depth, depth, depthNeeds), depthNeeds},
+        {"--depth", true, store(o.depth, depthValue, depthNeeds), depthNeeds},
         {"-delay", true,
-         [&](const std::string& v) -> OptionProblem {
-             const auto seconds = wholeNumber<std::int32_t>(v);
-             if (!seconds)
-                 return delayNeeds;
-             o.settings.emplace_back("delay", *seconds);
-             return std::nullopt;
-         },
+         setting(
+             p, "delay", [](const std::string& v) { return wholeNumber<std::int32_t>(v); },
+             delayNeeds),
          delayNeeds},
         // The settings program's show chooser names the show this way, so that it keeps the
         // show when it writes the hack's command line again.
         {"-show", true,
-         [&](const std::string& v) -> OptionProblem {
+         [&p](const std::string& v) -> OptionProblem {
              if (v.empty())
                  return "-show needs a show file";
-             return show(v);
+             return show(p)(v);
          },
          "-show needs a show file"},
-        {"-mute", false,
-         [&](const std::string&) -> OptionProblem {
-             o.settings.emplace_back("mute", 1);
-             return std::nullopt;
-         }},
-        {"-no-mute", false,
-         [&](const std::string&) -> OptionProblem {
-             o.settings.emplace_back("mute", 0);
-             return std::nullopt;
-         }},
+        {"-mute", false, setting(p, "mute", always(1), "")},
+        {"-no-mute", false, setting(p, "mute", always(0), "")},
     };
-    for (const ChoiceSetting& setting : choiceSettings()) {
+    for (const ChoiceSetting& choice : choiceSettings()) {
         std::string names;
-        for (const NamedValue& c : setting.choices)
+        for (const NamedValue& c : choice.choices)
             names += (names.empty() ? "" : ", ") + std::string(c.name);
-        const std::string needs = std::string(setting.option) + " needs one of " + names;
+        const std::string needs = std::string(choice.option) + " needs one of " + names;
+        const auto read = [&choice](const std::string& v) -> std::optional<std::int32_t> {
+            for (const NamedValue& c : choice.choices)
+                if (c.name == v)
+                    return c.value;
+            return std::nullopt;
+        };
         table.options.push_back(
-            {setting.option, true,
-             [&o, &setting, needs](const std::string& v) -> OptionProblem {
-                 const auto choice = std::find_if(setting.choices.begin(), setting.choices.end(),
-                                                  [&](const NamedValue& c) { return c.name == v; });
-                 if (choice == setting.choices.end())
-                     return needs;
-                 o.settings.emplace_back(std::string(setting.valueName), choice->value);
-                 return std::nullopt;
-             },
-             needs});
+            {choice.option, true, setting(p, std::string(choice.valueName), read, needs), needs});
     }
-    table.operand = show;
+    table.operand = show(p);
     table.unknown = [](const std::string& a) { return "unknown option " + a; };
     // XScreenSaver hands its hacks their options with two dashes (--root, --delay 5).
     table.wordOptionsTakeTwoDashes = true;
-    if (OptionProblem problem = toolkit::parseOptions(args, table))
+    return table;
+}
+
+} // namespace
+
+ParsedOptions parsePlayerOptions(const std::vector<std::string>& args,
+                                 const char* environmentWindow) {
+    const auto fail = [](std::string text) { return ParsedOptions{std::nullopt, std::move(text)}; };
+    Parse p;
+    if (OptionProblem problem = toolkit::parseOptions(args, optionTable(p)))
         return fail(*problem);
+    PlayerOptions& o = p.o;
     if ((o.action == Action::Version || o.action == Action::Help) && args.size() != 1)
         return fail(std::string(o.action == Action::Version ? "--version" : "--help") +
                     " goes alone");
