@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -18,6 +19,7 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <set>
 #include <string_view>
 
 #include <dirent.h>
@@ -461,6 +463,29 @@ std::uint32_t platform::closeSequencer(SequencerDevice device) {
     if (!anyLeft && sequencer().output != 0)
         SDL_PauseAudioDevice(sequencer().output, 1);
     return result;
+}
+
+// --- Sounds that did not play ---
+
+namespace {
+// The offsets of the sounds already named.
+std::set<std::uint32_t>& reportedSounds() {
+    static std::set<std::uint32_t> offsets;
+    return offsets;
+}
+} // namespace
+
+void sdl::reportUnplayedSound(const ShowEvent& event) {
+    if (event.kind != ShowEventKind::Sound || !event.failed ||
+        !reportedSounds().insert(event.offset).second)
+        return;
+    std::fprintf(stderr, "showsaver: %s: picture %d: sound not played: %s\n",
+                 platform::modulePath().c_str(), int(event.index),
+                 event.problem != nullptr ? event.problem : "it did not start");
+}
+
+void sdl::forgetReportedSounds() {
+    reportedSounds().clear();
 }
 
 // --- Temporary files ---

@@ -23,6 +23,8 @@
 // Not implemented: a device choice (SDL's default device is used), volume.
 #pragma once
 
+#include "common/show_events.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -44,5 +46,12 @@ void shutDownSequencer();
 // Deletes the temporary files named with `prefix` that runs which no longer exist left in the
 // temporary folder (a run killed outright); the files of live runs stay.
 void removeStaleTempFiles(const char* prefix);
+
+// The Linux player's watcher of a run's events: a sound that did not start is named on stderr by
+// its picture, once per sound for the whole program run, however often the show tries it again:
+// "showsaver: SHOW: picture N: sound not played: WHY".
+void reportUnplayedSound(const ShowEvent& event);
+// Forgets the sounds already named, as a new program would start; for tests.
+void forgetReportedSounds();
 
 } // namespace showsaver::sdl
