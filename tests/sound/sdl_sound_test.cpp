@@ -13,12 +13,15 @@
 #include "sound/sound_player.h"
 #include "support/byte_builders.h"
 #include "support/fixtures.h"
+#include "support/loudness.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -389,6 +392,42 @@ TEST_F(SdlSound, AMidiTuneSoundsAndItsEndReachesTheWindow) {
         peak = std::max(peak, sample);
     }
     EXPECT_GT(loud, 1000) << got.size() << " bytes, peak " << peak;
+}
+
+// A tune sounds about as loud as a WAV of the same music: a few instruments at velocity 100 come
+// out where mastered music lies (-20 to -14 dB RMS), and the loudest a tune can ask for (many
+// voices at velocity 127) still stays clear of full scale.
+TEST_F(SdlSound, ATuneIsAsLoudAsRecordedMusicAndTheLoudestDoesNotClip) {
+    const platform::WindowHandle window = noticeWindow();
+    std::vector<test::Loudness> measured;
+    for (const bool dense : {false, true}) {
+        SCOPED_TRACE(dense ? "dense" : "a few instruments");
+        std::filesystem::remove(output);
+        const std::vector<std::uint8_t> tune = test::midiEnsemble(dense);
+        const std::string path = dir.file("tune.mid");
+        test::writeFile(path, tune);
+        player.play(window, path, 0, static_cast<std::uint32_t>(tune.size()), SoundKind::Midi);
+        ASSERT_TRUE(player.isPlaying());
+        platform::WindowMessage message;
+        do
+            ASSERT_TRUE(platform::getMessage(message));
+        while (message.message != msg::MciNotify && message.message != msg::Timer);
+        ASSERT_EQ(message.message, msg::MciNotify) << "no end notice within ten seconds";
+        player.stop();
+        sdl::shutDownSequencer(); // closes the device, so its file is complete
+        const std::vector<std::uint8_t> raw = received();
+        std::vector<std::int16_t> samples(raw.size() / 2);
+        std::memcpy(samples.data(), raw.data(), samples.size() * 2); // the device's own order
+        measured.push_back(test::loudnessOf(samples));
+        std::printf("%s: %.1f dB RMS, peak %.1f dB, %zu samples at full scale\n",
+                    dense ? "dense" : "a few instruments", measured.back().rms,
+                    measured.back().peak, measured.back().atFullScale);
+    }
+    EXPECT_GE(measured[0].rms, -20.0);
+    EXPECT_LE(measured[0].rms, -14.0);
+    EXPECT_LT(measured[0].peak, 0.0);
+    EXPECT_EQ(measured[1].atFullScale, 0u);
+    EXPECT_GT(measured[1].rms, measured[0].rms) << "the loudest is louder still";
 }
 
 TEST_F(SdlSound, StoppingATuneThatPlaysPostsAnAbortedNotice) {
