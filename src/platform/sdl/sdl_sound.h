@@ -19,6 +19,7 @@
 // rendering: it is posted to the notify window as the MCI sequencer does (MciNotifySuccessful,
 // the device id); closing a sequence that still plays posts MciNotifyAborted. Without a
 // SoundFont the open fails; without an audio device the play does, and the sound is skipped.
+// Tunes sound as loud as showrender renders them: the same gain and limiter (sound/midi_level.h).
 //
 // Not implemented: a device choice (SDL's default device is used), volume.
 #pragma once
