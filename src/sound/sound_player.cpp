@@ -136,6 +136,7 @@ void SoundPlayer::stop() {
 void SoundPlayer::reset() {
     stop();
     notifyWindow_ = 0;
+    failure_.clear();
 }
 
 void SoundPlayer::deleteStaleTempFiles() {

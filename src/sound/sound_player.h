@@ -75,7 +75,8 @@ class SoundPlayer {
     // sound is deleted too. Safe when nothing plays.
     void stop();
 
-    // Back to the start state: stops, and forgets the notify window. For tests.
+    // Back to the start state: stops, and forgets the notify window and the last failure. For
+    // tests.
     void reset();
 
     // true while a WAV streams and has not ended, or while a MIDI device is open. A WAV found to
