@@ -35,11 +35,11 @@ class MidiLimiter {
     void toInt16(const float* in, std::size_t frames, std::int16_t* out) {
         for (std::size_t f = 0; f < frames; ++f) {
             const float left = in[2 * f], right = in[2 * f + 1];
-            const float peak = std::max(std::fabs(left), std::fabs(right));
-            // A NaN fails the comparison and never enters the envelope; the sample becomes silence.
+            // A sample that is not a number never enters the envelope; it becomes silence.
             envelope_ *= release_;
-            if (peak > envelope_)
-                envelope_ = peak;
+            for (const float v : {std::fabs(left), std::fabs(right)})
+                if (v > envelope_ && std::isfinite(v))
+                    envelope_ = v;
             const float gain = envelope_ > Ceiling ? Ceiling / envelope_ : 1.0f;
             out[2 * f] = toSample(left * gain);
             out[2 * f + 1] = toSample(right * gain);
@@ -48,7 +48,7 @@ class MidiLimiter {
 
   private:
     static std::int16_t toSample(float v) {
-        if (!(v == v))
+        if (!std::isfinite(v))
             return 0;
         return std::int16_t(std::lrint(std::clamp(v, -1.0f, 1.0f) * 32767.0f));
     }
