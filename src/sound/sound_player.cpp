@@ -56,7 +56,8 @@ void SoundPlayer::play(platform::WindowHandle window, const std::string& path, s
         tempFileExists_ = false;
     }
     const std::string folder = platform::tempFolder();
-    std::string created = folder.empty() ? std::string() : platform::createTempFile(folder, MidiTempPrefix);
+    std::string created =
+        folder.empty() ? std::string() : platform::createTempFile(folder, MidiTempPrefix);
     if (created.empty()) {
         failure_ = "cannot create a temporary file for it";
         return;
@@ -67,11 +68,12 @@ void SoundPlayer::play(platform::WindowHandle window, const std::string& path, s
         return;
     if (const std::uint32_t error = playMidiFile(tempPath_)) {
         midiLength_.reset();
-        namespace mm = platform::mmresult;
-        failure_ = error == mm::MciInvalidFile        ? "not a MIDI file the synthesizer reads"
-                   : error == mm::MciCannotLoadDriver ? "the MIDI synthesizer cannot start"
-                                                      : "the MIDI sequencer fails (error " +
-                                                            std::to_string(error) + ")";
+        if (error == platform::mmresult::MciInvalidFile)
+            failure_ = "not a MIDI file the synthesizer reads";
+        else if (error == platform::mmresult::MciCannotLoadDriver)
+            failure_ = "the MIDI synthesizer cannot start";
+        else
+            failure_ = "the MIDI sequencer fails (error " + std::to_string(error) + ")";
     }
 }
 
@@ -204,9 +206,8 @@ bool SoundPlayer::startWave(const std::string& path, std::uint32_t offset) {
     dataRemaining_ = chunk.size;
     lastBuffer_ = nullptr;
 
-    if (const std::uint32_t error =
-            platform::openWaveOutput(*waveDevice_.receive(), waveFormat_.data(),
-                                     waveFormat_.size(), &SoundPlayer::waveDone))
+    if (const std::uint32_t error = platform::openWaveOutput(
+            *waveDevice_.receive(), waveFormat_.data(), waveFormat_.size(), &SoundPlayer::waveDone))
         return fail(error == platform::mmresult::NoDriver
                         ? "no audio device"
                         : "the audio device does not take its format");

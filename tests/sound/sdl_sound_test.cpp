@@ -3,11 +3,11 @@
 // driver: WAV samples reach the device unchanged, formats SDL cannot play give no sound, a MIDI
 // tune is rendered by FluidSynth and its end reaches the window as the sequencer's notice does.
 #include "platform/sdl/sdl_sound.h"
+#include "platform/sdl/sdl_system.h"
 #include "platform/sdl/sdl_window.h"
+#include "platform/sdl/settings_files.h"
 #include "platform/sound.h"
 #include "platform/window.h"
-#include "platform/sdl/settings_files.h"
-#include "platform/sdl/sdl_system.h"
 #include "slideshow/run_context.h"
 #include "slideshow/show.h"
 #include "sound/sound_player.h"
@@ -69,9 +69,9 @@ std::vector<std::uint8_t> waveFile(const WaveFormat& f, std::size_t frames,
     test::put16(v, f.bits);
     if (extensible) {
         test::put16(v, 22);
-        test::put16(v, f.bits);                          // valid bits
-        test::put32(v, f.channels == 2 ? 3 : 4);         // channel mask
-        test::put16(v, f.subFormat);                     // then the rest of the PCM GUID
+        test::put16(v, f.bits);                                           // valid bits
+        test::put32(v, f.channels == 6 ? 0x3F : f.channels == 2 ? 3 : 4); // channel mask
+        test::put16(v, f.subFormat); // then the rest of the PCM GUID
         v.insert(v.end(), {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xAA, 0x00, 0x38,
                            0x9B, 0x71});
     }
@@ -259,11 +259,12 @@ void watchRun(const ShowEvent& e) {
 
 // A show whose pictures' sounds the player cannot play, from an older show or one packed by
 // hand: each is named on stderr by its picture, once however often the show comes back to it,
-// and the pictures go on; the sound that can play plays and is not named.
+// and the pictures go on; the sound that can play (six channels of 24 bits in the extensible
+// record, as older tools stored them) plays and is not named.
 TEST_F(SdlSound, ASoundThatCannotPlayIsNamedByItsPictureOnceAndTheShowGoesOn) {
     std::vector<std::uint8_t> samples;
-    std::vector<std::uint8_t> noFormat = {'R', 'I', 'F', 'F', 20, 0, 0, 0, 'W', 'A', 'V', 'E',
-                                          'd', 'a', 't', 'a', 8, 0,  0, 0};
+    std::vector<std::uint8_t> noFormat = {'R', 'I', 'F', 'F', 20,  0,   0, 0, 'W', 'A',
+                                          'V', 'E', 'd', 'a', 't', 'a', 8, 0, 0,   0};
     noFormat.resize(noFormat.size() + 8, 0x80);
     // Its data chunk claims ten megabytes: the file ends within the first buffer.
     std::vector<std::uint8_t> cutShort = waveFile({"", 1, 2, 48000, 16}, 4800, samples);
@@ -272,7 +273,7 @@ TEST_F(SdlSound, ASoundThatCannotPlayIsNamedByItsPictureOnceAndTheShowGoesOn) {
         waveFile({"", 2, 1, 8000, 4}, 4000, samples), // ADPCM
         waveFile({"", 7, 1, 8000, 8}, 4000, samples), // mu-law
         noFormat,
-        waveFile({"", 1, 1, 8000, 8}, 800, samples), // plays
+        waveFile({"", 0xFFFE, 6, 8000, 24, "", 1}, 800, samples), // plays
         cutShort,
     };
     ShowContents show;
@@ -461,13 +462,17 @@ TEST_F(SdlSound, WithoutASoundFontOrAMidiFileNothingPlaysAndNothingIsLeft) {
         const char* what;
         std::string soundFont;
         std::string file;
+        const char* failure; // what the player says
     };
-    for (const Case& c : {Case{"no SoundFont", dir.file("none.sf2"), tune},
-                          Case{"not a MIDI file", sdl::DefaultSoundFont, notMidi}}) {
+    for (const Case& c :
+         {Case{"no SoundFont", dir.file("none.sf2"), tune, "the MIDI synthesizer cannot start"},
+          Case{"not a MIDI file", sdl::DefaultSoundFont, notMidi,
+               "not a MIDI file the synthesizer reads"}}) {
         SCOPED_TRACE(c.what);
         sdl::setSoundFont(c.soundFont);
         player.play(window, c.file, 0, 34, SoundKind::Midi);
         EXPECT_FALSE(player.isPlaying());
+        EXPECT_EQ(player.failure(), c.failure);
         player.stop(); // the file the sequencer refused goes
         EXPECT_FALSE(player.tempFileExists());
     }

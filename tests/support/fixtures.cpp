@@ -120,7 +120,8 @@ std::vector<std::uint8_t> midiEnsemble(bool dense) {
         parts.clear();
         const std::uint8_t programs[] = {0, 19, 24, 33, 48, 61, 65, 73};
         for (std::uint8_t c = 0; c < 8; ++c)
-            parts.push_back({c, programs[c],
+            parts.push_back({c,
+                             programs[c],
                              {std::uint8_t(48 + c), std::uint8_t(53 + c), std::uint8_t(58 + c),
                               std::uint8_t(63 + c)}});
         parts.push_back({9, 0, {36, 38, 42, 49}});

@@ -11,8 +11,8 @@
 namespace showsaver::test {
 
 struct Loudness {
-    double rms = -200;  // dB below full scale
-    double peak = -200; // dB below full scale
+    double rms = -200;           // dB below full scale
+    double peak = -200;          // dB below full scale
     std::size_t atFullScale = 0; // samples at the highest or lowest value: clipped
 };
 
