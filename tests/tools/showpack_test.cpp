@@ -26,44 +26,16 @@ std::atomic<std::size_t> largeAllocation{SIZE_MAX};
 std::atomic<int> largeAllowed{0};
 } // namespace
 
-void* operator new(std::size_t size) {
+void* replacedAllocate(std::size_t size) noexcept {
     if (size >= largeAllocation.load() && largeAllowed.fetch_sub(1) <= 0)
-        throw std::bad_alloc();
-    if (void* p = std::malloc(size == 0 ? 1 : size))
-        return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) {
-    return operator new(size);
-}
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-    try {
-        return operator new(size);
-    } catch (const std::bad_alloc&) {
         return nullptr;
-    }
+    return std::malloc(size == 0 ? 1 : size);
 }
-void* operator new[](std::size_t size, const std::nothrow_t& nothrow) noexcept {
-    return operator new(size, nothrow);
-}
-void operator delete(void* p) noexcept {
+void replacedRelease(void* p) noexcept {
     std::free(p);
 }
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, const std::nothrow_t&) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, const std::nothrow_t&) noexcept {
-    std::free(p);
-}
+
+#include "support/replaced_new.h"
 
 namespace showsaver {
 namespace {
