@@ -177,6 +177,17 @@ WaveDevice* findDevice(SoundSystem& s, platform::WaveOutput handle) {
     return it == s.devices.end() ? nullptr : it->second.get();
 }
 
+// Runs call(system, device, lock) on the open device `handle` under the sound system's lock, as
+// every call on a device does; InvalidHandle for a handle no open device has.
+template <typename Call> std::uint32_t onDevice(platform::WaveOutput handle, Call call) {
+    SoundSystem& s = sys();
+    std::unique_lock lock(s.mutex);
+    WaveDevice* device = findDevice(s, handle);
+    if (!device)
+        return InvalidHandle;
+    return call(s, *device, lock);
+}
+
 // The device's own thread: plays granted time and hands buffers back, outside the lock.
 void runDevice(WaveDevice& device) {
     SoundSystem& s = sys();
@@ -432,102 +443,84 @@ std::uint32_t platform::openWaveOutput(WaveOutput& handle, const std::uint8_t* f
 }
 
 std::uint32_t platform::prepareWaveBuffer(WaveOutput handle, WaveHeader& header) {
-    SoundSystem& s = sys();
-    std::lock_guard lock(s.mutex);
-    WaveDevice* device = findDevice(s, handle);
-    if (!device)
-        return InvalidHandle;
-    if (faulted(s, headless::SoundOp::WavePrepare)) {
-        note(s, "prepare " + bufferName(s, &header) + " failed");
-        return NoMemory;
-    }
-    device->prepared.insert(&header);
-    note(s, "prepare " + bufferName(s, &header));
-    return 0;
+    return onDevice(handle, [&](SoundSystem& s, WaveDevice& device, auto&) -> std::uint32_t {
+        if (faulted(s, headless::SoundOp::WavePrepare)) {
+            note(s, "prepare " + bufferName(s, &header) + " failed");
+            return NoMemory;
+        }
+        device.prepared.insert(&header);
+        note(s, "prepare " + bufferName(s, &header));
+        return 0;
+    });
 }
 
 std::uint32_t platform::unprepareWaveBuffer(WaveOutput handle, WaveHeader& header) {
-    SoundSystem& s = sys();
-    std::lock_guard lock(s.mutex);
-    WaveDevice* device = findDevice(s, handle);
-    if (!device)
-        return InvalidHandle;
-    const auto queued = [&](const std::deque<WaveHeader*>& q) {
-        return std::find(q.begin(), q.end(), &header) != q.end();
-    };
-    if (queued(device->queue) || queued(device->toReturn)) {
-        note(s, "unprepare " + bufferName(s, &header) + " failed");
-        return StillPlaying;
-    }
-    device->prepared.erase(&header);
-    note(s, "unprepare " + bufferName(s, &header));
-    return 0;
+    return onDevice(handle, [&](SoundSystem& s, WaveDevice& device, auto&) -> std::uint32_t {
+        const auto queued = [&](const std::deque<WaveHeader*>& q) {
+            return std::find(q.begin(), q.end(), &header) != q.end();
+        };
+        if (queued(device.queue) || queued(device.toReturn)) {
+            note(s, "unprepare " + bufferName(s, &header) + " failed");
+            return StillPlaying;
+        }
+        device.prepared.erase(&header);
+        note(s, "unprepare " + bufferName(s, &header));
+        return 0;
+    });
 }
 
 std::uint32_t platform::writeWaveBuffer(WaveOutput handle, WaveHeader& header) {
-    SoundSystem& s = sys();
-    std::lock_guard lock(s.mutex);
-    WaveDevice* device = findDevice(s, handle);
-    if (!device)
-        return InvalidHandle;
-    if (!device->prepared.count(&header)) {
-        note(s, "write " + bufferName(s, &header) + " failed");
-        return Unprepared;
-    }
-    if (std::find(device->queue.begin(), device->queue.end(), &header) != device->queue.end()) {
-        // Writing a buffer that is still queued is the caller's fault; the system refuses it.
-        note(s, "write " + bufferName(s, &header) + " failed");
-        return StillPlaying;
-    }
-    device->queue.push_back(&header);
-    note(s, "write " + bufferName(s, &header) + " " + std::to_string(header.bufferLength));
-    s.changed.notify_all();
-    return 0;
+    return onDevice(handle, [&](SoundSystem& s, WaveDevice& device, auto&) -> std::uint32_t {
+        if (!device.prepared.count(&header)) {
+            note(s, "write " + bufferName(s, &header) + " failed");
+            return Unprepared;
+        }
+        if (std::find(device.queue.begin(), device.queue.end(), &header) != device.queue.end()) {
+            // Writing a buffer that is still queued is the caller's fault; the system refuses it.
+            note(s, "write " + bufferName(s, &header) + " failed");
+            return StillPlaying;
+        }
+        device.queue.push_back(&header);
+        note(s, "write " + bufferName(s, &header) + " " + std::to_string(header.bufferLength));
+        s.changed.notify_all();
+        return 0;
+    });
 }
 
 std::uint32_t platform::pauseWaveOutput(WaveOutput handle) {
-    SoundSystem& s = sys();
-    std::lock_guard lock(s.mutex);
-    WaveDevice* device = findDevice(s, handle);
-    if (!device)
-        return InvalidHandle;
-    device->paused = true;
-    note(s, "pause");
-    return 0;
+    return onDevice(handle, [](SoundSystem& s, WaveDevice& device, auto&) -> std::uint32_t {
+        device.paused = true;
+        note(s, "pause");
+        return 0;
+    });
 }
 
 std::uint32_t platform::resetWaveOutput(WaveOutput handle) {
-    SoundSystem& s = sys();
-    std::unique_lock lock(s.mutex);
-    WaveDevice* device = findDevice(s, handle);
-    if (!device)
-        return InvalidHandle;
-    note(s, "reset");
-    device->toReturn.insert(device->toReturn.end(), device->queue.begin(), device->queue.end());
-    device->queue.clear();
-    device->headPlayed = 0;
-    device->budget = 0;
-    device->mayContinue = false;
-    device->paused = false;
-    s.changed.notify_all();
-    // Like the system's, the reset is over only when every buffer has been handed back.
-    s.changed.wait(lock, [&] { return device->toReturn.empty() && !device->delivering; });
-    return 0;
+    return onDevice(handle, [](SoundSystem& s, WaveDevice& device, auto& lock) -> std::uint32_t {
+        note(s, "reset");
+        device.toReturn.insert(device.toReturn.end(), device.queue.begin(), device.queue.end());
+        device.queue.clear();
+        device.headPlayed = 0;
+        device.budget = 0;
+        device.mayContinue = false;
+        device.paused = false;
+        s.changed.notify_all();
+        // Like the system's, the reset is over only when every buffer has been handed back.
+        s.changed.wait(lock, [&] { return device.toReturn.empty() && !device.delivering; });
+        return 0;
+    });
 }
 
 std::uint32_t platform::closeWaveOutput(WaveOutput handle) {
-    SoundSystem& s = sys();
-    std::unique_lock lock(s.mutex);
-    WaveDevice* device = findDevice(s, handle);
-    if (!device)
-        return InvalidHandle;
-    if (!device->queue.empty() || !device->toReturn.empty()) {
-        note(s, "waveClose failed");
-        return StillPlaying;
-    }
-    note(s, "waveClose");
-    shutDevice(lock, handle);
-    return 0;
+    return onDevice(handle, [&](SoundSystem& s, WaveDevice& device, auto& lock) -> std::uint32_t {
+        if (!device.queue.empty() || !device.toReturn.empty()) {
+            note(s, "waveClose failed");
+            return StillPlaying;
+        }
+        note(s, "waveClose");
+        shutDevice(lock, handle);
+        return 0;
+    });
 }
 
 // --- Committed memory ---
