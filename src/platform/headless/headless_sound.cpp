@@ -177,6 +177,14 @@ WaveDevice* findDevice(SoundSystem& s, platform::WaveOutput handle) {
     return it == s.devices.end() ? nullptr : it->second.get();
 }
 
+// Logs a call on a buffer, "VERB BUFFER", with " failed" when it gives `status`, an error; gives
+// the status back.
+std::uint32_t noteBuffer(SoundSystem& s, const char* verb, const platform::WaveHeader& header,
+                         std::uint32_t status) {
+    note(s, verb + (" " + bufferName(s, &header)) + (status != 0 ? " failed" : ""));
+    return status;
+}
+
 // Runs call(system, device, lock) on the open device `handle` under the sound system's lock, as
 // every call on a device does; InvalidHandle for a handle no open device has.
 template <typename Call> std::uint32_t onDevice(platform::WaveOutput handle, Call call) {
@@ -444,13 +452,10 @@ std::uint32_t platform::openWaveOutput(WaveOutput& handle, const std::uint8_t* f
 
 std::uint32_t platform::prepareWaveBuffer(WaveOutput handle, WaveHeader& header) {
     return onDevice(handle, [&](SoundSystem& s, WaveDevice& device, auto&) -> std::uint32_t {
-        if (faulted(s, headless::SoundOp::WavePrepare)) {
-            note(s, "prepare " + bufferName(s, &header) + " failed");
-            return NoMemory;
-        }
+        if (faulted(s, headless::SoundOp::WavePrepare))
+            return noteBuffer(s, "prepare", header, NoMemory);
         device.prepared.insert(&header);
-        note(s, "prepare " + bufferName(s, &header));
-        return 0;
+        return noteBuffer(s, "prepare", header, 0);
     });
 }
 
@@ -459,27 +464,20 @@ std::uint32_t platform::unprepareWaveBuffer(WaveOutput handle, WaveHeader& heade
         const auto queued = [&](const std::deque<WaveHeader*>& q) {
             return std::find(q.begin(), q.end(), &header) != q.end();
         };
-        if (queued(device.queue) || queued(device.toReturn)) {
-            note(s, "unprepare " + bufferName(s, &header) + " failed");
-            return StillPlaying;
-        }
+        if (queued(device.queue) || queued(device.toReturn))
+            return noteBuffer(s, "unprepare", header, StillPlaying);
         device.prepared.erase(&header);
-        note(s, "unprepare " + bufferName(s, &header));
-        return 0;
+        return noteBuffer(s, "unprepare", header, 0);
     });
 }
 
 std::uint32_t platform::writeWaveBuffer(WaveOutput handle, WaveHeader& header) {
     return onDevice(handle, [&](SoundSystem& s, WaveDevice& device, auto&) -> std::uint32_t {
-        if (!device.prepared.count(&header)) {
-            note(s, "write " + bufferName(s, &header) + " failed");
-            return Unprepared;
-        }
-        if (std::find(device.queue.begin(), device.queue.end(), &header) != device.queue.end()) {
-            // Writing a buffer that is still queued is the caller's fault; the system refuses it.
-            note(s, "write " + bufferName(s, &header) + " failed");
-            return StillPlaying;
-        }
+        if (!device.prepared.count(&header))
+            return noteBuffer(s, "write", header, Unprepared);
+        // Writing a buffer that is still queued is the caller's fault; the system refuses it.
+        if (std::find(device.queue.begin(), device.queue.end(), &header) != device.queue.end())
+            return noteBuffer(s, "write", header, StillPlaying);
         device.queue.push_back(&header);
         note(s, "write " + bufferName(s, &header) + " " + std::to_string(header.bufferLength));
         s.changed.notify_all();
