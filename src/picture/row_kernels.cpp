@@ -47,6 +47,15 @@ void storeBytes12(std::uint8_t* p, __m128i v) {
     std::memcpy(p + 8, &high, 4);
 }
 
+// The 4 bytes at one of the offsets (`first` or `second`) of each of four taps, a tap a 32-bit
+// lane.
+inline __m128i loadTapPixels(const std::uint8_t* from, const Tap* c,
+                             std::uint32_t Tap::*offset) {
+    return _mm_unpacklo_epi64(
+        _mm_unpacklo_epi32(loadBytes4(from + c[0].*offset), loadBytes4(from + c[1].*offset)),
+        _mm_unpacklo_epi32(loadBytes4(from + c[2].*offset), loadBytes4(from + c[3].*offset)));
+}
+
 // (a × wa + b × wb) >> 8 in each 16-bit lane: two bytes weighed by weights that add up to at
 // most 256, so that a × wa + b × wb <= 255 × 256 fits the lane.
 inline __m128i weighLanes(__m128i a, __m128i wa, __m128i b, __m128i wb) {
@@ -168,12 +177,8 @@ void interpolateRow(const std::uint8_t* SHOWSAVER_RESTRICT from, std::size_t fro
     std::size_t i = 0;
     for (; i + 4 <= whole; i += 4) {
         const Tap* c = columns + i;
-        const __m128i a = _mm_unpacklo_epi64(
-            _mm_unpacklo_epi32(loadBytes4(from + c[0].first), loadBytes4(from + c[1].first)),
-            _mm_unpacklo_epi32(loadBytes4(from + c[2].first), loadBytes4(from + c[3].first)));
-        const __m128i b = _mm_unpacklo_epi64(
-            _mm_unpacklo_epi32(loadBytes4(from + c[0].second), loadBytes4(from + c[1].second)),
-            _mm_unpacklo_epi32(loadBytes4(from + c[2].second), loadBytes4(from + c[3].second)));
+        const __m128i a = loadTapPixels(from, c, &Tap::first);
+        const __m128i b = loadTapPixels(from, c, &Tap::second);
         const __m128i* w = reinterpret_cast<const __m128i*>(lanes + 8 * i);
         const __m128i firstLow = _mm_loadu_si128(w), firstHigh = _mm_loadu_si128(w + 1);
         const __m128i secondLow = _mm_loadu_si128(w + 2), secondHigh = _mm_loadu_si128(w + 3);
@@ -328,12 +333,8 @@ SHOWSAVER_STEP SHOWSAVER_SSSE3 __m128i interpolateStep(const std::uint8_t* from,
         bHigh = _mm_shuffle_epi8(pairs23, secondOfPair);
     } else {
         const __m128i zero = _mm_setzero_si128();
-        const __m128i a = _mm_unpacklo_epi64(
-            _mm_unpacklo_epi32(loadBytes4(from + c[0].first), loadBytes4(from + c[1].first)),
-            _mm_unpacklo_epi32(loadBytes4(from + c[2].first), loadBytes4(from + c[3].first)));
-        const __m128i b = _mm_unpacklo_epi64(
-            _mm_unpacklo_epi32(loadBytes4(from + c[0].second), loadBytes4(from + c[1].second)),
-            _mm_unpacklo_epi32(loadBytes4(from + c[2].second), loadBytes4(from + c[3].second)));
+        const __m128i a = loadTapPixels(from, c, &Tap::first);
+        const __m128i b = loadTapPixels(from, c, &Tap::second);
         aLow = _mm_unpacklo_epi8(a, zero);
         aHigh = _mm_unpackhi_epi8(a, zero);
         bLow = _mm_unpacklo_epi8(b, zero);
