@@ -33,6 +33,12 @@ inline void ratioValue(const std::string& what, double value) {
     ratioValues()[what] = value;
 }
 
+// For a case whose time varies from run to run: five runs in milliseconds, of which the table
+// shows the mean, the median and the spread; the ratios take the median.
+inline void fiveRuns(benchmark::internal::Benchmark* b) {
+    b->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+}
+
 // A counter of `name` per second of the case's time: `perIteration` of it each iteration.
 inline void setRate(benchmark::State& state, const char* name, double perIteration = 1) {
     state.counters[name] =
