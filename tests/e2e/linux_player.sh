@@ -95,12 +95,23 @@ expect_screen() {
 }
 
 start_saver() {
-    "$@" >"$WORK/saver.log" 2>&1 &
-    saver=$!
-    pids="$pids $saver"
-    # Nothing changes for a minute after the first frame.
-    sleep 1
-    kill -0 "$saver" 2>/dev/null || fail "the saver ended at once: $(cat "$WORK/saver.log")"
+    start_player "$@"
+}
+
+# test_window FILE: a plain window over the whole screen, made and mapped by screencheck (as a
+# settings program makes its preview), for -window-id; its id is $id and its owner
+# $window_owner, and FILE holds the id.
+test_window() {
+    "$screencheck" window >"$1" &
+    window_owner=$!
+    pids="$pids $window_owner"
+    tries=50
+    until [ -s "$1" ]; do
+        tries=$((tries - 1))
+        [ "$tries" -gt 0 ] || fail "no test window"
+        sleep 0.1
+    done
+    id=$(cat "$1")
 }
 
 case $CASE in
@@ -139,9 +150,7 @@ close)
             "$screencheck" input move 151 100
             ;;
         esac
-        status=0
-        wait_exit "$saver" 5 || status=$?
-        [ "$status" -eq 0 ] || fail "$input: the saver did not end with 0 (status $status)"
+        expect_exit "$saver" 5 "$input: the saver did not end with 0"
         echo "$input closes the saver"
     done
     ;;
@@ -170,11 +179,7 @@ window)
     wait_exit "$saver" 5 || fail "the capped window did not end with 0 after a key"
     ;;
 resize)
-    "$screencheck" window >"$WORK/window" &
-    pids="$pids $!"
-    sleep 0.5
-    id=$(cat "$WORK/window")
-    [ -n "$id" ] || fail "no test window"
+    test_window "$WORK/window"
     start_saver "$SHOWSAVER" "$WORK/show.scr" -window-id "$id"
     expect_screen "$WORK/before.png" >/dev/null
     for size in "400 300" "520 390"; do
@@ -188,11 +193,7 @@ resize)
     wait_exit "$saver" 5 || fail "the resized hack did not end with 0 on SIGTERM"
     ;;
 window-id)
-    "$screencheck" window >"$WORK/window" &
-    pids="$pids $!"
-    sleep 0.5
-    id=$(cat "$WORK/window")
-    [ -n "$id" ] || fail "no test window"
+    test_window "$WORK/window"
     start_saver "$SHOWSAVER" "$WORK/show.scr" -window-id "$id"
     "$screencheck" input key
     "$screencheck" input move 300 300
@@ -230,12 +231,9 @@ window-id)
     done
 
     # The window's owner destroys it, as a settings program closes its preview.
-    "$screencheck" window >"$WORK/window2" &
-    owner=$!
-    pids="$pids $owner"
-    sleep 0.5
-    start_saver "$SHOWSAVER" "$WORK/show.scr" -window-id "$(cat "$WORK/window2")"
-    kill "$owner"
+    test_window "$WORK/window2"
+    start_saver "$SHOWSAVER" "$WORK/show.scr" -window-id "$id"
+    kill "$window_owner"
     wait_exit "$saver" 5 || fail "the hack did not end with 0 when its window was destroyed"
     ;;
 monitors)
@@ -261,10 +259,7 @@ demo)
     # settings program's preview starts it: it plays PREFIX/share/showsaver/demo.scr.
     mkdir -p "$WORK/prefix/bin" "$WORK/prefix/share/showsaver"
     cp "$SHOWSAVER" "$WORK/prefix/bin/showsaver"
-    "$screencheck" window >"$WORK/window" &
-    pids="$pids $!"
-    sleep 0.5
-    id=$(cat "$WORK/window")
+    test_window "$WORK/window"
     status=0
     "$WORK/prefix/bin/showsaver" -window-id "$id" 2>"$WORK/refusal.err" || status=$?
     [ "$status" -eq 2 ] && grep -q "^showsaver: no show given, and $WORK/prefix/bin/showsaver: holds no show" \
