@@ -30,6 +30,12 @@
 #              hack's output is on the screen (the show named by -show, as the settings program's
 #              show chooser writes it) (run as nobody when the test runs as root, since
 #              XScreenSaver refuses root)
+#   settings   XScreenSaver's settings program, driven by its keys and two clicks: showsaver chosen
+#              in its list, a show file typed into the show chooser and the delay changed, saved:
+#              ~/.xscreensaver keeps the show and the options it had; the preview plays the show in
+#              the settings program's window and the daemon, activated, on the screen; then the
+#              same with a folder of pictures (its hack settings read from a private copy of the
+#              settings program's config folder, in a mount namespace of the test's own)
 #   configure  --configure: Escape (Cancel) writes nothing, Return (OK) writes every setting, and
 #              says over the dialog when the settings folder cannot be written; --about shows the
 #              about box until its OK
@@ -63,6 +69,8 @@ width=640 height=480 xdepth=24
 [ "$CASE" = display16 ] && xdepth=16
 # Two monitors side by side on one wide X screen.
 [ "$CASE" = monitors ] && width=1280
+# Room for the settings program's window.
+[ "$CASE" = settings ] && width=1024 height=768
 
 . "$(dirname "$0")/e2e_lib.sh"
 
@@ -99,6 +107,32 @@ start_saver() {
     # Nothing changes for a minute after the first frame.
     sleep 1
     kill -0 "$saver" 2>/dev/null || fail "the saver ended at once: $(cat "$WORK/saver.log")"
+}
+
+# XScreenSaver's daemon refuses root: when the test runs as root, the daemon and its settings
+# program run as nobody. xscreensaver_home LINE...: a home for them whose ~/.xscreensaver plays
+# the first of those programs' lines; xs COMMAND: the command as that user, in that home.
+as_user=""
+[ "$(id -u)" -eq 0 ] && as_user="runuser -u nobody --"
+home="$WORK/xshome"
+xs() { $as_user env HOME="$home" DISPLAY="$DISPLAY" SDL_AUDIODRIVER=dummy \
+    XDG_CONFIG_HOME="$home/.config" XDG_CACHE_HOME="$home/.cache" "$@"; }
+xscreensaver_home() {
+    command -v xscreensaver >/dev/null 2>&1 || { echo "skipped: no xscreensaver"; exit 77; }
+    mkdir -p "$home"
+    chmod 755 "$WORK"
+    printf '%s\n' "mode: one" "selected: 0" "lock: False" "fade: False" "unfade: False" \
+        "splash: False" "timeout: 0:30:00" "programs: \\" "$@" "" >"$home/.xscreensaver"
+    [ -z "$as_user" ] || chown -R nobody "$home"
+}
+start_xscreensaver() {
+    xs xscreensaver --no-splash >"$WORK/xscreensaver.log" 2>&1 &
+    pids="$pids $!"
+    tries=50
+    until xs xscreensaver-command -time >/dev/null 2>&1 || [ "$tries" -eq 0 ]; do
+        sleep 0.1
+        tries=$((tries - 1))
+    done
 }
 
 case $CASE in
@@ -338,27 +372,138 @@ signals)
     done
     ;;
 xscreensaver)
-    command -v xscreensaver >/dev/null 2>&1 || { echo "skipped: no xscreensaver"; exit 77; }
-    as_user=""
-    [ "$(id -u)" -eq 0 ] && as_user="runuser -u nobody --"
-    home="$WORK/xshome"
-    mkdir -p "$home"
-    chmod 755 "$WORK"
-    printf '%s\n' "mode: one" "selected: 0" "lock: False" "fade: False" "unfade: False" \
-        "splash: False" "timeout: 0:30:00" "programs: \\" \
-        "  $SHOWSAVER -root -show $WORK/show.scr \\n\\" "" >"$home/.xscreensaver"
-    [ -n "$as_user" ] && chown -R nobody "$home"
-    xs() { $as_user env HOME="$home" DISPLAY="$DISPLAY" SDL_AUDIODRIVER=dummy \
-        XDG_CONFIG_HOME="$home/.config" "$@"; }
-    xs xscreensaver --no-splash >"$WORK/xscreensaver.log" 2>&1 &
-    pids="$pids $!"
-    tries=50
-    until xs xscreensaver-command -time >/dev/null 2>&1 || [ "$tries" -eq 0 ]; do
-        sleep 0.1
-        tries=$((tries - 1))
-    done
+    xscreensaver_home "  $SHOWSAVER -root -show $WORK/show.scr \\n\\"
+    start_xscreensaver
     xs xscreensaver-command -activate >/dev/null || fail "xscreensaver did not activate"
     expect_screen "$WORK/xscreensaver.png"
+    xs xscreensaver-command -exit >/dev/null 2>&1 || true
+    ;;
+settings)
+    for tool in xscreensaver-settings xdotool xwininfo unshare; do
+        command -v $tool >/dev/null 2>&1 || { echo "skipped: no $tool"; exit 77; }
+    done
+    # The settings program reads its hacks' settings from one folder of the system's only: a
+    # private copy with the showsaver hack's is mounted over it, in a mount namespace of the
+    # settings program's own, as the user (in a user namespace of its own) or, where the system
+    # allows no user namespaces, as root.
+    config=$WORK/xsconfig
+    mkdir -p "$config"
+    cp "$(dirname "$0")/../../tools/showsaver/showsaver.xml" "$config/"
+    settings_dir=/usr/share/xscreensaver/config
+    xscreensaver_home "  maze -root \\n\\" \
+        "  $SHOWSAVER -root -mode slideshow -position centered -background black -size large -mute \\n\\"
+    uid=$(xs id -u) gid=$(xs id -g)
+    # shellcheck disable=SC2016 # expanded by the namespace's shell
+    in_user_ns='mount --bind "$1" "$2" && shift 2 && exec unshare --user --map-user="$1" --map-group="$2" "$3"'
+    # shellcheck disable=SC2016
+    in_root_ns='mount --bind "$1" "$2" && shift 2 && exec "$@"'
+    if xs unshare --user --map-root-user --mount sh -c "$in_user_ns" sh "$config" "$settings_dir" \
+        "$uid" "$gid" true 2>/dev/null; then
+        settings() { xs unshare --user --map-root-user --mount sh -c "$in_user_ns" sh "$config" \
+            "$settings_dir" "$uid" "$gid" xscreensaver-settings; }
+    elif [ -n "$as_user" ] && unshare --mount --propagation private sh -c "$in_root_ns" sh \
+        "$config" "$settings_dir" true 2>/dev/null; then
+        # shellcheck disable=SC2086 # the user's words
+        settings() { unshare --mount --propagation private sh -c "$in_root_ns" sh "$config" \
+            "$settings_dir" $as_user env HOME="$home" DISPLAY="$DISPLAY" SDL_AUDIODRIVER=dummy \
+            XDG_CONFIG_HOME="$home/.config" XDG_CACHE_HOME="$home/.cache" xscreensaver-settings; }
+    else
+        echo "skipped: no private mount namespace for the settings program's config folder"
+        exit 77
+    fi
+    start_xscreensaver
+    settings >"$WORK/settings.log" 2>&1 &
+    pids="$pids $!"
+    # wait_window NAME [COUNT]: sets $found to the ids of the shown windows of that name, once there
+    # are COUNT (1 unless told).
+    wait_window() {
+        tries=100
+        until [ "$(xdotool search --onlyvisible --name "$1" 2>/dev/null | wc -l)" -ge "${2:-1}" ]; do
+            tries=$((tries - 1))
+            if [ "$tries" -eq 0 ]; then
+                "$screencheck" grab "$WORK/no-window.png"
+                fail "no window '$1' (the screen in $WORK/no-window.png; shown: $(xdotool search --onlyvisible --name . getwindowname %@ 2>/dev/null | tr "\n" ,))"
+            fi
+            sleep 0.2
+        done
+        found=$(xdotool search --onlyvisible --name "$1")
+    }
+    # wait_line TEXT: sets $line to the showsaver line of ~/.xscreensaver, once it holds TEXT.
+    wait_line() {
+        tries=100
+        while :; do
+            # The programs are one setting over lines ending in backslashes, "\n" between them.
+            line=$(sed -e :a -e '/\\$/{N;s/\\\n//;ba' -e '}' "$home/.xscreensaver" |
+                sed 's/\\n/\n/g' | tr -s ' \t' '  ' | grep -F "$SHOWSAVER " | head -n 1)
+            case $line in *"$1"*) break ;; esac
+            tries=$((tries - 1))
+            [ "$tries" -gt 0 ] || fail "the line in $home/.xscreensaver is '$line', without '$1'"
+            sleep 0.2
+        done
+    }
+    # The preview plays what the line says in the settings program's window.
+    expect_preview() {
+        wait_window '^XScreenSaver Settings Preview$'
+        # shellcheck disable=SC2046 # four numbers
+        set -- "$1" $(xwininfo -id "$found" | sed -n 's/^ *\(Absolute upper-left [XY]\|Width\|Height\): *//p')
+        expect_screen "$1" 24 "$4" "$5" "$2" "$3"
+    }
+    # open_hack_settings: the showsaver hack's settings dialog, shown by the main window's
+    # "Settings..." button (a click at its place: the window has no key for it), clicked again
+    # while no dialog comes (the first click after the list's name search closes the search).
+    open_hack_settings() {
+        clicks=10
+        while :; do
+            xdotool mousemove --window "$main" 809 540 click 1
+            tries=10
+            while [ "$(xdotool search --onlyvisible --name '^XScreenSaver: Showsaver Settings$' |
+                wc -l)" -lt 2 ] && [ "$tries" -gt 0 ]; do
+                sleep 0.2
+                tries=$((tries - 1))
+            done
+            if [ "$tries" -gt 0 ] || [ "$clicks" -eq 0 ]; then
+                break
+            fi
+            clicks=$((clicks - 1))
+        done
+        wait_window '^XScreenSaver: Showsaver Settings$' 2
+        dialog=$(echo "$found" | grep -v "^$main\$")
+        xdotool windowfocus --sync "$dialog"
+    }
+    # In the list, a click gives it the keys and the name typed chooses the hack.
+    wait_window '^XScreenSaver: Maze Settings$'
+    main=$(echo "$found" | head -n 1)
+    xdotool mousemove --window "$main" 188 288 click 1
+    xdotool type --delay 20 Showsaver
+    wait_window '^XScreenSaver: Showsaver Settings$'
+    # The show chooser has the keys first; two tabs on, the delay's slider, three steps to the
+    # right; eleven tabs on, Save.
+    open_hack_settings
+    xdotool key ctrl+a type "$WORK/show.scr"
+    xdotool key Tab Tab Right Right Right Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab space
+    wait_line "-show $WORK/show.scr "
+    for option in "-delay 8" "-mode slideshow" "-size large" "-mute"; do
+        case $line in *" $option"*) ;; *) fail "the saved line '$line' lost '$option'" ;; esac
+    done
+    expect_preview "$WORK/preview.png"
+    xs xscreensaver-command -activate >/dev/null || fail "xscreensaver did not activate"
+    expect_screen "$WORK/activated.png"
+    xs xscreensaver-command -deactivate >/dev/null
+
+    # A folder typed into the chooser instead, saved with the settings as they are.
+    mkdir -p "$WORK/album"
+    cp "$WORK/files/stripes.png" "$WORK/album/a.png"
+    "$showpack" create -o "$WORK/album.scr" --max-size ${width}x$height --set mode=2 \
+        --set position=0 --set background=0 --set size=1 --set delay=60 --set mute=1 \
+        "$WORK/album" >/dev/null
+    open_hack_settings
+    xdotool key ctrl+a type "$WORK/album"
+    xdotool key Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab space
+    wait_line "-show $WORK/album "
+    case $line in *" -delay 8"*) ;; *) fail "the saved line '$line' lost '-delay 8'" ;; esac
+    show=$WORK/album.scr expect_preview "$WORK/preview-album.png"
+    xs xscreensaver-command -activate >/dev/null || fail "xscreensaver did not activate"
+    show=$WORK/album.scr expect_screen "$WORK/activated-album.png"
     xs xscreensaver-command -exit >/dev/null 2>&1 || true
     ;;
 configure)
