@@ -18,6 +18,9 @@
 #              the hack ends with 0 when the test destroys its window
 #   monitors   on one wide X screen of two RandR monitors, the show fills the primary one at its
 #              size and the other is black
+#   screens    on a display of two X screens, the show plays on the first and the second is black;
+#              a key or a click with the pointer over the second, and a move from it to the
+#              first, end the saver
 #   demo       a hack started without a show whose program holds none plays the installed demo
 #              show, which --help names; without it, and outside a hack, one line and status 2
 #   idle       xautolock with the player as its locker, as the README shows it, plays the show when
@@ -74,7 +77,11 @@ width=640 height=480 xdepth=24
 
 . "$(dirname "$0")/e2e_lib.sh"
 
-start_xvfb ${width}x${height}x$xdepth "$WORK/xvfb.log"
+if [ "$CASE" = screens ]; then
+    start_xvfb ${width}x${height}x$xdepth "$WORK/xvfb.log" -screen 1 ${width}x${height}x$xdepth
+else
+    start_xvfb ${width}x${height}x$xdepth "$WORK/xvfb.log"
+fi
 DISPLAY=$xvfb_display
 export DISPLAY
 
@@ -287,6 +294,34 @@ monitors)
     grab_area="640 0 640 480" grab_until_equal "$WORK/other.png" "$WORK/black.png"
     "$screencheck" input key
     wait_exit "$saver" 5 || fail "the saver over two monitors did not end with 0 after a key"
+    ;;
+screens)
+    # Two X screens, as an X server started with two -screen options makes them: SDL plays on
+    # the screen DISPLAY names, and the backend covers the other one itself.
+    for tool in xsetroot vips xdotool; do
+        command -v $tool >/dev/null 2>&1 || { echo "skipped: no $tool"; exit 77; }
+    done
+    # A white desktop on the second screen: only a window of the saver's makes it black.
+    xsetroot -display "$DISPLAY.1" -solid white
+    vips black "$WORK/black.png" $width $height --bands 3
+    for input in key click move; do
+        # The pointer starts over the second screen, where the keys then go without a window
+        # manager to give the saver's window the focus.
+        xdotool mousemove --screen 1 100 100
+        start_saver "$SHOWSAVER" "$WORK/show.scr"
+        expect_screen "$WORK/screen0-$input.png"
+        DISPLAY=$xvfb_display.1
+        grab_until_equal "$WORK/screen1-$input.png" "$WORK/black.png"
+        DISPLAY=$xvfb_display
+        case $input in
+        key | click) "$screencheck" input $input ;;
+        move) xdotool mousemove --screen 0 100 100 ;;
+        esac
+        status=0
+        wait_exit "$saver" 5 || status=$?
+        [ "$status" -eq 0 ] || fail "$input over the second screen: the saver did not end with 0"
+        echo "$input over the second screen ends the saver"
+    done
     ;;
 demo)
     # An installed player (PREFIX/bin) that holds no show, started as a hack without one, as a
