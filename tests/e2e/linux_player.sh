@@ -18,6 +18,9 @@
 #              the hack ends with 0 when the test destroys its window
 #   monitors   on one wide X screen of two RandR monitors, the show fills the primary one at its
 #              size and the other is black
+#   monitors-wm  the same under a window manager (Openbox), the pointer over the black monitor:
+#              the saver's window has the focus, the black one keeps the desktop covered, and a
+#              key ends the saver
 #   screens    on a display of two X screens, the show plays on the first and the second is black;
 #              a key or a click with the pointer over the second, and a move from it to the
 #              first, end the saver
@@ -71,7 +74,7 @@ mkdir -p "$HOME"
 width=640 height=480 xdepth=24
 [ "$CASE" = display16 ] && xdepth=16
 # Two monitors side by side on one wide X screen.
-[ "$CASE" = monitors ] && width=1280
+case $CASE in monitors | monitors-wm) width=1280 ;; esac
 # Room for the settings program's window.
 [ "$CASE" = settings ] && width=1024 height=768
 
@@ -277,7 +280,7 @@ window-id)
     kill "$owner"
     wait_exit "$saver" 5 || fail "the hack did not end with 0 when its window was destroyed"
     ;;
-monitors)
+monitors | monitors-wm)
     # One X screen over two monitors, as RandR describes them: the show fills the first (the
     # primary, none being marked) at its size, the other is black, and a key ends it all.
     for tool in xrandr xsetroot vips; do
@@ -289,9 +292,38 @@ monitors)
     xrandr --setmonitor right 640/169x480/127+640+0 none >/dev/null
     [ "$(xrandr --listmonitors | head -n 1)" = "Monitors: 2" ] || fail "no two monitors"
     vips black "$WORK/black.png" 640 480 --bands 3
+    if [ "$CASE" = monitors-wm ]; then
+        for tool in openbox xprop xdotool; do
+            command -v $tool >/dev/null 2>&1 || { echo "skipped: no $tool"; exit 77; }
+        done
+        openbox --sm-disable >"$WORK/openbox.log" 2>&1 &
+        pids="$pids $!"
+        # wait_for WHAT COMMAND...: until the command succeeds, for ten seconds.
+        wait_for() {
+            what=$1 tries=100
+            shift
+            until "$@" >/dev/null 2>&1; do
+                tries=$((tries - 1))
+                [ "$tries" -gt 0 ] || fail "$what"
+                sleep 0.1
+            done
+        }
+        wait_for "Openbox did not start (its messages in $WORK/openbox.log)" \
+            sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"'
+        # Where the keys go is the window manager's to say, not the pointer's.
+        "$screencheck" input move 900 240
+    fi
     start_saver "$SHOWSAVER" "$WORK/show.scr"
     expect_screen "$WORK/primary.png" 24 640 480 0 0
     grab_area="640 0 640 480" grab_until_equal "$WORK/other.png" "$WORK/black.png"
+    if [ "$CASE" = monitors-wm ]; then
+        focused_on_primary() {
+            xdotool getwindowfocus getwindowgeometry | grep -q 'Geometry: 640x480' &&
+                xdotool getwindowfocus getwindowgeometry | grep -q 'Position: 0,0'
+        }
+        wait_for "the saver's window on the primary monitor does not have the focus" \
+            focused_on_primary
+    fi
     "$screencheck" input key
     wait_exit "$saver" 5 || fail "the saver over two monitors did not end with 0 after a key"
     ;;

@@ -546,6 +546,9 @@ WindowHandle platform::createSaverWindow(SaverWindowKind kind, Rect area, Window
     if (kind != SaverWindowKind::PreviewChild && !windowed) {
         sdl::coverOtherScreens(saver.window);
         s.otherScreensOwner = handle;
+        // A window manager may leave the focus where it was when the saver's windows appear:
+        // the saver's own asks for it, so that the keys reach it wherever the pointer is.
+        SDL_RaiseWindow(saver.window);
     }
     s.windows.emplace(handle, saver);
     sendMessage(handle, message::Create, 0, 0);
