@@ -514,7 +514,7 @@ settings)
     }
     # open_hack_settings: the showsaver hack's settings dialog, shown by the main window's
     # "Settings..." button (a click at its place: the window has no key for it), clicked again
-    # while no dialog comes (the first click after the list's name search closes the search).
+    # while no dialog comes (a click that the window took for something else).
     open_hack_settings() {
         clicks=10
         while :; do
@@ -540,6 +540,8 @@ settings)
     xdotool mousemove --window "$main" 188 288 click 1
     xdotool type --delay 20 Showsaver
     wait_window '^XScreenSaver: Showsaver Settings$'
+    # Escape closes the list's name search, which would take the next click.
+    xdotool key Escape
     # The show chooser has the keys first; two tabs on, the delay's slider, three steps to the
     # right; eleven tabs on, Save.
     open_hack_settings
