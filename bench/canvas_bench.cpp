@@ -151,6 +151,8 @@ const char* formName(software::PixelKernelForm form) {
         return "Ssse3";
     case software::PixelKernelForm::Avx2:
         return "Avx2";
+    case software::PixelKernelForm::Simd128:
+        return "Simd128";
     }
     return "?";
 }

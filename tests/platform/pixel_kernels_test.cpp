@@ -25,6 +25,8 @@ const char* nameOf(PixelKernelForm form) {
         return "SSSE3";
     case PixelKernelForm::Avx2:
         return "AVX2";
+    case PixelKernelForm::Simd128:
+        return "WebAssembly SIMD";
     }
     return "?";
 }

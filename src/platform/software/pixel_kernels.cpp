@@ -14,6 +14,10 @@
 #define SHOWSAVER_SSSE3 __attribute__((target("ssse3")))
 #define SHOWSAVER_AVX2 __attribute__((target("avx2")))
 #endif
+#if defined(__wasm_simd128__)
+#include <wasm_simd128.h>
+#define SHOWSAVER_SIMD128 1
+#endif
 
 namespace showsaver::software {
 namespace {
@@ -215,6 +219,55 @@ SHOWSAVER_AVX2 void bgr24To16(std::uint8_t* to, const std::uint8_t* from, std::i
 
 #endif
 
+#ifdef SHOWSAVER_SIMD128
+
+namespace simd128 {
+
+// Bytes 0 .. 11 of a 16-byte load as four lanes of B, G, R, 0 (a lane index of 16 or more gives
+// a zero byte).
+v128_t spreadPixels(const std::uint8_t* from) {
+    const v128_t order =
+        wasm_i8x16_make(0, 1, 2, -128, 3, 4, 5, -128, 6, 7, 8, -128, 9, 10, 11, -128);
+    return wasm_i8x16_swizzle(wasm_v128_load(from), order);
+}
+
+void bgr24ToBgrx32(std::uint8_t* to, const std::uint8_t* from, std::int32_t width) {
+    std::int32_t x = 0;
+    for (; x + 10 <= width; x += 8, from += 24, to += 32) {
+        wasm_v128_store(to, spreadPixels(from));
+        wasm_v128_store(to + 16, spreadPixels(from + 12));
+    }
+    plain::bgr24ToBgrx32(to, from, width - x);
+}
+
+// The same masks and shifts as pack16, on four lanes of 0x00RRGGBB.
+template <bool green6> v128_t pack16Lanes(v128_t p) {
+    if (green6)
+        return wasm_v128_or(
+            wasm_v128_or(wasm_v128_and(wasm_u32x4_shr(p, 8), wasm_i32x4_splat(0xF800)),
+                         wasm_v128_and(wasm_u32x4_shr(p, 5), wasm_i32x4_splat(0x07E0))),
+            wasm_v128_and(wasm_u32x4_shr(p, 3), wasm_i32x4_splat(0x1F)));
+    return wasm_v128_or(
+        wasm_v128_or(wasm_v128_and(wasm_u32x4_shr(p, 9), wasm_i32x4_splat(0x7C00)),
+                     wasm_v128_and(wasm_u32x4_shr(p, 6), wasm_i32x4_splat(0x03E0))),
+        wasm_v128_and(wasm_u32x4_shr(p, 3), wasm_i32x4_splat(0x1F)));
+}
+
+template <bool green6>
+void bgr24To16(std::uint8_t* to, const std::uint8_t* from, std::int32_t width) {
+    std::int32_t x = 0;
+    for (; x + 10 <= width; x += 8, from += 24, to += 16) {
+        // Every lane holds 16 bits or fewer, so the saturating narrowing keeps each as it is.
+        wasm_v128_store(to, wasm_u16x8_narrow_i32x4(pack16Lanes<green6>(spreadPixels(from)),
+                                                    pack16Lanes<green6>(spreadPixels(from + 12))));
+    }
+    plain::bgr24To16<green6>(to, from, width - x, 0);
+}
+
+} // namespace simd128
+
+#endif
+
 constexpr PixelKernels PlainKernels = {plain::bgr24ToBgrx32, plain::bgr24To16<true>,
                                        plain::bgr24To16<false>};
 #ifdef SHOWSAVER_SSE2
@@ -226,6 +279,10 @@ constexpr PixelKernels Ssse3Kernels = {ssse3::bgr24ToBgrx32, ssse3::bgr24To16<tr
                                        ssse3::bgr24To16<false>};
 constexpr PixelKernels Avx2Kernels = {avx2::bgr24ToBgrx32, avx2::bgr24To16<true>,
                                       avx2::bgr24To16<false>};
+#endif
+#ifdef SHOWSAVER_SIMD128
+constexpr PixelKernels Simd128Kernels = {simd128::bgr24ToBgrx32, simd128::bgr24To16<true>,
+                                         simd128::bgr24To16<false>};
 #endif
 
 } // namespace
@@ -240,6 +297,9 @@ std::vector<PixelKernelForm> pixelKernelForms() {
     if (__builtin_cpu_supports("avx2"))
         forms.push_back(PixelKernelForm::Avx2);
 #endif
+#ifdef SHOWSAVER_SIMD128
+    forms.push_back(PixelKernelForm::Simd128);
+#endif
     return forms;
 }
 
@@ -252,6 +312,10 @@ const PixelKernels& pixelKernelsOf(PixelKernelForm form) {
         return Ssse3Kernels;
     case PixelKernelForm::Avx2:
         return Avx2Kernels;
+#endif
+#ifdef SHOWSAVER_SIMD128
+    case PixelKernelForm::Simd128:
+        return Simd128Kernels;
 #endif
     default:
         return PlainKernels;

@@ -1,8 +1,8 @@
 // The row conversions the software canvas draws 24-bit picture rows with: B, G, R bytes into a
 // 32-bit surface's B, G, R, 0 and into a 16-bit surface's 5-6-5 or 5-5-5 words (the high bits of
 // each channel kept). Each has a plain loop, which every build has, and on x86 forms in SSE2,
-// SSSE3 and AVX2 vectors that give the same bytes; the one to use is chosen once, for the
-// processor the program runs on.
+// SSSE3 and AVX2 vectors that give the same bytes (as WebAssembly, one in its 128-bit vectors);
+// the one to use is chosen once, for the processor the program runs on.
 #pragma once
 
 #include <cstdint>
@@ -10,7 +10,7 @@
 
 namespace showsaver::software {
 
-enum class PixelKernelForm { Plain, Sse2, Ssse3, Avx2 };
+enum class PixelKernelForm { Plain, Sse2, Ssse3, Avx2, Simd128 };
 
 // Each converts `width` pixels from `from` (3 bytes each) to `to`; the rows do not overlap.
 using RowConversion = void (*)(std::uint8_t* to, const std::uint8_t* from, std::int32_t width);
