@@ -57,6 +57,8 @@ TEST_F(SoftwareDrawing, EachDepthClassKeepsWhatItsDeviceKeeps) {
         EXPECT_EQ(software::storedValue(software::screen(), {2, 2}), c.stored) << c.bits;
         EXPECT_EQ(software::pixel(software::screen(), {2, 2}), c.shown) << c.bits;
         EXPECT_EQ(software::pixel(software::screen(), {3, 2}), 0u) << c.bits;
+        // A whole screen read (each depth class has a loop of its own) shows the same.
+        EXPECT_EQ(software::snapshot(software::screen())[2 * 6 + 2], c.shown) << c.bits;
 
         // A frame made for the screen keeps the screen's format, so a copy moves stored values.
         const platform::OffscreenFrame frame(canvas.get(), {6, 4});

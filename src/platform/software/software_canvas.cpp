@@ -429,14 +429,21 @@ class Encoder {
     std::unique_ptr<PaletteMatcher> matcher_;
 };
 
+Rgb shown555(std::uint32_t value) {
+    return (value >> 10 & 0x1F) << 19 | (value >> 5 & 0x1F) << 11 | (value & 0x1F) << 3;
+}
+Rgb shown565(std::uint32_t value) {
+    return (value >> 11 & 0x1F) << 19 | (value >> 5 & 0x3F) << 10 | (value & 0x1F) << 3;
+}
+
 Rgb shown(const Surface& s, std::uint32_t value) {
     switch (s.format) {
     case PixelFormat::Indexed8:
         return rgbOf(drawing().system[value & 0xFF]);
     case PixelFormat::Rgb555:
-        return (value >> 10 & 0x1F) << 19 | (value >> 5 & 0x1F) << 11 | (value & 0x1F) << 3;
+        return shown555(value);
     case PixelFormat::Rgb565:
-        return (value >> 11 & 0x1F) << 19 | (value >> 5 & 0x3F) << 10 | (value & 0x1F) << 3;
+        return shown565(value);
     case PixelFormat::Bgr24:
     case PixelFormat::Bgrx32:
         break;
@@ -658,14 +665,35 @@ void software::readShown(CanvasHandle canvas, Rect area, std::uint32_t* to,
         return;
     // `to` stands for the area's first pixel, which may lie outside the surface.
     to += std::size_t(part.y - area.y) * pixelsPerRow + std::size_t(part.x - area.x);
+    // The colour each index shows, looked up once: a preview reads a whole 8-bit screen for
+    // every frame it shows.
+    std::array<Rgb, 256> indexColours{};
+    if (s->format == PixelFormat::Indexed8)
+        for (std::size_t i = 0; i < indexColours.size(); ++i)
+            indexColours[i] = rgbOf(drawing().system[i]);
     for (std::int32_t y = part.y; y < part.y + part.height; ++y, to += pixelsPerRow) {
         const std::uint8_t* q = s->at(part.x, y);
-        if (s->format == PixelFormat::Bgrx32) { // stored as shown, the unused byte always 0
+        switch (s->format) {
+        case PixelFormat::Bgrx32: // stored as shown, the unused byte always 0
             std::memcpy(to, q, std::size_t(part.width) * 4);
-            continue;
+            break;
+        case PixelFormat::Indexed8:
+            for (std::int32_t x = 0; x < part.width; ++x)
+                to[x] = indexColours[q[x]];
+            break;
+        case PixelFormat::Rgb565: // loops of their own, which the compiler makes into vectors
+            for (std::int32_t x = 0; x < part.width; ++x)
+                to[x] = shown565(std::uint32_t(q[2 * x]) | std::uint32_t(q[2 * x + 1]) << 8);
+            break;
+        case PixelFormat::Rgb555:
+            for (std::int32_t x = 0; x < part.width; ++x)
+                to[x] = shown555(std::uint32_t(q[2 * x]) | std::uint32_t(q[2 * x + 1]) << 8);
+            break;
+        case PixelFormat::Bgr24:
+            for (std::int32_t x = 0; x < part.width; ++x, q += s->bytesPerPixel)
+                to[x] = shown(*s, s->load(q));
+            break;
         }
-        for (std::int32_t x = 0; x < part.width; ++x, q += s->bytesPerPixel)
-            to[x] = shown(*s, s->load(q));
     }
 }
 
