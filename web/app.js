@@ -260,9 +260,9 @@ async function convertPicture(bytes, asPng) {
   return blob.arrayBuffer();
 }
 
-// A JPEG or PNG as the show stores it: {bytes, converted, captureTime}. One that needs nothing
-// is kept byte for byte, but a JPEG cut short gets its end marker, so that it shows as it does
-// alone and does not run on into the next entry.
+// A JPEG or PNG as the show stores it: {bytes, converted, turned, captureTime}. One that needs
+// nothing is kept byte for byte, but a JPEG cut short gets its end marker, so that it shows as it
+// does alone and does not run on into the next entry.
 async function preparePicture(bytes, png) {
   const b = new Uint8Array(bytes);
   const facts = png ? await pngFacts(b) : jpegFacts(b);
@@ -270,8 +270,15 @@ async function preparePicture(bytes, png) {
   const width = sideways ? facts.height : facts.width;
   const height = sideways ? facts.width : facts.height;
   const largest = largestPicture();
-  const needs = facts.orientation !== 1 || facts.convertColour || facts.alpha ||
-    width > largest.width || height > largest.height;
+  const fits = width <= largest.width && height <= largest.height;
+  const needs = facts.orientation !== 1 || facts.convertColour || facts.alpha || !fits;
+  // A JPEG that needs nothing but turning is turned by the core without decoding it, as showpack
+  // turns it, when its size allows an exact turn (whole blocks only).
+  if (!png && facts.orientation !== 1 && !facts.convertColour && fits) {
+    const turned = await ask({ type: 'turn', bytes, orientation: facts.orientation });
+    if (turned.bytes)
+      return { bytes: turned.bytes, converted: true, turned: true, captureTime: facts.captureTime };
+  }
   if (needs) {
     const made = await convertPicture(bytes, png);
     if (made) return { bytes: made, converted: true, captureTime: facts.captureTime };
@@ -325,10 +332,11 @@ async function addFile(name, original) {
   let bytes = original;
   let answer = await ask({ type: 'put', id, bytes, check: false }, []);
   let converted = false;
+  let turned = false;
   let captureTime = '';
   if (!answer.error && (answer.kind === 'png' || answer.kind === 'jpeg')) {
     try {
-      ({ bytes, converted, captureTime } = await preparePicture(original, answer.kind === 'png'));
+      ({ bytes, converted, turned = false, captureTime } = await preparePicture(original, answer.kind === 'png'));
     } catch {
       // headers past reading: the player's decoder below has the last word on the file
     }
@@ -354,7 +362,7 @@ async function addFile(name, original) {
     }
     const url = URL.createObjectURL(new Blob([bytes], { type: `image/${answer.kind}` }));
     const picture = {
-      id, name, png: answer.kind === 'png', url, sound: null, converted, captureTime,
+      id, name, png: answer.kind === 'png', url, sound: null, converted, turned, captureTime,
       size: `${answer.size.width}x${answer.size.height}`,
     };
     show.pictures.push(picture);
@@ -432,7 +440,8 @@ function renderStrip() {
     const name = document.createElement('div');
     name.className = 'name';
     name.textContent = `${index + 1}. ${p.name}`;
-    name.title = p.converted ? `${p.name} (converted to ${p.png ? 'PNG' : 'JPEG'})` : p.name;
+    name.title = p.turned ? `${p.name} (turned upright, not encoded again)`
+      : p.converted ? `${p.name} (converted to ${p.png ? 'PNG' : 'JPEG'})` : p.name;
     if (p.converted) li.dataset.converted = 'true';
     if (p.size) li.dataset.size = p.size;
     const remove = document.createElement('button');

@@ -312,6 +312,19 @@ function storedPicture(show, index) {
   const at = (x, y) => [...decoded.rgb.subarray((y * decoded.width + x) * 3, (y * decoded.width + x) * 3 + 3)];
   return { size: `${decoded.width}x${decoded.height}`, kind, at };
 }
+// The bytes of stored entry `index` of a show, as showpack extract writes them out.
+function storedBytes(show, index) {
+  const out = mkdtempSync(join(work, 'extract-'));
+  execFileSync(showpack, ['extract', show, out]);
+  const manifest = JSON.parse(readFileSync(join(out, 'show.json'), 'utf8'));
+  return readFileSync(join(out, manifest.pictures[index].file));
+}
+// What showpack create stores of one picture file of the work folder.
+function showpackStored(file) {
+  const show = join(work, `${file}.showpack.scr`);
+  execFileSync(showpack, ['create', '-o', show, '--player', player, join(work, file)]);
+  return storedBytes(show, 0);
+}
 // Removes `count` pictures from place `from` on (counted from 1), so that the tests after find
 // the show as it was, whatever became of the test before.
 async function removeFrom(from, count) {
@@ -339,8 +352,9 @@ describe('JPEG and PNG pictures follow showpack\'s rules', () => {
   };
   const cases = [
     // Stored with its top half red and its bottom half blue; orientation 6 turns it a quarter to the
-    // right, so that the top comes to the right.
-    { file: 'turned.jpg', kind: 'jpeg', size: '32x64', left: BLUE, right: RED,
+    // right, so that the top comes to the right. Its blocks are whole: turned without decoding,
+    // into the bytes showpack stores.
+    { file: 'turned.jpg', kind: 'jpeg', size: '32x64', left: BLUE, right: RED, note: 'turned upright', asShowpack: true,
       make: (path) => writeJpeg(path, 64, 32, halves(64, 32, 3, RED, BLUE, (x, y) => y < 16), { orientation: 6 }) },
     // The left half is transparent and white beneath; flattened onto the black matte.
     { file: 'clear.png', kind: 'png', size: '40x20', left: [0, 0, 0], right: GREEN,
@@ -361,7 +375,7 @@ describe('JPEG and PNG pictures follow showpack\'s rules', () => {
     writeFileSync(saved, await save('rules'));
     for (const [i, c] of cases.entries()) {
       const item = items[3 + i];
-      assert.match(item.name, new RegExp(`^${c.file.replace('.', '\\.')} \\(converted`), c.file);
+      assert.match(item.name, new RegExp(`^${c.file.replace('.', '\\.')} \\(${c.note || 'converted'}`), c.file);
       // The size the player's decoder found in what the page stores.
       assert.equal(item.size, c.size, `${c.file} in the strip`);
       const stored = storedPicture(saved, 3 + i);
@@ -371,6 +385,8 @@ describe('JPEG and PNG pictures follow showpack\'s rules', () => {
       const left = stored.at(Math.floor(w / 4), Math.floor(h / 2));
       const right = stored.at(Math.floor((3 * w) / 4), Math.floor(h / 2));
       assert.ok(near(left, c.left) && near(right, c.right), `${c.file}: left ${left}, right ${right}`);
+      if (c.asShowpack)
+        assert.ok(storedBytes(saved, 3 + i).equals(showpackStored(c.file)), `${c.file}: not showpack's bytes`);
     }
   });
 
