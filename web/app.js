@@ -220,6 +220,7 @@ async function pngFacts(b) {
       facts.height = v.getUint32(at + 12);
       facts.alpha = data[9] === 4 || data[9] === 6;
     } else if (type === 'tRNS') facts.alpha = true;
+    else if (type === 'eXIf') readExif(data, facts); // orientation and capture time, as in a JPEG
     else if (type === 'iCCP') {
       const name = data.indexOf(0);
       try {

@@ -356,6 +356,9 @@ describe('JPEG and PNG pictures follow showpack\'s rules', () => {
     // into the bytes showpack stores.
     { file: 'turned.jpg', kind: 'jpeg', size: '32x64', left: BLUE, right: RED, note: 'turned upright', asShowpack: true,
       make: (path) => writeJpeg(path, 64, 32, halves(64, 32, 3, RED, BLUE, (x, y) => y < 16), { orientation: 6 }) },
+    // A PNG's orientation tag, in its eXIf chunk, turns it as a JPEG's does.
+    { file: 'turned.png', kind: 'png', size: '20x40', left: BLUE, right: RED,
+      make: (path) => writePng(path, 40, 20, halves(40, 20, 3, RED, BLUE, (x, y) => y < 10), 3, { orientation: 6 }) },
     // The left half is transparent and white beneath; flattened onto the black matte.
     { file: 'clear.png', kind: 'png', size: '40x20', left: [0, 0, 0], right: GREEN,
       make: (path) => writePng(path, 40, 20, halves(40, 20, 4, [255, 255, 255, 0], [...GREEN, 255], (x) => x < 20), 4) },
@@ -366,7 +369,7 @@ describe('JPEG and PNG pictures follow showpack\'s rules', () => {
   test('a picture that needs turning, flattening or shrinking is converted, and the player sees it so', async (t) => {
     for (const c of cases) c.make(join(work, c.file));
     await page.setInputFiles('#choose', cases.map((c) => join(work, c.file)));
-    await page.waitForSelector('body[data-pictures="6"]');
+    await page.waitForSelector(`body[data-pictures="${3 + cases.length}"]`);
     t.after(() => removeFrom(4, cases.length));
     await screenshot('jpeg-png-rules');
     const items = await page.$$eval('#strip li', (els) => els.map((li) => ({
@@ -398,11 +401,13 @@ describe('JPEG and PNG pictures follow showpack\'s rules', () => {
     writeJpeg(join(folder, 'later', 'c.jpg'), 48, 32, px, { taken: '2021:01:01 09:00:00' });
     writeJpeg(join(folder, 'a.jpg'), 48, 32, px, { taken: '2022:05:01 10:00:00' });
     writePng(join(folder, '0.png'), 48, 32, px);
+    writePng(join(folder, 'd.png'), 48, 32, px, 3, { taken: '2021:06:01 08:00:00' }); // in its eXIf chunk
     await page.setInputFiles('#choose-folder', folder);
-    await page.waitForSelector('body[data-pictures="7"]');
-    t.after(() => removeFrom(4, 4));
+    await page.waitForSelector('body[data-pictures="8"]');
+    t.after(() => removeFrom(4, 5));
     const names = await page.$$eval('#strip li .name', (els) => els.slice(3).map((e) => e.title));
-    assert.deepEqual(names, ['c.jpg', 'a.jpg', 'b.jpg', '0.png']);
+    // showpack create of the folder stores them in this order too.
+    assert.deepEqual(names, ['c.jpg', 'd.png', 'a.jpg', 'b.jpg', '0.png']);
     await screenshot('folder-by-capture-time');
   });
 });
