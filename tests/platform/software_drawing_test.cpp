@@ -292,6 +292,40 @@ TEST_F(SoftwareDrawing, IndexedRowsOnAPaletteDeviceTakeTheNearestSelectedEntry) 
     platform::deletePalette(palette);
 }
 
+// Rows wide enough for the sixteen-index copies of the 8-bit path: an index whose colour is the
+// palette's own entry keeps its value, the others take their nearest entry, whether the rows'
+// colours repeat the palette (as a picture drawn in palette mode does) or swap two of its entries.
+TEST_F(SoftwareDrawing, WideIndexedRowsKeepOnlyTheIndicesWhoseColourIsTheirEntry) {
+    constexpr std::int32_t Width = 40;
+    software::setScreen({Width, 1}, 8);
+    const CanvasHandle screen = software::screen();
+    const std::vector<PaletteEntry> entries = {{0, 0, 0, 0}, {200, 0, 0, 0}, {0, 0, 200, 0}};
+    const platform::PaletteHandle palette = platform::createPalette(entries);
+    const platform::PaletteSelection selected(screen, palette);
+    platform::realizePalette(screen);
+    std::vector<std::uint8_t> rows(Width);
+    for (std::int32_t x = 0; x < Width; ++x)
+        rows[std::size_t(x)] = std::uint8_t(x % 4); // 3: past the colours given, black
+    struct Case {
+        const char* what;
+        std::vector<PaletteEntry> colours;
+        std::array<std::uint32_t, 4> stored;
+    };
+    const Case cases[] = {
+        {"the palette's own colours", entries, {0, 1, 2, 0}},
+        {"red and blue swapped", {{0, 0, 0, 0}, {0, 0, 200, 0}, {200, 0, 0, 0}}, {0, 2, 1, 0}},
+    };
+    for (const Case& c : cases) {
+        platform::drawPixelRows(screen, {0, 0}, {Width, 1},
+                                {rows.data(), rows.size(), Width, 1,
+                                 platform::PixelRowFormat::Indexed8, c.colours});
+        for (std::int32_t x = 0; x < Width; ++x)
+            ASSERT_EQ(software::storedValue(screen, {x, 0}), c.stored[std::size_t(x % 4)])
+                << c.what << ", pixel " << x;
+    }
+    platform::deletePalette(palette);
+}
+
 // Each palette matches colours to its own entries, however often the same colours were drawn
 // with another palette before, and one made after another was deleted starts afresh.
 TEST_F(SoftwareDrawing, EachPaletteMatchesColoursToItsOwnEntries) {

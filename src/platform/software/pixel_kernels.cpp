@@ -79,6 +79,12 @@ void bgr24To16(std::uint8_t* to, const std::uint8_t* from, std::int32_t width) {
     bgr24To16<green6>(to, from, width, 0);
 }
 
+void indexedToIndexed(std::uint8_t* to, const std::uint8_t* from, std::int32_t width,
+                      const std::uint8_t* table, std::uint32_t) {
+    for (std::int32_t x = 0; x < width; ++x)
+        to[x] = table[from[x]];
+}
+
 } // namespace plain
 
 #ifdef SHOWSAVER_SSE2
@@ -105,6 +111,25 @@ __m128i packWords(__m128i low, __m128i high) {
 }
 
 namespace sse2 {
+
+// Sixteen at a time where all sixteen are kept (none above the last kept index), else one by one.
+void indexedToIndexed(std::uint8_t* to, const std::uint8_t* from, std::int32_t width,
+                      const std::uint8_t* table, std::uint32_t kept) {
+    std::int32_t x = 0;
+    if (kept > 0) {
+        const __m128i last = _mm_set1_epi8(char(std::uint8_t(kept - 1)));
+        for (; x + 16 <= width; x += 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + x));
+            if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(v, last), last)) == 0xFFFF) {
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(to + x), v);
+                continue;
+            }
+            for (std::int32_t i = x; i < x + 16; ++i)
+                to[i] = table[from[i]];
+        }
+    }
+    plain::indexedToIndexed(to + x, from + x, width - x, table, kept);
+}
 
 // Without a byte shuffle, the four pixels of a group come in as four words, as in the plain loop.
 __m128i fourPixels(const std::uint8_t* from) {
@@ -253,6 +278,24 @@ template <bool green6> v128_t pack16Lanes(v128_t p) {
         wasm_v128_and(wasm_u32x4_shr(p, 3), wasm_i32x4_splat(0x1F)));
 }
 
+void indexedToIndexed(std::uint8_t* to, const std::uint8_t* from, std::int32_t width,
+                      const std::uint8_t* table, std::uint32_t kept) {
+    std::int32_t x = 0;
+    if (kept > 0) {
+        const v128_t last = wasm_u8x16_splat(std::uint8_t(kept - 1));
+        for (; x + 16 <= width; x += 16) {
+            const v128_t v = wasm_v128_load(from + x);
+            if (wasm_i8x16_all_true(wasm_u8x16_le(v, last))) {
+                wasm_v128_store(to + x, v);
+                continue;
+            }
+            for (std::int32_t i = x; i < x + 16; ++i)
+                to[i] = table[from[i]];
+        }
+    }
+    plain::indexedToIndexed(to + x, from + x, width - x, table, kept);
+}
+
 template <bool green6>
 void bgr24To16(std::uint8_t* to, const std::uint8_t* from, std::int32_t width) {
     std::int32_t x = 0;
@@ -269,20 +312,20 @@ void bgr24To16(std::uint8_t* to, const std::uint8_t* from, std::int32_t width) {
 #endif
 
 constexpr PixelKernels PlainKernels = {plain::bgr24ToBgrx32, plain::bgr24To16<true>,
-                                       plain::bgr24To16<false>};
+                                       plain::bgr24To16<false>, plain::indexedToIndexed};
 #ifdef SHOWSAVER_SSE2
 // SSE2 has no byte shuffle to spread pixels with, so its 32-bit form is the plain one, which
 // already moves two pixels a word.
 constexpr PixelKernels Sse2Kernels = {plain::bgr24ToBgrx32, sse2::bgr24To16<true>,
-                                      sse2::bgr24To16<false>};
+                                      sse2::bgr24To16<false>, sse2::indexedToIndexed};
 constexpr PixelKernels Ssse3Kernels = {ssse3::bgr24ToBgrx32, ssse3::bgr24To16<true>,
-                                       ssse3::bgr24To16<false>};
+                                       ssse3::bgr24To16<false>, sse2::indexedToIndexed};
 constexpr PixelKernels Avx2Kernels = {avx2::bgr24ToBgrx32, avx2::bgr24To16<true>,
-                                      avx2::bgr24To16<false>};
+                                      avx2::bgr24To16<false>, sse2::indexedToIndexed};
 #endif
 #ifdef SHOWSAVER_SIMD128
 constexpr PixelKernels Simd128Kernels = {simd128::bgr24ToBgrx32, simd128::bgr24To16<true>,
-                                         simd128::bgr24To16<false>};
+                                         simd128::bgr24To16<false>, simd128::indexedToIndexed};
 #endif
 
 } // namespace

@@ -15,10 +15,18 @@ enum class PixelKernelForm { Plain, Sse2, Ssse3, Avx2, Simd128 };
 // Each converts `width` pixels from `from` (3 bytes each) to `to`; the rows do not overlap.
 using RowConversion = void (*)(std::uint8_t* to, const std::uint8_t* from, std::int32_t width);
 
+// Palette indices through `table` into an 8-bit surface's indices, where the first `kept` entries
+// of the table give each index back (table[i] == i for every i below `kept`, 0 to 256): a run of
+// such indices is copied as it is, the rest looked up. A picture drawn in palette mode repeats
+// the screen's palette, so its every index is kept.
+using IndexedConversion = void (*)(std::uint8_t* to, const std::uint8_t* from, std::int32_t width,
+                                   const std::uint8_t* table, std::uint32_t kept);
+
 struct PixelKernels {
     RowConversion bgr24ToBgrx32;
     RowConversion bgr24To565;
     RowConversion bgr24To555;
+    IndexedConversion indexedToIndexed;
 };
 
 // The forms this build has that the processor can run, plain first, the fastest last.

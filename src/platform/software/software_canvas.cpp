@@ -526,6 +526,15 @@ void drawRows(CanvasHandle handle, Point at, Size size, const platform::PixelRow
                         i < rows.colours.size() ? rows.colours[i] : PaletteEntry{};
                     table[i] = encode(rgbOf(e));
                 }
+            // On an 8-bit surface: the indices stored, and how many of the first give themselves.
+            std::array<std::uint8_t, 256> indices{};
+            std::uint32_t kept = 0;
+            if (indexed && s.format == PixelFormat::Indexed8) {
+                for (std::size_t i = 0; i < indices.size(); ++i)
+                    indices[i] = std::uint8_t(table[i]);
+                while (kept < indices.size() && indices[kept] == kept)
+                    ++kept;
+            }
             // A copy, so that the loops keep their bounds in registers: the byte stores below
             // could otherwise alias the operation record.
             const Rect d = op.drawn;
@@ -539,8 +548,7 @@ void drawRows(CanvasHandle handle, Point at, Size size, const platform::PixelRow
                 if (indexed) {
                     from += first;
                     if (s.format == PixelFormat::Indexed8)
-                        for (std::int32_t x = 0; x < d.width; ++x)
-                            q[x] = std::uint8_t(table[from[x]]);
+                        kernels.indexedToIndexed(q, from, d.width, indices.data(), kept);
                     else
                         for (std::int32_t x = 0; x < d.width; ++x, q += s.bytesPerPixel)
                             s.store(q, table[from[x]]);
