@@ -265,19 +265,6 @@ void bgr24ToBgrx32(std::uint8_t* to, const std::uint8_t* from, std::int32_t widt
     plain::bgr24ToBgrx32(to, from, width - x);
 }
 
-// The same masks and shifts as pack16, on four lanes of 0x00RRGGBB.
-template <bool green6> v128_t pack16Lanes(v128_t p) {
-    if (green6)
-        return wasm_v128_or(
-            wasm_v128_or(wasm_v128_and(wasm_u32x4_shr(p, 8), wasm_i32x4_splat(0xF800)),
-                         wasm_v128_and(wasm_u32x4_shr(p, 5), wasm_i32x4_splat(0x07E0))),
-            wasm_v128_and(wasm_u32x4_shr(p, 3), wasm_i32x4_splat(0x1F)));
-    return wasm_v128_or(
-        wasm_v128_or(wasm_v128_and(wasm_u32x4_shr(p, 9), wasm_i32x4_splat(0x7C00)),
-                     wasm_v128_and(wasm_u32x4_shr(p, 6), wasm_i32x4_splat(0x03E0))),
-        wasm_v128_and(wasm_u32x4_shr(p, 3), wasm_i32x4_splat(0x1F)));
-}
-
 void indexedToIndexed(std::uint8_t* to, const std::uint8_t* from, std::int32_t width,
                       const std::uint8_t* table, std::uint32_t kept) {
     std::int32_t x = 0;
@@ -296,14 +283,50 @@ void indexedToIndexed(std::uint8_t* to, const std::uint8_t* from, std::int32_t w
     plain::indexedToIndexed(to + x, from + x, width - x, table, kept);
 }
 
+// Eight pixels, their 24 bytes read by two loads (bytes 0 .. 15 and 8 .. 23), as 16-bit lanes:
+// blue in the low byte and red in the high one, and green in the low byte of the other (its high
+// byte any value: the shifts below leave it out).
+struct Channels16 {
+    v128_t blueRed, green;
+};
+
+Channels16 eightPixels(const std::uint8_t* from) {
+    // Each byte from whichever load holds it; a lane index of 16 or more gives 0, so the two
+    // halves of each channel vector are put together by OR.
+    constexpr std::int8_t No = -128;
+    const v128_t a = wasm_v128_load(from), b = wasm_v128_load(from + 8);
+    const v128_t blueRed =
+        wasm_v128_or(wasm_i8x16_swizzle(a, wasm_i8x16_make(0, 2, 3, 5, 6, 8, 9, 11, 12, 14, 15, No,
+                                                           No, No, No, No)),
+                     wasm_i8x16_swizzle(b, wasm_i8x16_make(No, No, No, No, No, No, No, No, No, No,
+                                                           No, 9, 10, 12, 13, 15)));
+    const v128_t green =
+        wasm_v128_or(wasm_i8x16_swizzle(a, wasm_i8x16_make(1, No, 4, No, 7, No, 10, No, 13, No, No,
+                                                           No, No, No, No, No)),
+                     wasm_i8x16_swizzle(b, wasm_i8x16_make(No, No, No, No, No, No, No, No, No, No, 8,
+                                                           No, 11, No, 14, No)));
+    return {blueRed, green};
+}
+
+// The high bits of each channel, as pack16 keeps them.
+template <bool green6> v128_t pack16(const Channels16& c) {
+    const v128_t blue = wasm_v128_and(wasm_u16x8_shr(c.blueRed, 3), wasm_i16x8_splat(0x1F));
+    if (green6)
+        return wasm_v128_or(
+            wasm_v128_or(wasm_v128_and(c.blueRed, wasm_i16x8_splat(std::int16_t(0xF800))),
+                         wasm_v128_and(wasm_i16x8_shl(c.green, 3), wasm_i16x8_splat(0x07E0))),
+            blue);
+    return wasm_v128_or(
+        wasm_v128_or(wasm_v128_and(wasm_u16x8_shr(c.blueRed, 1), wasm_i16x8_splat(0x7C00)),
+                     wasm_v128_and(wasm_i16x8_shl(c.green, 2), wasm_i16x8_splat(0x03E0))),
+        blue);
+}
+
 template <bool green6>
 void bgr24To16(std::uint8_t* to, const std::uint8_t* from, std::int32_t width) {
     std::int32_t x = 0;
-    for (; x + 10 <= width; x += 8, from += 24, to += 16) {
-        // Every lane holds 16 bits or fewer, so the saturating narrowing keeps each as it is.
-        wasm_v128_store(to, wasm_u16x8_narrow_i32x4(pack16Lanes<green6>(spreadPixels(from)),
-                                                    pack16Lanes<green6>(spreadPixels(from + 12))));
-    }
+    for (; x + 8 <= width; x += 8, from += 24, to += 16)
+        wasm_v128_store(to, pack16<green6>(eightPixels(from)));
     plain::bgr24To16<green6>(to, from, width - x, 0);
 }
 
