@@ -207,6 +207,25 @@ function jpegFacts(b) {
   return facts;
 }
 
+// The capture time of a WebP, from the EXIF block of its EXIF chunk (a TIFF block, in some files
+// after "Exif\0\0"), as showpack reads it; "" when there is none.
+function webpCaptureTime(b) {
+  if (b.length < 12 || ascii(b, 0, 4) !== 'RIFF' || ascii(b, 8, 4) !== 'WEBP') return '';
+  const v = new DataView(b.buffer, b.byteOffset, b.byteLength);
+  for (let at = 12; at + 8 <= b.length;) {
+    const length = v.getUint32(at + 4, true);
+    if (ascii(b, at, 4) === 'EXIF') {
+      let block = b.subarray(at + 8, Math.min(b.length, at + 8 + length));
+      if (ascii(block, 0, 6) === 'Exif\0\0') block = block.subarray(6);
+      const facts = { captureTime: '' };
+      readExif(block, facts);
+      return facts.captureTime;
+    }
+    at += 8 + length + (length & 1);
+  }
+  return '';
+}
+
 // What the player's rules ask of a PNG, from its chunks up to the picture data.
 async function pngFacts(b) {
   const facts = { width: 0, height: 0, orientation: 1, captureTime: '', convertColour: false, alpha: false };
@@ -348,6 +367,7 @@ async function addFile(name, original) {
     if (made) {
       bytes = made;
       converted = true;
+      if (jpeg) captureTime = webpCaptureTime(new Uint8Array(original));
       answer = await ask({ type: 'put', id, bytes, check: true }, []);
     }
   }
