@@ -226,6 +226,82 @@ function webpCaptureTime(b) {
   return '';
 }
 
+// The capture time of an AVIF or HEIF, from its Exif item (found through the meta box's item
+// information and locations; its data is the offset of the TIFF block, then the block), as
+// showpack reads it; "" when there is none.
+function heifCaptureTime(b) {
+  const v = new DataView(b.buffer, b.byteOffset, b.byteLength);
+  // The boxes in [from, to): {type, at (of the contents), end}.
+  const boxes = (from, to) => {
+    const out = [];
+    for (let at = from; at + 8 <= to;) {
+      let size = v.getUint32(at);
+      let head = 8;
+      if (size === 1 && at + 16 <= to) {
+        size = Number(v.getBigUint64(at + 8));
+        head = 16;
+      } else if (size === 0) size = to - at;
+      if (size < head || at + size > to) break;
+      out.push({ type: ascii(b, at + 4, 4), at: at + head, end: at + size });
+      at += size;
+    }
+    return out;
+  };
+  if (b.length < 12 || ascii(b, 4, 4) !== 'ftyp') return '';
+  const meta = boxes(0, b.length).find((x) => x.type === 'meta');
+  if (!meta) return '';
+  const inMeta = boxes(meta.at + 4, meta.end); // a full box: version and flags first
+  const iinf = inMeta.find((x) => x.type === 'iinf');
+  const iloc = inMeta.find((x) => x.type === 'iloc');
+  if (!iinf || !iloc) return '';
+  let exifId = null;
+  const countSize = b[iinf.at] === 0 ? 2 : 4;
+  for (const infe of boxes(iinf.at + 4 + countSize, iinf.end)) {
+    const version = b[infe.at];
+    if (infe.type !== 'infe' || version < 2) continue;
+    const idSize = version === 2 ? 2 : 4;
+    const id = idSize === 2 ? v.getUint16(infe.at + 4) : v.getUint32(infe.at + 4);
+    if (ascii(b, infe.at + 4 + idSize + 2, 4) === 'Exif') exifId = id;
+  }
+  if (exifId === null) return '';
+  const version = b[iloc.at];
+  let at = iloc.at + 4;
+  const sizes = (b[at] << 8) | b[at + 1];
+  const [offsetSize, lengthSize, baseSize] = [sizes >> 12, (sizes >> 8) & 15, (sizes >> 4) & 15];
+  const indexSize = version === 0 ? 0 : sizes & 15;
+  at += 2;
+  const read = (n) => {
+    let value = 0;
+    for (let i = 0; i < n; i++) value = value * 256 + b[at + i];
+    at += n;
+    return value;
+  };
+  const items = read(version < 2 ? 2 : 4);
+  for (let i = 0; i < items && at < iloc.end; i++) {
+    const id = read(version < 2 ? 2 : 4);
+    const method = version === 0 ? 0 : read(2) & 15;
+    read(2); // data reference
+    const base = read(baseSize);
+    const extents = read(2);
+    let start = null;
+    let length = 0;
+    for (let e = 0; e < extents; e++) {
+      read(indexSize);
+      const offset = read(offsetSize);
+      const n = read(lengthSize);
+      if (e === 0) [start, length] = [base + offset, n];
+    }
+    if (id !== exifId || method !== 0 || start === null || start + 4 > b.length) continue;
+    const block = b.subarray(start, Math.min(b.length, start + length));
+    let tiff = block.subarray(Math.min(block.length, 4 + new DataView(block.buffer, block.byteOffset).getUint32(0)));
+    if (ascii(tiff, 0, 6) === 'Exif\0\0') tiff = tiff.subarray(6);
+    const facts = { captureTime: '' };
+    readExif(tiff, facts);
+    return facts.captureTime;
+  }
+  return '';
+}
+
 // What the player's rules ask of a PNG, from its chunks up to the picture data.
 async function pngFacts(b) {
   const facts = { width: 0, height: 0, orientation: 1, captureTime: '', convertColour: false, alpha: false };
@@ -367,7 +443,14 @@ async function addFile(name, original) {
     if (made) {
       bytes = made;
       converted = true;
-      if (jpeg) captureTime = webpCaptureTime(new Uint8Array(original));
+      if (jpeg) {
+        const b = new Uint8Array(original);
+        try {
+          captureTime = webpCaptureTime(b) || heifCaptureTime(b);
+        } catch {
+          // headers past reading: no capture time, as showpack finds none in them
+        }
+      }
       answer = await ask({ type: 'put', id, bytes, check: true }, []);
     }
   }

@@ -402,15 +402,18 @@ describe('JPEG and PNG pictures follow showpack\'s rules', () => {
     writeJpeg(join(folder, 'a.jpg'), 48, 32, px, { taken: '2022:05:01 10:00:00' });
     writePng(join(folder, '0.png'), 48, 32, px);
     writePng(join(folder, 'd.png'), 48, 32, px, 3, { taken: '2021:06:01 08:00:00' }); // in its eXIf chunk
-    // libvips keeps the JPEG's EXIF block in the WebP's EXIF chunk.
+    // libvips keeps a JPEG's EXIF block in a WebP's EXIF chunk and in an AVIF's Exif item.
     writeJpeg(join(work, 'e.jpg'), 48, 32, px, { taken: '2021:03:01 12:00:00' });
     execFileSync('vips', ['copy', join(work, 'e.jpg'), join(folder, 'e.webp')]);
+    writeJpeg(join(work, 'f.jpg'), 48, 32, px, { taken: '2021:02:01 12:00:00' });
+    execFileSync('vips', ['copy', join(work, 'f.jpg'), join(folder, 'f.avif')]);
     await page.setInputFiles('#choose-folder', folder);
-    await page.waitForSelector('body[data-pictures="9"]');
-    t.after(() => removeFrom(4, 6));
+    await page.waitForSelector('body[data-pictures="10"]');
+    t.after(() => removeFrom(4, 7));
     const names = await page.$$eval('#strip li .name', (els) => els.slice(3).map((e) => e.title));
     // showpack create of the folder stores them in this order too.
-    assert.deepEqual(names, ['c.jpg', 'e.webp (converted to JPEG)', 'd.png', 'a.jpg', 'b.jpg', '0.png']);
+    assert.deepEqual(names, ['c.jpg', 'f.avif (converted to JPEG)', 'e.webp (converted to JPEG)', 'd.png',
+      'a.jpg', 'b.jpg', '0.png']);
     await screenshot('folder-by-capture-time');
   });
 });
