@@ -302,6 +302,58 @@ function heifCaptureTime(b) {
   return '';
 }
 
+// A capture time in an XMP packet, as showpack reads one: its EXIF DateTimeOriginal, Photoshop
+// DateCreated or XMP CreateDate, as an attribute or an element, "YYYY-MM-DDThh:mm[:ss]..." made
+// "YYYY:MM:DD hh:mm:ss"; "" when there is none.
+function xmpCaptureTime(packet) {
+  for (const key of ['exif:DateTimeOriginal', 'photoshop:DateCreated', 'xmp:CreateDate']) {
+    for (let at = packet.indexOf(key); at >= 0; at = packet.indexOf(key, at + 1)) {
+      let v = at + key.length;
+      while (packet[v] === ' ' || packet[v] === '\t') v++;
+      if (packet[v] === '=' && (packet[v + 1] === '"' || packet[v + 1] === "'")) v += 2;
+      else if (packet[v] === '>') v += 1;
+      else continue;
+      const t = packet.slice(v, v + 19);
+      const m = /^(\d{4})-(\d{2})-(\d{2})T(\d{2}):(\d{2})/.exec(t);
+      if (!m) continue;
+      const seconds = /^:\d{2}$/.test(t.slice(16, 19)) ? t.slice(17, 19) : '00';
+      return `${m[1]}:${m[2]}:${m[3]} ${m[4]}:${m[5]}:${seconds}`;
+    }
+  }
+  return '';
+}
+
+// The capture time of a GIF, from the XMP packet an application extension holds before the
+// frames ("XMP DataXMP", written raw), as showpack reads it; "" when there is none.
+function gifCaptureTime(b) {
+  if (b.length < 13 || ascii(b, 0, 4) !== 'GIF8') return '';
+  let at = 13;
+  const table = (flags) => ((flags & 0x80) !== 0 ? 3 << ((flags & 7) + 1) : 0);
+  at += table(b[10]);
+  const skipSubBlocks = () => {
+    while (at < b.length && b[at] !== 0) at += 1 + b[at];
+    at += 1;
+  };
+  for (let blocks = 0; blocks < 64 && at < b.length; blocks++) {
+    const introducer = b[at++];
+    if (introducer === 0x2c) {
+      at += 9 + table(b[at + 8]) + 1; // the descriptor, its colour table and the code size
+      skipSubBlocks();
+      continue;
+    }
+    if (introducer !== 0x21) return '';
+    const label = b[at++];
+    if (label === 0xff && ascii(b, at, 12) === '\x0bXMP DataXMP') {
+      const packet = ascii(b, at + 12, Math.min(64 * 1024, b.length - at - 12));
+      const end = packet.indexOf('<?xpacket end');
+      const taken = xmpCaptureTime(end >= 0 ? packet.slice(0, end) : packet);
+      if (taken) return taken;
+    }
+    skipSubBlocks();
+  }
+  return '';
+}
+
 // What the player's rules ask of a PNG, from its chunks up to the picture data.
 async function pngFacts(b) {
   const facts = { width: 0, height: 0, orientation: 1, captureTime: '', convertColour: false, alpha: false };
@@ -446,7 +498,7 @@ async function addFile(name, original) {
       if (jpeg) {
         const b = new Uint8Array(original);
         try {
-          captureTime = webpCaptureTime(b) || heifCaptureTime(b);
+          captureTime = webpCaptureTime(b) || heifCaptureTime(b) || gifCaptureTime(b);
         } catch {
           // headers past reading: no capture time, as showpack finds none in them
         }

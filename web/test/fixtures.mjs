@@ -170,3 +170,20 @@ export function readPng(bytes) {
   }
   return { width, height, rgb };
 }
+
+// A GIF's bytes with an XMP packet holding `taken` ("YYYY-MM-DDThh:mm:ss") as its EXIF
+// DateTimeOriginal, in an application extension before the frames: the packet written raw, then
+// the trailer that lets a reader skip it as sub-blocks.
+export function gifWithXmp(gif, taken) {
+  const packet = '<?xpacket begin="" id="W5M0MpCehiHzreSzNTczkc9d"?><x:xmpmeta xmlns:x="adobe:ns:meta/">' +
+    '<rdf:RDF xmlns:rdf="http://www.w3.org/1999/02/22-rdf-syntax-ns#"><rdf:Description ' +
+    `xmlns:exif="http://ns.adobe.com/exif/1.0/" exif:DateTimeOriginal="${taken}"/></rdf:RDF>` +
+    '</x:xmpmeta><?xpacket end="w"?>';
+  const trailer = Buffer.alloc(258);
+  trailer[0] = 1;
+  for (let i = 0; i < 256; i++) trailer[1 + i] = 255 - i;
+  const extension = Buffer.concat([Buffer.from('\x21\xff\x0bXMP DataXMP', 'latin1'),
+    Buffer.from(packet, 'latin1'), trailer]);
+  const at = 13 + ((gif[10] & 0x80) !== 0 ? 3 << ((gif[10] & 7) + 1) : 0);
+  return Buffer.concat([gif.subarray(0, at), extension, gif.subarray(at)]);
+}

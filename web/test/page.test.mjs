@@ -12,7 +12,7 @@ import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { chromium } from 'playwright-core';
 import { serve } from '../serve.mjs';
-import { readPng, rgbPixels, writeJpeg, writeMidi, writePng, writeWav } from './fixtures.mjs';
+import { gifWithXmp, readPng, rgbPixels, writeJpeg, writeMidi, writePng, writeWav } from './fixtures.mjs';
 
 const tools = resolve(process.env.SHOWSAVER_TOOLS || 'build/default/tools');
 const site = resolve(process.env.SHOWSAVER_WEB_SITE || 'build/wasm/site');
@@ -407,13 +407,16 @@ describe('JPEG and PNG pictures follow showpack\'s rules', () => {
     execFileSync('vips', ['copy', join(work, 'e.jpg'), join(folder, 'e.webp')]);
     writeJpeg(join(work, 'f.jpg'), 48, 32, px, { taken: '2021:02:01 12:00:00' });
     execFileSync('vips', ['copy', join(work, 'f.jpg'), join(folder, 'f.avif')]);
+    // A GIF's capture time is kept in an XMP packet.
+    execFileSync('vips', ['copy', join(work, 'f.jpg'), join(work, 'g.gif')]);
+    writeFileSync(join(folder, 'g.gif'), gifWithXmp(readFileSync(join(work, 'g.gif')), '2021-01-15T07:45:30'));
     await page.setInputFiles('#choose-folder', folder);
-    await page.waitForSelector('body[data-pictures="10"]');
-    t.after(() => removeFrom(4, 7));
+    await page.waitForSelector('body[data-pictures="11"]');
+    t.after(() => removeFrom(4, 8));
     const names = await page.$$eval('#strip li .name', (els) => els.slice(3).map((e) => e.title));
     // showpack create of the folder stores them in this order too.
-    assert.deepEqual(names, ['c.jpg', 'f.avif (converted to JPEG)', 'e.webp (converted to JPEG)', 'd.png',
-      'a.jpg', 'b.jpg', '0.png']);
+    assert.deepEqual(names, ['c.jpg', 'g.gif (converted to JPEG)', 'f.avif (converted to JPEG)',
+      'e.webp (converted to JPEG)', 'd.png', 'a.jpg', 'b.jpg', '0.png']);
     await screenshot('folder-by-capture-time');
   });
 });
