@@ -356,6 +356,10 @@ describe('JPEG and PNG pictures follow showpack\'s rules', () => {
     // into the bytes showpack stores.
     { file: 'turned.jpg', kind: 'jpeg', size: '32x64', left: BLUE, right: RED, note: 'turned upright', asShowpack: true,
       make: (path) => writeJpeg(path, 64, 32, halves(64, 32, 3, RED, BLUE, (x, y) => y < 16), { orientation: 6 }) },
+    // Partial blocks at its bottom edge, which a quarter turn would bring to the left: no exact
+    // turn, so drawn upright and encoded again.
+    { file: 'odd.jpg', kind: 'jpeg', size: '30x64', left: BLUE, right: RED,
+      make: (path) => writeJpeg(path, 64, 30, halves(64, 30, 3, RED, BLUE, (x, y) => y < 15), { orientation: 6 }) },
     // A PNG's orientation tag, in its eXIf chunk, turns it as a JPEG's does.
     { file: 'turned.png', kind: 'png', size: '20x40', left: BLUE, right: RED,
       make: (path) => writePng(path, 40, 20, halves(40, 20, 3, RED, BLUE, (x, y) => y < 10), 3, { orientation: 6 }) },
