@@ -84,6 +84,36 @@ TEST_F(SoftwareDrawing, ReadShownWritesEachRowAtTheGivenPitch) {
     }
 }
 
+// What a floating step takes and gives back a thousand times a second (a window canvas, a pen
+// selected into it, a brush) takes the places of the ones given back, so the canvas keeps no more
+// places after ten thousand steps than after one; a handle given back stays dead all the same,
+// and the one made in its place works.
+TEST_F(SoftwareDrawing, ObjectsGivenBackLeaveTheirPlacesToTheNextAndStayDead) {
+    software::setScreen({4, 4}, 32);
+    software::setWindowClientSize(Window, {4, 4});
+    const auto step = [] {
+        const platform::WindowCanvas canvas(Window);
+        const platform::SolidPen pen(2, platform::colourRef(0, 0, 0));
+        const platform::PenSelection selected(canvas.get(), pen.get());
+        const platform::SolidBrush brush(platform::colourRef(1, 2, 3));
+        return std::pair{canvas.get(), brush.get()};
+    };
+    const auto [firstCanvas, firstBrush] = step();
+    const std::size_t places = software::objectPlaces();
+    for (int i = 0; i < 10000; ++i)
+        (void)step();
+    EXPECT_EQ(software::objectPlaces(), places);
+    EXPECT_EQ(software::liveObjects(), software::LiveObjects{});
+
+    const platform::WindowCanvas held(Window);
+    platform::SolidBrush brush(platform::colourRef(0, 0xFF, 0));
+    platform::fillRect(firstCanvas, {0, 0, 4, 4}, brush.get());
+    platform::fillRect(held.get(), {0, 0, 1, 1}, firstBrush);
+    EXPECT_EQ(software::snapshot(software::screen()), std::vector<Rgb>(16, 0)) << "dead handles drew";
+    platform::fillRect(held.get(), {0, 0, 4, 4}, brush.get());
+    EXPECT_EQ(software::pixel(software::screen(), {3, 3}), 0x00FF00u);
+}
+
 TEST_F(SoftwareDrawing, WindowCanvasesAllDrawOnTheScreen) {
     software::setScreen({8, 8}, 32);
     software::setWindowClientSize(Window, {8, 6});

@@ -159,28 +159,54 @@ struct Bitmap {
     std::shared_ptr<Surface> surface;
 };
 
-// Handles are positions in a table plus one, never reused before a reset, so a released object's
-// handle stays dead. Entry 0 of the palette, pen and bitmap tables is the stock object.
+// A handle is its object's place in a table plus one, in the low bits, and how many objects that
+// place had held before, above them: a released object's place is taken again (the floating mode
+// takes a window canvas and a pen on every step, a thousand a second, and the table would grow
+// by both for as long as the show runs), while its handle stays dead, since the place's count has
+// moved on. Entry 0 of the palette, pen and bitmap tables is the stock object.
 template <typename T> struct Table {
+    // 65,535 objects at once and as many uses of a place with 32-bit handles (a minute of
+    // floating steps before a handle comes round again); more with 64-bit ones.
+    static constexpr unsigned PlaceBits = sizeof(std::uintptr_t) >= 8 ? 24 : 16;
+    static constexpr std::uintptr_t PlaceMask = (std::uintptr_t(1) << PlaceBits) - 1;
+    static constexpr std::uintptr_t UseMask = ~std::uintptr_t(0) >> PlaceBits;
+
     std::vector<std::unique_ptr<T>> entries;
+    std::vector<std::uintptr_t> uses;     // for each place, the objects it held before
+    std::vector<std::size_t> freePlaces; // places of released objects
 
     std::uintptr_t add(std::unique_ptr<T> object) {
-        entries.push_back(std::move(object));
-        return entries.size();
+        std::size_t place = entries.size();
+        if (!freePlaces.empty()) {
+            place = freePlaces.back();
+            freePlaces.pop_back();
+        } else if (place >= PlaceMask) {
+            return 0; // as a device out of handles
+        } else {
+            entries.emplace_back();
+            uses.push_back(0);
+        }
+        entries[place] = std::move(object);
+        return uses[place] << PlaceBits | (place + 1);
     }
     T* find(std::uintptr_t handle) {
-        if (handle == 0 || handle > entries.size())
+        const std::uintptr_t place = handle & PlaceMask;
+        if (place == 0 || place > entries.size() || handle >> PlaceBits != uses[place - 1])
             return nullptr;
-        return entries[handle - 1].get();
+        return entries[place - 1].get();
     }
     void remove(std::uintptr_t handle) {
-        if (find(handle) != nullptr)
-            entries[handle - 1].reset();
+        if (find(handle) == nullptr)
+            return;
+        const std::size_t place = (handle & PlaceMask) - 1;
+        entries[place].reset();
+        uses[place] = (uses[place] + 1) & UseMask;
+        freePlaces.push_back(place);
     }
     [[nodiscard]] int live(std::uintptr_t stock) const {
         int n = 0;
         for (std::size_t i = 0; i < entries.size(); ++i)
-            n += entries[i] != nullptr && i + 1 != stock;
+            n += entries[i] != nullptr && i + 1 != (stock & PlaceMask);
         return n;
     }
 };
@@ -758,6 +784,12 @@ software::LiveObjects software::liveObjects() {
     live.pens = d.pens.live(std::uintptr_t(d.stockPen));
     live.brushes = d.brushes.live(0);
     return live;
+}
+
+std::size_t software::objectPlaces() {
+    const Drawing& d = drawing();
+    return d.canvases.entries.size() + d.palettes.entries.size() + d.pens.entries.size() +
+           d.brushes.entries.size() + d.bitmaps.entries.size();
 }
 
 void software::resetCanvases() {
