@@ -201,13 +201,7 @@ TEST(Win32Canvas, WidePenLinesCoverTheirPointsAndTheUpperLeftNeighbours) {
         platform::fillRect(canvas.handle(), {0, 0, 16, 12}, white.get());
     };
     const auto picture = [&] {
-        std::string s;
-        for (int y = 0; y < 12; ++y) {
-            for (int x = 0; x < 16; ++x)
-                s += canvas.at(x, y) == 0 ? '#' : '.';
-            s += '\n';
-        }
-        return s;
+        return test::penPicture([&](int x, int y) { return canvas.at(x, y) == 0; });
     };
     whiten();
     const platform::CanvasHandle c = canvas.handle();
@@ -215,11 +209,7 @@ TEST(Win32Canvas, WidePenLinesCoverTheirPointsAndTheUpperLeftNeighbours) {
     {
         const platform::SolidPen pen(2, platform::colourRef(0, 0, 0));
         const platform::PenSelection selected(c, pen.get());
-        platform::moveTo(c, {3, 2});
-        platform::lineTo(c, {10, 2});
-        platform::lineTo(c, {10, 8});
-        platform::lineTo(c, {3, 8});
-        platform::lineTo(c, {3, 2});
+        test::drawPenFrame(c);
     }
     EXPECT_EQ(GetCurrentObject(win32::toDc(c), OBJ_PEN), before);
     EXPECT_EQ(picture(), test::penFramePicture);
@@ -227,10 +217,7 @@ TEST(Win32Canvas, WidePenLinesCoverTheirPointsAndTheUpperLeftNeighbours) {
     {
         const platform::SolidPen pen(2, platform::colourRef(0, 0, 0));
         const platform::PenSelection selected(c, pen.get());
-        platform::moveTo(c, {3, 5});
-        platform::lineTo(c, {10, 5});
-        platform::moveTo(c, {13, 2});
-        platform::lineTo(c, {13, 9});
+        test::drawPenSegments(c);
     }
     EXPECT_EQ(picture(), "................\n"
                          "............##..\n"
