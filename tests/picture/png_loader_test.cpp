@@ -28,6 +28,16 @@ void loadFromStream(Picture& picture, const std::vector<std::uint8_t>& data,
     std::fclose(stream);
 }
 
+// A load of `data` behind `prefix` junk bytes that fails: the picture is marked loaded and
+// failed, and holds no pixel block.
+void expectFailedLoad(const std::vector<std::uint8_t>& data, std::size_t prefix) {
+    Picture picture;
+    loadFromStream(picture, data, prefix);
+    EXPECT_EQ(picture.loaded, 1);
+    EXPECT_EQ(picture.failed, 1);
+    EXPECT_EQ(picture.pixels, nullptr);
+}
+
 Bgr pixelAt(const Picture& picture, int x, int y) {
     const std::uint8_t* p = picture.row(y) + 3 * x;
     return {p[0], p[1], p[2]};
@@ -184,13 +194,8 @@ TEST(PngLoader, StrideRoundsRowsUpToFourBytes) {
 TEST(PngLoader, DataThatIsNotAPngFailsWithoutBuffers) {
     for (const std::vector<std::uint8_t>& data :
          {std::vector<std::uint8_t>{0xFF, 0xD8, 0xFF, 0xE0, 0, 0, 0, 0, 0},
-          std::vector<std::uint8_t>{137, 80, 78}}) {
-        Picture picture;
-        loadFromStream(picture, data, 0);
-        EXPECT_EQ(picture.loaded, 1);
-        EXPECT_EQ(picture.failed, 1);
-        EXPECT_EQ(picture.pixels, nullptr);
-    }
+          std::vector<std::uint8_t>{137, 80, 78}})
+        expectFailedLoad(data, 0);
 }
 
 TEST(PngLoader, TruncatedOrCorruptDataFails) {
@@ -199,13 +204,8 @@ TEST(PngLoader, TruncatedOrCorruptDataFails) {
                                   whole.begin() + static_cast<long>(whole.size() / 2));
     std::vector<std::uint8_t> corrupt = whole;
     corrupt[corrupt.size() / 2] ^= 0x55; // breaks the image data's checksum
-    for (const auto& data : {cut, corrupt}) {
-        Picture picture;
-        loadFromStream(picture, data, 5);
-        EXPECT_EQ(picture.loaded, 1);
-        EXPECT_EQ(picture.failed, 1);
-        EXPECT_EQ(picture.pixels, nullptr);
-    }
+    for (const auto& data : {cut, corrupt})
+        expectFailedLoad(data, 5);
 }
 
 TEST(PngLoader, ANewLoadForgetsTheOldPicture) {
