@@ -1,5 +1,6 @@
 #include "picture/picture.h"
 #include "support/fixtures.h"
+#include "support/picture_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -18,14 +19,7 @@ using Bgr = std::array<std::uint8_t, 3>;
 // as the player does inside its own program file.
 void loadFromStream(Picture& picture, const std::vector<std::uint8_t>& data,
                     std::size_t prefix = 37) {
-    std::FILE* stream = std::tmpfile();
-    ASSERT_NE(stream, nullptr);
-    const std::vector<std::uint8_t> junk(prefix + 1, 0xAB);
-    std::fwrite(junk.data(), 1, prefix, stream);
-    std::fwrite(data.data(), 1, data.size(), stream);
-    std::fseek(stream, static_cast<long>(prefix), SEEK_SET);
-    picture.loadPng(stream);
-    std::fclose(stream);
+    test::loadFromBytes(picture, PictureKind::Png, data, prefix);
 }
 
 // A load of `data` behind `prefix` junk bytes that fails: the picture is marked loaded and
