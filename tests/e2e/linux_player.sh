@@ -38,6 +38,8 @@
 #              packing program is out of its reach); a picture added is in the next run's show;
 #              a folder of more than ten pictures starts with its first ten and is packed whole
 #              for the next run; a hack without a show plays the Pictures folder
+#   sound      a WAV the player cannot play, kept as it was in an older show, is named once by its
+#              picture on stderr, and the show goes on
 #   bad-input  a missing file, a folder, a file without a show, no show at all and a wrong option
 #              each give one line on stderr and status 2
 # TOOLS is a Linux build's tools/ folder (showpack, showrender, screencheck, demo).
@@ -485,6 +487,35 @@ folder)
     start_saver "$SHOWSAVER" -root $fixed
     show=$WORK/expected.scr expect_screen "$WORK/folder-pictures.png"
     kill "$saver"
+    ;;
+sound)
+    # An older show keeps a WAV as it was packed: here the tone's format tag, patched in the show,
+    # says ADPCM. The player names the sound by its picture in one line, once however often the
+    # show comes back to it, and the pictures go on.
+    "$showpack" create -o "$WORK/adpcm.scr" --player "$SHOWSAVER" --name "E2E linux adpcm" \
+        --set mode=2 --set delay=1 --set mute=0 "$WORK/files/stripes.png" \
+        "$WORK/files/landscape.png:$WORK/files/tone.wav" >/dev/null
+    offset=$("$showpack" list --json "$WORK/adpcm.scr" | grep -o '"sound":{"offset":[0-9]*' |
+        sed 's/.*://')
+    [ "$(dd if="$WORK/adpcm.scr" bs=1 skip="$offset" count=4 2>/dev/null)" = RIFF ] ||
+        fail "no WAV at the listed offset $offset"
+    # The format tag follows "RIFF", the size, "WAVE", "fmt " and the chunk's size.
+    printf '\002' | dd of="$WORK/adpcm.scr" bs=1 seek=$((offset + 20)) conv=notrunc 2>/dev/null
+    start_saver "$SHOWSAVER" "$WORK/adpcm.scr"
+    line="showsaver: $WORK/adpcm.scr: picture 1: sound not played: ADPCM, a compressed format"
+    tries=100
+    until grep -qxF "$line" "$WORK/saver.log"; do
+        tries=$((tries - 1))
+        [ "$tries" -gt 0 ] || fail "no line for the sound: $(cat "$WORK/saver.log")"
+        sleep 0.1
+    done
+    # The next picture, then the sound's own picture again: its sound has been tried again.
+    show=$WORK/adpcm.scr shot_at=500 expect_screen "$WORK/adpcm-0.png"
+    show=$WORK/adpcm.scr shot_at=1500 expect_screen "$WORK/adpcm-1.png"
+    [ "$(grep -c "sound not played" "$WORK/saver.log")" -eq 1 ] ||
+        fail "the sound was not named exactly once: $(cat "$WORK/saver.log")"
+    kill -TERM "$saver"
+    wait_exit "$saver" 5 || fail "SIGTERM did not end the player with 0"
     ;;
 bad-input)
     # One line naming the file and the problem, and status 2, as the tools answer.

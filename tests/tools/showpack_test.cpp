@@ -243,6 +243,37 @@ TEST_F(Showpack, BadInputNamesTheFileAndLeavesNothingBehind) {
     }
 }
 
+// Each command's own line for a mistake in its command line, whatever comes after it.
+TEST_F(Showpack, CommandLineMistakesAreOneLineEach) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string line;
+    };
+    const std::vector<Case> cases = {
+        {{"create", "-o"}, "-o: missing value"},
+        {{"create", "-o", show, png, "--quality"}, "--quality: missing value"},
+        {{"create", "-o", show, "--bogus", png}, "--bogus: unknown option"},
+        // A value is taken whole, even one that looks like an option.
+        {{"create", png, "--name", "-o"}, "create: no output file given (-o OUT)"},
+        {{"list", show, "x"}, "list: unexpected argument 'x'"},
+        {{"list", "--text", show}, "list: unexpected argument '--text'"},
+        {{"extract", show, dir.file("out"), "--all"}, "--all: unknown option"},
+        {{"extract", show}, "extract: expected FILE DIR [--force]"},
+        {{"decode", show, "0", "-o"}, "-o: unknown option"},
+        {{"decode", show, "0", "-o", dir.file("x.png"), "--fit"},
+         "--fit: expected WxH, two non-negative whole numbers"},
+        {{"decode", show, "0", "--fit", "3", "-o", dir.file("x.png")},
+         "--fit: expected WxH, two non-negative whole numbers"},
+    };
+    const std::vector<std::string> before = filesInDir();
+    for (const Case& c : cases) {
+        const ToolRun run = showpack(c.args);
+        EXPECT_EQ(run.status, ShowpackBadInput) << c.line;
+        EXPECT_EQ(run.err, "showpack: " + c.line + "\n");
+        EXPECT_EQ(filesInDir(), before) << c.line;
+    }
+}
+
 // The most a show holds, one fewer than the count refused above.
 TEST_F(Showpack, AThousandPicturesArePacked) {
     std::vector<std::string> args = {"create", "-o", show};
