@@ -120,6 +120,12 @@ std::intptr_t defaultWindowProcedure(WindowHandle window, std::uint32_t message,
 // starts the count afresh rather than making up for lost time in a burst. The headless backend,
 // whose messageWaiting counts the millisecond on its virtual clock, returns at once.
 void waitIdleQuantum();
+// Whether the screen has come to a display frame (its refresh period, 60 Hz where the system does
+// not say) since this last answered true. Idle work that changes the picture on every call draws
+// only then, as no screen shows more than one picture a frame. The headless backend answers true
+// every time, so that its log holds every step drawn, unless a test gives it a refresh rate on
+// its virtual clock (headless::setDisplayRefreshRate).
+[[nodiscard]] bool displayFrameDue();
 // Translates key messages and hands the message to its window's procedure.
 void dispatchMessage(const WindowMessage& message);
 void postMessage(WindowHandle window, std::uint32_t message, std::uintptr_t wParam,

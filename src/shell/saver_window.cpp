@@ -182,11 +182,14 @@ void runSaverWindow(RunContext& run) {
         // Idle work (the floating picture's steps) is paced at one call a millisecond, the rate
         // the headless player counts, so that the picture moves as it does there and the
         // processor rests between steps.
+        // The screen draws the steps once a display frame, and the last of them before the
+        // next message.
         while (!platform::messageWaiting()) {
             if (!onIdle(run, window))
                 break;
             platform::waitIdleQuantum();
         }
+        onIdleEnd(run, window);
     }
     if (saver)
         platform::setScreenSaverRunning(false);
