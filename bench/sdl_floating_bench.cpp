@@ -9,7 +9,7 @@
 //
 // SDL picks its video driver as usual: on Xvfb or a desktop the X11 one.
 #include "photo_picture.h"
-#include "ratio_main.h"
+#include "cpu_share.h"
 
 #include "common/random.h"
 #include "display/display.h"
@@ -25,7 +25,6 @@
 
 #include <chrono>
 #include <cstdio>
-#include <map>
 #include <string>
 
 namespace {
@@ -102,28 +101,6 @@ void Floating(benchmark::State& state, int pictureWidth, int pictureHeight, Pace
     releaseDisplayPalette(run.display);
 }
 
-// The CPU share of each case, from the runs the library reports.
-class ShareReporter : public bench::RatioReporter {
-    std::map<std::string, double> shares_;
-
-  public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        RatioReporter::ReportRuns(runs);
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median" &&
-                run.real_accumulated_time > 0)
-                shares_[run.run_name.function_name] =
-                    run.cpu_accumulated_time / run.real_accumulated_time;
-        for (const auto& [name, share] : shares_) {
-            bench::ratioValue("cpu share " + name, share);
-            const std::size_t sizeAt = name.find('_');
-            const auto unpaced = shares_.find("Unpaced" + name.substr(sizeAt));
-            if (name.rfind("Unpaced", 0) != 0 && unpaced != shares_.end() && unpaced->second > 0)
-                bench::ratioValue("cpu share " + name + " / unpaced", share / unpaced->second);
-        }
-    }
-};
-
 const bool registered = [] {
     struct Size {
         int width, height;
@@ -146,10 +123,5 @@ const bool registered = [] {
 } // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    ShareReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.printRatios();
-    benchmark::Shutdown();
-    return 0;
+    return bench::shareMain(argc, argv);
 }
