@@ -510,9 +510,10 @@ TEST(ShowCycle, FloatingStepsAreDrawnOnceAFrameAndTheLastBeforeAMessage) {
     // Drawings a frame apart (the virtual clock counts whole milliseconds), but where a message
     // came: the first few milliseconds of each second, and the key.
     for (std::size_t i = 1; i + 1 < paced.drawnAt.size(); ++i)
-        if (paced.drawnAt[i] % 1000 >= 5)
+        if (paced.drawnAt[i] % 1000 >= 5) {
             EXPECT_GE(paced.drawnAt[i] - paced.drawnAt[i - 1], 16u)
                 << "two drawings in one frame at " << paced.drawnAt[i];
+        }
     // The last place, drawn and presented when the key came.
     EXPECT_EQ(paced.drawnAt.back(), KeyAt);
     EXPECT_TRUE(paced.presentedLast);
