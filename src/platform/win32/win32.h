@@ -31,4 +31,9 @@ std::string utf8Path(const wchar_t* path, std::size_t length);
 // The instance handle WinMain received; windows and dialogs are created with it.
 extern HINSTANCE appInstance;
 
+// Set when an idle wait ran its whole time with nothing arriving (nor waiting when it began), so
+// that the look into the queue right after it can be spared: on a system where every look is a
+// round trip to a server (Wine), that look is most of what a paced idle call costs.
+extern bool idleWaitFoundNothing;
+
 } // namespace showsaver::win32

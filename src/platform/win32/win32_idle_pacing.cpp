@@ -11,6 +11,9 @@
 #include <mmsystem.h>
 
 namespace showsaver {
+
+bool win32::idleWaitFoundNothing = false;
+
 namespace {
 
 struct Pacing {
@@ -51,7 +54,9 @@ void platform::waitIdleQuantum() {
         return;
     // The wait counts whole milliseconds; one that ends past the due time shortens the next.
     const DWORD ms = DWORD((wait + IdlePace::Quantum - 1) / IdlePace::Quantum);
-    (void)MsgWaitForMultipleObjectsEx(0, nullptr, ms, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+    win32::idleWaitFoundNothing =
+        MsgWaitForMultipleObjectsEx(0, nullptr, ms, QS_ALLINPUT, MWMO_INPUTAVAILABLE) ==
+        WAIT_TIMEOUT;
 }
 
 bool platform::displayFrameDue() {

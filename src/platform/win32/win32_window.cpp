@@ -95,6 +95,12 @@ bool platform::getMessage(WindowMessage& message) {
 }
 
 bool platform::messageWaiting() {
+    // A message that comes in the moment since the wait ended is seen at the next look, a
+    // millisecond later.
+    if (win32::idleWaitFoundNothing) {
+        win32::idleWaitFoundNothing = false;
+        return false;
+    }
     MSG m{};
     return PeekMessageA(&m, nullptr, 0, 0, PM_NOREMOVE) != FALSE;
 }
