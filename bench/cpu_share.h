@@ -34,13 +34,4 @@ class ShareReporter : public RatioReporter {
     std::map<std::string, double> shares_;
 };
 
-inline int shareMain(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    ShareReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.printRatios();
-    benchmark::Shutdown();
-    return 0;
-}
-
 } // namespace bench

@@ -9,17 +9,18 @@
 // step drawn; and paced, drawn once a display frame, as the saver runs them. Their CPU time
 // against their real time is the share of a core the mode takes ("cpu share"), also as a ratio
 // to the unpaced case's; the display's own work (Wine's server, the X server) is not counted.
-#include "photo_picture.h"
 #include "cpu_share.h"
+#include "photo_picture.h"
+#include "saver_window.h"
 
 #include "display/display.h"
 #include "picture/picture.h"
 #include "platform/canvas.h"
-#include "platform/win32/handles.h"
 #include "platform/window.h"
 #include "slideshow/placement.h"
 #include "slideshow/run_context.h"
 #include "slideshow/sequencing.h"
+#include "support/win32_memory_canvas.h"
 
 #include <chrono>
 
@@ -30,51 +31,22 @@ using namespace showsaver;
 constexpr int ScreenWidth = 1920, ScreenHeight = 1080;
 constexpr int PictureWidth = 1440, PictureHeight = 1080;
 
-// A memory device context with a 32-bit bitmap of the screen's size.
-class MemoryScreen {
+// A memory device context of the screen's size.
+class MemoryScreen : public test::MemoryCanvas {
   public:
-    MemoryScreen() {
-        HDC desktop = GetDC(nullptr);
-        dc_ = CreateCompatibleDC(desktop);
-        BITMAPINFO info{};
-        info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-        info.bmiHeader.biWidth = ScreenWidth;
-        info.bmiHeader.biHeight = -ScreenHeight;
-        info.bmiHeader.biPlanes = 1;
-        info.bmiHeader.biBitCount = 32;
-        void* bits = nullptr;
-        bitmap_ = CreateDIBSection(desktop, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-        ReleaseDC(nullptr, desktop);
-        previous_ = SelectObject(dc_, bitmap_);
-    }
-    ~MemoryScreen() {
-        SelectObject(dc_, previous_);
-        DeleteObject(bitmap_);
-        DeleteDC(dc_);
-    }
-    platform::CanvasHandle canvas() const { return win32::toCanvas(dc_); }
-
-  private:
-    HDC dc_ = nullptr;
-    HBITMAP bitmap_ = nullptr;
-    HGDIOBJ previous_ = nullptr;
+    MemoryScreen() : MemoryCanvas(ScreenWidth, ScreenHeight) {}
 };
 
 void makePhoto(Picture& picture) {
     bench::makePhotoPicture(picture, PictureWidth, PictureHeight);
 }
 
-void setSteps(benchmark::State& state) {
-    state.counters["steps/s"] =
-        benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
-}
-
 void PlainBlit(benchmark::State& state) {
     MemoryScreen from, to;
     for (auto _ : state)
-        platform::copyRect(to.canvas(), {240, 0, PictureWidth, PictureHeight}, from.canvas(),
+        platform::copyRect(to.handle(), {240, 0, PictureWidth, PictureHeight}, from.handle(),
                            {240, 0});
-    setSteps(state);
+    bench::setRate(state, "steps/s");
 }
 
 void FloatStepWin32(benchmark::State& state) {
@@ -86,22 +58,8 @@ void FloatStepWin32(benchmark::State& state) {
     run.slideshow.pictureX = 240;
     run.slideshow.pictureY = 0;
     for (auto _ : state)
-        floatStep(run, 0, screen.canvas(), picture, ScreenWidth, ScreenHeight);
-    setSteps(state);
-}
-
-std::intptr_t plainProcedure(void*, platform::WindowHandle window, std::uint32_t message,
-                             std::uintptr_t wParam, std::intptr_t lParam) {
-    return platform::defaultWindowProcedure(window, message, wParam, lParam);
-}
-
-platform::WindowHandle benchWindow() {
-    static const platform::WindowHandle window = [] {
-        platform::registerSaverClass(&plainProcedure, nullptr);
-        return platform::createSaverWindow(platform::SaverWindowKind::FullScreen,
-                                           {0, 0, ScreenWidth, ScreenHeight}, 0);
-    }();
-    return window;
+        floatStep(run, 0, screen.handle(), picture, ScreenWidth, ScreenHeight);
+    bench::setRate(state, "steps/s");
 }
 
 // How the idle calls go: back to back, each drawing its step; one a millisecond, each drawing its
@@ -110,9 +68,9 @@ enum class Pace { Unpaced, EveryStep, Frames };
 constexpr int Calls = 1000;
 
 void FloatingOnWindow(benchmark::State& state, Pace pace) {
-    const platform::WindowHandle window = benchWindow();
+    const platform::WindowHandle window = bench::saverWindow(ScreenWidth, ScreenHeight);
     if (window == 0) {
-        state.SkipWithError("no window");
+        state.SkipWithError(bench::NoWindow);
         return;
     }
     Picture picture;
@@ -121,13 +79,10 @@ void FloatingOnWindow(benchmark::State& state, Pace pace) {
     classifyDisplay(run.display, 32);
     run.slideshow.pictureX = 240;
     run.slideshow.pictureY = 0;
-    platform::WindowMessage message;
     const auto start = std::chrono::steady_clock::now();
     for (auto _ : state)
         for (int i = 0; i < Calls; ++i) {
-            // What the window was sent (its arrival) is taken as the loop would.
-            while (platform::messageWaiting() && platform::getMessage(message))
-                platform::dispatchMessage(message);
+            bench::takeWaitingMessages();
             if (pace == Pace::Frames) {
                 floatIdle(run, window, picture, ScreenWidth, ScreenHeight);
             } else {
@@ -163,5 +118,6 @@ BENCHMARK_CAPTURE(FloatingOnWindow, PacedFrames_1440x1080, Pace::Frames)
 static const bool paired = bench::ratioAgainst("FloatStepWin32", "PlainBlit");
 
 int main(int argc, char** argv) {
-    return bench::shareMain(argc, argv);
+    bench::ShareReporter reporter;
+    return bench::ratioMain(argc, argv, reporter);
 }

@@ -37,9 +37,9 @@ Screen& screen() {
         windowClass.hInstance = GetModuleHandleA(nullptr);
         windowClass.lpszClassName = "FlushBench";
         RegisterClassA(&windowClass);
-        made.window = CreateWindowExA(WS_EX_TOPMOST, "FlushBench", "", WS_POPUP | WS_VISIBLE, 0,
-                                      0, Width, Height, nullptr, nullptr,
-                                      windowClass.hInstance, nullptr);
+        made.window =
+            CreateWindowExA(WS_EX_TOPMOST, "FlushBench", "", WS_POPUP | WS_VISIBLE, 0, 0, Width,
+                            Height, nullptr, nullptr, windowClass.hInstance, nullptr);
         MSG message;
         while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE))
             DispatchMessageA(&message);
@@ -48,8 +48,8 @@ Screen& screen() {
         SelectObject(made.memory, CreateCompatibleBitmap(made.dc, Width, Height));
         for (int y = 0; y < Grid; ++y)
             for (int x = 0; x < Grid; ++x)
-                made.cells.push_back({x * Width / Grid, y * Height / Grid,
-                                      (x + 1) * Width / Grid, (y + 1) * Height / Grid});
+                made.cells.push_back({x * Width / Grid, y * Height / Grid, (x + 1) * Width / Grid,
+                                      (y + 1) * Height / Grid});
         std::mt19937 random(1);
         std::shuffle(made.cells.begin(), made.cells.end(), random);
         return made;
@@ -96,8 +96,9 @@ void copyCells(benchmark::State& state, bool region, Look looks) {
                 }
                 data.header = {sizeof(RGNDATAHEADER), RDH_RECTANGLES, DWORD(n),
                                DWORD(n * sizeof(RECT)), box};
-                HRGN clip = ExtCreateRegion(nullptr, DWORD(sizeof(RGNDATAHEADER) + n * sizeof(RECT)),
-                                            reinterpret_cast<const RGNDATA*>(&data));
+                HRGN clip =
+                    ExtCreateRegion(nullptr, DWORD(sizeof(RGNDATAHEADER) + n * sizeof(RECT)),
+                                    reinterpret_cast<const RGNDATA*>(&data));
                 SelectClipRgn(s.dc, clip);
                 BitBlt(s.dc, box.left, box.top, box.right - box.left, box.bottom - box.top,
                        s.memory, box.left, box.top, SRCCOPY);
@@ -106,8 +107,8 @@ void copyCells(benchmark::State& state, bool region, Look looks) {
             } else {
                 for (std::size_t i = 0; i < n; ++i) {
                     BitBlt(s.dc, batch[i].left, batch[i].top, batch[i].right - batch[i].left,
-                           batch[i].bottom - batch[i].top, s.memory, batch[i].left,
-                           batch[i].top, SRCCOPY);
+                           batch[i].bottom - batch[i].top, s.memory, batch[i].left, batch[i].top,
+                           SRCCOPY);
                     if (looks == Look::PerCell)
                         look();
                 }

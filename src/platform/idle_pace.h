@@ -47,7 +47,7 @@ class IdlePace {
         if (framesStarted_ && now < nextFrame_)
             return false;
         nextFrame_ = framesStarted_ && now - nextFrame_ < framePeriod_ ? nextFrame_ + framePeriod_
-                                                                        : now + framePeriod_;
+                                                                       : now + framePeriod_;
         framesStarted_ = true;
         return true;
     }

@@ -2,9 +2,9 @@
 
 #include "common/random.h"
 #include "display/display.h"
+#include "platform/window.h"
 #include "slideshow/run_context.h"
 #include "slideshow/sequencing.h"
-#include "platform/window.h"
 #include "transitions/transition_engine.h"
 
 namespace showsaver {
@@ -61,8 +61,7 @@ void placePicture(RunContext& run, const Picture& picture, const ShowSettings& s
     }
 }
 
-void floatMove(RunContext& run, const Picture& picture, std::int32_t width,
-               std::int32_t height) {
+void floatMove(RunContext& run, const Picture& picture, std::int32_t width, std::int32_t height) {
     FloatingState& f = run.floating;
     std::int32_t& x = run.slideshow.pictureX;
     std::int32_t& y = run.slideshow.pictureY;
@@ -133,8 +132,8 @@ void floatStep(RunContext& run, platform::WindowHandle, platform::CanvasHandle c
     floatDraw(run, canvas, picture);
 }
 
-void floatIdle(RunContext& run, platform::WindowHandle window, Picture& picture,
-               std::int32_t width, std::int32_t height) {
+void floatIdle(RunContext& run, platform::WindowHandle window, Picture& picture, std::int32_t width,
+               std::int32_t height) {
     floatMove(run, picture, width, height);
     // A display that never came to a frame would keep every place: past a few frames' worth of
     // steps they are drawn anyway.

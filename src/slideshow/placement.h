@@ -56,8 +56,8 @@ void floatDraw(RunContext& run, platform::CanvasHandle canvas, Picture& picture)
 
 // One idle call of the floating mode: a step, drawn when the display has come to a new frame
 // (platform::displayFrameDue). The motion is the same as on a screen that draws every step.
-void floatIdle(RunContext& run, platform::WindowHandle window, Picture& picture,
-               std::int32_t width, std::int32_t height);
+void floatIdle(RunContext& run, platform::WindowHandle window, Picture& picture, std::int32_t width,
+               std::int32_t height);
 
 // Draws what floatIdle has moved and not drawn yet, so that the screen shows the last place
 // before the show turns to something else (a message); nothing when all is drawn.

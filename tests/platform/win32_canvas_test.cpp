@@ -6,6 +6,7 @@
 #include "platform/window.h"
 
 #include "support/pen_patterns.h"
+#include "support/win32_memory_canvas.h"
 
 #include <gtest/gtest.h>
 
@@ -17,39 +18,7 @@
 namespace showsaver {
 namespace {
 
-// A memory device context with a 24-bit bitmap of its own, released when the test ends.
-class MemoryCanvas {
-  public:
-    MemoryCanvas(int width, int height) {
-        HDC screen = GetDC(nullptr);
-        dc_ = CreateCompatibleDC(screen);
-        BITMAPINFO info{};
-        info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-        info.bmiHeader.biWidth = width;
-        info.bmiHeader.biHeight = -height;
-        info.bmiHeader.biPlanes = 1;
-        info.bmiHeader.biBitCount = 32;
-        void* bits = nullptr;
-        bitmap_ = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-        ReleaseDC(nullptr, screen);
-        previous_ = SelectObject(dc_, bitmap_);
-        RECT all{0, 0, width, height};
-        FillRect(dc_, &all, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
-    }
-    ~MemoryCanvas() {
-        SelectObject(dc_, previous_);
-        DeleteObject(bitmap_);
-        DeleteDC(dc_);
-    }
-    platform::CanvasHandle handle() const { return win32::toCanvas(dc_); }
-    COLORREF at(int x, int y) const { return GetPixel(dc_, x, y) & 0xFFFFFF; }
-    void set(int x, int y, COLORREF c) { SetPixel(dc_, x, y, c); }
-
-  private:
-    HDC dc_ = nullptr;
-    HBITMAP bitmap_ = nullptr;
-    HGDIOBJ previous_ = nullptr;
-};
+using test::MemoryCanvas;
 
 TEST(Win32Canvas, CopiesClipAsTheHeadlessCanvasDoes) {
     MemoryCanvas source(8, 8), screen(8, 8);
@@ -225,8 +194,8 @@ TEST(Win32Canvas, LargeRowsAreDrawnWholeAndClipped) {
             p[1] = GetGValue(colour(x, y));
             p[2] = GetRValue(colour(x, y));
         }
-    const platform::PixelRows picture{rows.data(), std::size_t(W) * 3, W, H,
-                                      platform::PixelRowFormat::Bgr24, {}};
+    const platform::PixelRows picture{
+        rows.data(), std::size_t(W) * 3, W, H, platform::PixelRowFormat::Bgr24, {}};
     struct Case {
         platform::Size size; // asked for
         platform::Size drawn;
@@ -237,8 +206,8 @@ TEST(Win32Canvas, LargeRowsAreDrawnWholeAndClipped) {
         platform::drawPixelRows(canvas.handle(), {2, 3}, c.size, picture);
         for (int y = 0; y < H + 12; ++y)
             for (int x = 0; x < W + 8; ++x) {
-                const bool inside = x >= 2 && x < 2 + c.drawn.width && y >= 3 &&
-                                    y < 3 + c.drawn.height;
+                const bool inside =
+                    x >= 2 && x < 2 + c.drawn.width && y >= 3 && y < 3 + c.drawn.height;
                 ASSERT_EQ(canvas.at(x, y), inside ? colour(x - 2, y - 3) : 0u)
                     << c.size.width << "x" << c.size.height << " at " << x << "," << y;
             }

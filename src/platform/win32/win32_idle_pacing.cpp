@@ -54,9 +54,8 @@ void platform::waitIdleQuantum() {
         return;
     // The wait counts whole milliseconds; one that ends past the due time shortens the next.
     const DWORD ms = DWORD((wait + IdlePace::Quantum - 1) / IdlePace::Quantum);
-    win32::idleWaitFoundNothing =
-        MsgWaitForMultipleObjectsEx(0, nullptr, ms, QS_ALLINPUT, MWMO_INPUTAVAILABLE) ==
-        WAIT_TIMEOUT;
+    win32::idleWaitFoundNothing = MsgWaitForMultipleObjectsEx(0, nullptr, ms, QS_ALLINPUT,
+                                                              MWMO_INPUTAVAILABLE) == WAIT_TIMEOUT;
 }
 
 bool platform::displayFrameDue() {
