@@ -184,11 +184,15 @@ void runSaverWindow(RunContext& run) {
         // processor rests between steps.
         // The screen draws the steps once a display frame, and the last of them before the
         // next message.
-        while (!platform::messageWaiting()) {
-            if (!onIdle(run, window))
-                break;
-            platform::waitIdleQuantum();
+        bool idle = true;
+        while (idle && !platform::messageWaiting()) {
+            idle = onIdle(run, window);
+            if (idle)
+                platform::waitIdleQuantum();
         }
+        // The calls whose millisecond came while the message cut a wait short.
+        while (idle && platform::idleCallDue())
+            idle = onIdle(run, window);
         onIdleEnd(run, window);
     }
     if (saver)

@@ -326,6 +326,10 @@ void platform::waitIdleQuantum() {
     // messageWaiting has moved the clock by the idle quantum already.
 }
 
+bool platform::idleCallDue() {
+    return false; // each idle call has its own millisecond on the virtual clock
+}
+
 bool platform::displayFrameDue() {
     std::optional<IdlePace>& frames = sys().frames;
     return !frames || frames->frameDue(IdlePace::Microseconds(headless::now()) * 1000);

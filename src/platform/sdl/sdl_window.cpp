@@ -639,11 +639,20 @@ void platform::waitIdleQuantum() {
     const IdlePace::Microseconds wait = s.pace.waitBefore(paceClock());
     if (!s.videoStarted || wait <= 0)
         return;
-    // SDL waits in whole milliseconds; a wait that ends past the due time shortens the next.
-    const int ms = int((wait + IdlePace::Quantum - 1) / IdlePace::Quantum);
+    // SDL waits in whole milliseconds; a wait that ends past the due time shortens the next. A
+    // window timer is no event of SDL's: the wait ends when the first comes due.
+    int ms = int((wait + IdlePace::Quantum - 1) / IdlePace::Quantum);
+    if (const int timer = waitLimit(SDL_GetTicks()); timer >= 0 && timer < ms)
+        ms = timer;
+    if (ms <= 0)
+        return;
     SDL_Event event;
     if (SDL_WaitEventTimeout(&event, ms))
         translate(event);
+}
+
+bool platform::idleCallDue() {
+    return system().pace.takeDueCall(paceClock());
 }
 
 bool platform::displayFrameDue() {

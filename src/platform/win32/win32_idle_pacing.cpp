@@ -50,12 +50,19 @@ platform::IdlePace::Microseconds now(const Pacing& p) {
 void platform::waitIdleQuantum() {
     Pacing& p = pacing();
     const IdlePace::Microseconds wait = p.pace.waitBefore(now(p));
+    // Calls due already follow without a wait, and without a look into the queue while the last
+    // wait found nothing.
     if (wait <= 0)
         return;
     // The wait counts whole milliseconds; one that ends past the due time shortens the next.
     const DWORD ms = DWORD((wait + IdlePace::Quantum - 1) / IdlePace::Quantum);
     win32::idleWaitFoundNothing = MsgWaitForMultipleObjectsEx(0, nullptr, ms, QS_ALLINPUT,
                                                               MWMO_INPUTAVAILABLE) == WAIT_TIMEOUT;
+}
+
+bool platform::idleCallDue() {
+    Pacing& p = pacing();
+    return p.pace.takeDueCall(now(p));
 }
 
 bool platform::displayFrameDue() {
