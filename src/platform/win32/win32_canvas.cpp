@@ -10,6 +10,7 @@
 // DEFAULT_GUI_FONT, SetBkMode, SetTextColor, DrawTextA).
 #include "platform/canvas.h"
 
+#include "platform/software/pixel_kernels.h"
 #include "platform/win32/handles.h"
 #include "platform/win32/win32.h"
 
@@ -37,12 +38,46 @@ std::size_t systemStride(std::int32_t width, int bitsPerPixel) {
     return (std::size_t(width) * std::size_t(bitsPerPixel) + 31) / 32 * 4;
 }
 
+// 24-bit rows onto a 32-bit device: converted here, a band of rows at a time that stays in the
+// cache, and handed over as 32-bit rows, which a device of that depth takes as they are. Some
+// systems (Wine) convert 24-bit rows a pixel at a time, several times slower than the vector
+// kernels; the pixels are the same either way.
+void drawRowsAs32(HDC dc, platform::Point at, std::int32_t width, std::int32_t lines,
+                  const platform::PixelRows& rows) {
+    constexpr std::int32_t BandBytes = 256 * 1024;
+    const std::int32_t band = std::max<std::int32_t>(1, BandBytes / (width * 4));
+    static std::vector<std::uint8_t> converted;
+    converted.resize(std::size_t(width) * 4 * std::size_t(std::min(band, lines)));
+    const software::RowConversion convert = software::pixelKernels().bgr24ToBgrx32;
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    for (std::int32_t top = 0; top < lines; top += band) {
+        const std::int32_t n = std::min(band, lines - top);
+        for (std::int32_t y = 0; y < n; ++y)
+            convert(converted.data() + std::size_t(y) * std::size_t(width) * 4,
+                    rows.bits + std::size_t(top + y) * rows.stride, width);
+        info.bmiHeader.biHeight = -n; // top-down
+        (void)SetDIBitsToDevice(dc, at.x, at.y + top, DWORD(width), DWORD(n), 0, 0, 0, UINT(n),
+                                converted.data(), &info, DIB_RGB_COLORS);
+    }
+}
+
 void drawRows(platform::CanvasHandle canvas, platform::Point at, platform::Size size,
               const platform::PixelRows& rows) {
     if (rows.bits == nullptr || rows.width <= 0 || rows.height <= 0 || size.width <= 0 ||
         size.height <= 0)
         return;
     const bool indexed = rows.format == platform::PixelRowFormat::Indexed8;
+    if (!indexed && GetDeviceCaps(toDc(canvas), BITSPIXEL) == 32) {
+        // The device draws what lies within both the rows and the size asked for.
+        drawRowsAs32(toDc(canvas), at, std::min(size.width, rows.width),
+                     std::min(size.height, rows.height), rows);
+        return;
+    }
     RowsInfo info{};
     info.header.biSize = sizeof(BITMAPINFOHEADER);
     info.header.biWidth = rows.width;
