@@ -153,6 +153,27 @@ export SHOWSAVER_DISPLAY=$DISPLAY
 if wineserver -p; then
     WINESERVER_STARTED=1
 fi
+# On an 8-bit (palette) X screen, Wine 8's X11 driver shows a program's realized palette only with
+# a colormap of its own and drawing done by the X server: its default, client-side window
+# surfaces keep 8-bit pixels against a fixed colour table of the 20 static colours, so every
+# palette program comes out in those 20 alone, however it draws (rows with colours or palette
+# indices, a DIB section, palette-index brushes), and server-side drawing into the shared
+# colormap gets only Wine's own colour cube. A real 8-bit Windows display needs no such setting. Set for 8-bit sessions only, before the session's
+# first Wine program reads the driver's settings; removed again for other depths, which keep
+# Wine's defaults.
+X11_DRIVER_KEY='HKCU\Software\Wine\X11 Driver'
+X11_PALETTE_MARK="$WINEPREFIX/.showsaver-x11-palette"
+if [ "${XVFB_SCREEN##*x}" = 8 ] && [ -n "${SHOWSAVER_XVFB_SCREEN:-}" ]; then
+    if [ ! -f "$X11_PALETTE_MARK" ]; then
+        wine reg add "$X11_DRIVER_KEY" /v PrivateColorMap /d Y /f >/dev/null 2>&1
+        wine reg add "$X11_DRIVER_KEY" /v ClientSideGraphics /d N /f >/dev/null 2>&1
+        touch "$X11_PALETTE_MARK"
+    fi
+elif [ -f "$X11_PALETTE_MARK" ]; then
+    wine reg delete "$X11_DRIVER_KEY" /v PrivateColorMap /f >/dev/null 2>&1 || true
+    wine reg delete "$X11_DRIVER_KEY" /v ClientSideGraphics /f >/dev/null 2>&1 || true
+    rm -f "$X11_PALETTE_MARK"
+fi
 wine cmd /c exit </dev/null >/dev/null 2>&1 || true
 export SHOWSAVER_WINE_SESSION=1
 
