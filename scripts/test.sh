@@ -35,6 +35,10 @@ done
 # second is wider, so the virtual screen is larger than the primary monitor.
 SHOWSAVER_XVFB_SCREENS="640x480x24 800x300x24" "$root/scripts/wine-session.sh" \
     ctest --preset windows -L monitors
+# And side by side on one wide X screen, the primary at the right and lower than the other, so
+# that a show put anywhere but on the primary is seen.
+SHOWSAVER_XVFB_SIZE=1280x600 SHOWSAVER_XVFB_MONITORS="640x480+640+120 640x600+0+0" \
+    "$root/scripts/wine-session.sh" ctest --preset windows -L monitors
 echo "Windows tests under Wine took $((SECONDS - start)) s"
 
 echo "== Release"
