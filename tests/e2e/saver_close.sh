@@ -11,7 +11,7 @@ make_show "$WORK/close.scr" "E2E close" --set mode=2 --set delay=60 "$WORK/files
 
 # start_saver: runs the saver with the cursor in the middle of the screen and waits for its window.
 start_saver() {
-    driver move-to 512 384
+    place_pointer 512 384
     "$WINE_RUN" "$WORK/close.scr" /s &
     saver=$!
     pids="$pids $saver"

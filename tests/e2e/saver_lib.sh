@@ -35,6 +35,22 @@ make_screen_show() {
         --set delay=60 --set mute=1 "$@" "$WORK/files/landscape.png"
 }
 
+# place_pointer X Y: the pointer at X, Y for the X server and for Wine alike, before a saver
+# starts: the saver measures movements from where the pointer is at its start, and input sent
+# through Wine alone may leave the X server's pointer where it was (on a busy machine, often),
+# which the saver's new window then reports as a movement far beyond the threshold: the saver
+# closed at once.
+place_pointer() {
+    [ ! -x "$screencheck" ] || "$screencheck" input move "$1" "$2"
+    driver move-to "$1" "$2"
+    tries=50
+    until [ "$(driver cursor)" = "$1,$2" ]; do
+        tries=$((tries - 1))
+        [ "$tries" -gt 0 ] || fail "the pointer does not stay at $1,$2: Wine has it at $(driver cursor)"
+        sleep 0.1
+    done
+}
+
 # on_private_screen: true when the session runs its own Xvfb, so that a shot of the X screen
 # holds nothing but what the saver draws.
 on_private_screen() {
@@ -48,7 +64,7 @@ on_private_screen() {
 shoot_saver() {
     show=$1 shot=$2 reference=$3
     shift 3
-    driver move-to 0 0
+    place_pointer 0 0
     "$WINE_RUN" "$show" /s &
     saver=$!
     pids="$pids $saver"

@@ -37,7 +37,7 @@ expect_window() {
     [ "$rect" = "$virtual" ] || fail "the saver window is $rect, the virtual screen $virtual"
 }
 if ! on_private_screen; then
-    driver move-to 0 0
+    place_pointer 0 0
     "$WINE_RUN" "$WORK/monitors.scr" /s &
     saver=$!
     pids="$pids $saver"

@@ -17,7 +17,7 @@ width=${size%x*} height=${size#*x}
 
 # The saver on a file without a show: the notice, then a key ends it.
 expect_notice() {
-    driver move-to 0 0
+    place_pointer 0 0
     "$WINE_RUN" "$1" /s &
     saver=$!
     pids="$pids $saver"
@@ -92,7 +92,7 @@ for bad in 0x5 0xffffffff; do
     if on_private_screen; then
         shoot_saver "$WORK/size.scr" "$WORK/size-$bad.png" "$WORK/render/shot-2000.png" "$@"
     else
-        driver move-to 0 0
+        place_pointer 0 0
         "$WINE_RUN" "$WORK/size.scr" /s &
         saver=$!
         pids="$pids $saver"

@@ -39,7 +39,7 @@ until grep -q '^ready$' "$WORK/updates.txt" 2>/dev/null; do
     sleep 0.1
 done
 
-driver move-to 0 0
+place_pointer 0 0
 "$WINE_RUN" "$WORK/steps.scr" /s &
 saver=$!
 pids="$pids $saver"
