@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace showsaver {
 
@@ -11,9 +12,11 @@ enum class ShowEventKind { Frame, TransitionEnd, Sound, SoundStop, PasswordCheck
 struct ShowEvent {
     ShowEventKind kind = ShowEventKind::Frame;
     // Frame: the picture's index, whether it failed, the transition chosen, and where the picture
-    // stands in the frame.
+    // stands in the frame. Sound: the picture whose sound it is, and whether the sound did not
+    // start, `problem` saying why (valid while the watcher is called).
     std::int32_t index = 0;
     bool failed = false;
+    const char* problem = nullptr;
     std::int32_t transition = 0;
     std::int32_t x = 0, y = 0, width = 0, height = 0;
     // TransitionEnd: whether mouse movement cut the effect short.
@@ -27,6 +30,10 @@ struct ShowEvent {
 
 // The watcher of one run (RunContext::events); nullptr for none.
 using ShowEventSink = void (*)(const ShowEvent& event);
+
+// The event at virtual time `time` as one line of JSON, newline included: the lines of
+// showrender's event log, which the web preview hands its page too.
+[[nodiscard]] std::string showEventJson(const ShowEvent& event, std::uint32_t time);
 
 inline void reportShowEvent(ShowEventSink sink, const ShowEvent& event) {
     if (sink != nullptr)

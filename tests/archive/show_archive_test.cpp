@@ -1,3 +1,4 @@
+#include "archive/entry_extents.h"
 #include "archive/show_archive.h"
 #include "common/byte_order.h"
 #include "picture/picture.h"
@@ -23,6 +24,16 @@ struct RawFile {
     void put32(std::size_t at, std::uint32_t v) { writeLe32(bytes.data() + at, v); }
     void setCount(std::int32_t n) { put32(size() - 1292, static_cast<std::uint32_t>(n)); }
     void setTrailer32(std::size_t field, std::uint32_t v) { put32(size() - 656 + field, v); }
+    // The count and both tables, one picture entry and one sound entry per picture.
+    void setTables(const std::vector<std::uint32_t>& pictures,
+                   const std::vector<std::uint32_t>& sounds) {
+        const std::size_t n = pictures.size();
+        setCount(static_cast<std::int32_t>(n));
+        for (std::size_t i = 0; i < n; ++i) {
+            put32(size() - 1292 - 4 * n + 4 * i, pictures[i]);
+            put32(size() - 1292 - 8 * n + 4 * i, sounds[i]);
+        }
+    }
 
     std::vector<std::uint8_t> bytes;
 };
@@ -133,13 +144,7 @@ TEST_F(ShowArchiveTest, CountAboveTheMaximumIsCappedAndLocatesTablesForIt) {
 
 TEST_F(ShowArchiveTest, EntryBitsOutsideTheirMeaningAreIgnored) {
     RawFile raw(16384);
-    raw.setCount(3);
-    const std::size_t pictures = raw.size() - 1292 - 12, sounds = raw.size() - 1292 - 24;
-    raw.put32(pictures + 0, 0x80001000);
-    raw.put32(pictures + 4, 0x70001000);
-    raw.put32(sounds + 0, 0x10002000);
-    raw.put32(sounds + 4, 0x00002000);
-    raw.put32(sounds + 8, 0xE0002000);
+    raw.setTables({0x80001000, 0x70001000, 0}, {0x10002000, 0x00002000, 0xE0002000});
     raw.put32(0x2000, 16);
     openRaw(raw).readTables();
 
@@ -154,6 +159,41 @@ TEST_F(ShowArchiveTest, EntryBitsOutsideTheirMeaningAreIgnored) {
         EXPECT_EQ(s.length, expected[i].length) << i;
         EXPECT_EQ(s.midi, expected[i].midi) << i;
     }
+}
+
+// Each entry ends where the next thing in the file begins: another entry, a sound record, the
+// preset block or the tables; entries that share an offset share their end.
+TEST_F(ShowArchiveTest, EntriesEndWhereTheNextThingInTheFileBegins) {
+    RawFile raw(16384);
+    raw.setTables({0x80000400, 0x1400, 0x400}, {0x10000800, 0, 0x2400});
+    raw.setTrailer32(4, 0x2000); // the preset block
+    openRaw(raw).readTables();
+    ASSERT_TRUE(archive.holdsShow());
+    const std::uint64_t tablesStart = raw.size() - 1292 - 24;
+
+    const std::optional<EntryExtents> extents = entryExtents(archive, raw.size());
+    ASSERT_TRUE(extents);
+    EXPECT_EQ(extents->tablesStart, tablesStart);
+    EXPECT_EQ(extents->playerLength(), 0x400u);
+    const std::pair<std::uint64_t, std::uint64_t> ends[] = {{0x400, 0x800},
+                                                            {0x800, 0x1400},
+                                                            {0x1400, 0x2000},
+                                                            {0x2000, 0x2400},
+                                                            {0x2400, tablesStart},
+                                                            {0x600, 0x800},
+                                                            {tablesStart, tablesStart},
+                                                            {0x0FFFFFFF, tablesStart}};
+    for (const auto& [offset, end] : ends)
+        EXPECT_EQ(extents->endOf(offset), end) << offset;
+
+    // A file taken to be shorter than its tables has no extents; one just long enough has all
+    // its entries at the start of the tables.
+    const std::uint64_t tail = 1292 + 24;
+    EXPECT_FALSE(entryExtents(archive, tail - 1));
+    const std::optional<EntryExtents> tight = entryExtents(archive, tail);
+    ASSERT_TRUE(tight);
+    EXPECT_EQ(tight->tablesStart, 0u);
+    EXPECT_EQ(tight->endOf(0x400), 0u);
 }
 
 TEST_F(ShowArchiveTest, SoundRecordsThatDoNotFitGiveNoSound) {

@@ -35,26 +35,46 @@ make_screen_show() {
         --set delay=60 --set mute=1 "$@" "$WORK/files/landscape.png"
 }
 
-# place_pointer X Y: the pointer at X, Y for the X server and for Wine alike, before a saver
-# starts: the saver measures movements from where the pointer is at its start, and input sent
-# through Wine alone may leave the X server's pointer where it was (on a busy machine, often),
-# which the saver's new window then reports as a movement far beyond the threshold: the saver
-# closed at once.
-place_pointer() {
-    [ ! -x "$screencheck" ] || "$screencheck" input move "$1" "$2"
-    driver move-to "$1" "$2"
-    tries=50
-    until [ "$(driver cursor)" = "$1,$2" ]; do
-        tries=$((tries - 1))
-        [ "$tries" -gt 0 ] || fail "the pointer does not stay at $1,$2: Wine has it at $(driver cursor)"
-        sleep 0.1
-    done
-}
-
 # on_private_screen: true when the session runs its own Xvfb, so that a shot of the X screen
 # holds nothing but what the saver draws.
 on_private_screen() {
     [ -n "${SHOWSAVER_XVFB_SCREEN:-}" ] && [ -x "$screencheck" ]
+}
+
+# place_pointer X Y: the pointer at X,Y both as Wine reads it and as the X server holds it. Wine
+# takes its own move at once but may hand it to the X server only later, or not at all once the
+# moving program has ended; a saver started meanwhile would take its start from one place and
+# then see the pointer jump to the other, and close, as it should for a pointer that moved.
+place_pointer() {
+    driver move-to "$1" "$2"
+    on_private_screen || return 0
+    "$screencheck" input move "$1" "$2"
+    tries=50
+    until [ "$("$screencheck" input where)" = "$1 $2" ]; do
+        tries=$((tries - 1))
+        [ "$tries" -gt 0 ] || fail "the X server's pointer is not at $1,$2: $("$screencheck" input where)"
+        sleep 0.1
+    done
+}
+
+# start_saver_at X Y SHOW: runs SHOW /s with the cursor at X,Y and waits for its window; the
+# saver's process is $saver.
+start_saver_at() {
+    place_pointer "$1" "$2"
+    "$WINE_RUN" "$3" /s &
+    saver=$!
+    pids="$pids $saver"
+    driver wait-window ScrClass SaverWindow 20 >/dev/null || fail "no saver window for $3"
+}
+
+# press_ok CAPTION PID WHAT: waits for the dialog captioned CAPTION, the only one open, presses its
+# OK and expects PID (the /c run, WHAT) to end with 0.
+press_ok() {
+    driver wait-window "#32770" "$1" 20 >/dev/null || fail "no dialog captioned \"$1\""
+    dialogs=$(driver dialogs)
+    [ "$dialogs" = "$1" ] || fail "open dialogs: '$dialogs', expected only '$1'"
+    driver press "$1" 1 5 || fail "cannot press OK in \"$1\""
+    expect_exit "$2" 8 "$3 did not end with 0 after OK"
 }
 
 # shoot_saver SHOW OUT.png REFERENCE.png [diff options...]: runs SHOW /s with the cursor at 0,0,
@@ -64,17 +84,35 @@ on_private_screen() {
 shoot_saver() {
     show=$1 shot=$2 reference=$3
     shift 3
-    place_pointer 0 0
-    "$WINE_RUN" "$show" /s &
-    saver=$!
-    pids="$pids $saver"
-    driver wait-window ScrClass SaverWindow 20 >/dev/null || fail "no saver window for $show"
+    start_saver_at 0 0 "$show"
     grab_until_equal "$shot" "$reference" "$@"
     [ -z "${while_shown:-}" ] || $while_shown
     driver key
-    status=0
-    wait_exit "$saver" 8 || status=$?
-    [ "$status" -eq 0 ] || fail "$show did not end with 0 after a key (status $status)"
+    expect_exit "$saver" 8 "$show did not end with 0 after a key"
+}
+
+# expect_first_frame SHOW [PLAYED]: PLAYED (SHOW unless given) /s puts on the screen showrender's
+# shot of SHOW's settled first frame at the screen's size and depth; at depths other than 24 and
+# 32 bits only its shape is compared.
+expect_first_frame() {
+    played=${2:-$1}
+    screen=$(driver screen)
+    size=${screen%x*} bits=${screen##*x}
+    render_first_frame "$1" "$size" "$bits" "$WORK/render"
+    set --
+    case $bits in
+    24 | 32) ;;
+    *) echo "only the shape is compared at $bits bits"; set -- --shape ;;
+    esac
+    shoot_saver "$played" "$WORK/saver.png" "$WORK/render/shot-2000.png" "$@"
+}
+
+# expect_same_show LISTING PROGRAM: the Windows reader inside PROGRAM (a probe with a show
+# appended) finds in its own file the show that LISTING (showpack list --json) describes.
+expect_same_show() {
+    "$WINE_RUN" "$2" | tr -d '\r' >"$WORK/windows.json" || fail "$2 found no show in its own file"
+    cmp -s "$1" "$WORK/windows.json" ||
+        fail "the Windows reader in $2 sees another show: $(diff "$1" "$WORK/windows.json")"
 }
 
 # render_first_frame SHOW WIDTHxHEIGHT BITS OUT_DIR: showrender's shot of the settled first

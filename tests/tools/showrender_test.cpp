@@ -164,6 +164,27 @@ TEST_F(Showrender, BadInputGivesOneLineAndStatusTwo) {
     }
 }
 
+TEST_F(Showrender, CommandLineMistakesAreTheirOwnLines) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string line;
+    };
+    const std::vector<Case> cases = {
+        {{show, "-o"}, "-o: missing value"},
+        {{show, "-o", out, "--fps"}, "--fps: missing value"},
+        {{show, "-o", out, "--frobnicate"}, "--frobnicate: unknown option"},
+        {{show, show, "-o", out}, "unexpected argument '" + show + "'"},
+        // A value is taken whole, even one that looks like an option.
+        {{show, "--registry", "-o", out}, "unexpected argument '" + out + "'"},
+        {{show, "-o", out, "--png-effort", "-"}, "--png-effort -: expected fast or small"},
+    };
+    for (const Case& c : cases) {
+        const ToolRun run = showrender(c.args);
+        EXPECT_EQ(run.status, ShowrenderBadInput) << c.line;
+        EXPECT_EQ(run.err, "showrender: " + c.line + "\n");
+    }
+}
+
 TEST(RenderInputs, ParseTheScriptAndTheRegistryFile) {
     std::string error;
     const auto inputs =

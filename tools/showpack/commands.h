@@ -1,6 +1,7 @@
 // What showpack's commands share: their failure line, the author's console and small parsers.
 #pragma once
 
+#include "archive/show_archive.h"
 #include "showpack/showpack.h"
 
 #include <cstdint>
@@ -54,6 +55,9 @@ std::optional<std::int32_t> parseInt32(std::string_view text);
 
 // WxH as two non-negative integers.
 std::optional<std::pair<std::int32_t, std::int32_t>> parseSize(const std::string& text);
+
+// Opens FILE as a show for the commands that read one; the failure names the file.
+std::optional<Failure> openShow(const std::string& path, ShowArchive& archive);
 
 std::optional<Failure> create(const std::vector<std::string>& args, const std::string& toolPath,
                               Console& console);

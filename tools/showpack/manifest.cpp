@@ -74,6 +74,123 @@ bool parseFile(const json& value, const std::string& where, std::string& out, st
     return true;
 }
 
+bool readTexts(const json& root, ShowTrailer& trailer, std::string& error) {
+    if (root.contains("name") && !setText(trailer.showName, root["name"], "name", error))
+        return false;
+    if (root.contains("title") && !setText(trailer.title, root["title"], "title", error))
+        return false;
+    if (!root.contains("about"))
+        return true;
+    const json& about = root["about"];
+    if (!about.is_array() || about.size() > 3) {
+        error = "about: expected up to three strings";
+        return false;
+    }
+    for (std::size_t i = 0; i < about.size(); ++i)
+        if (!setText(trailer.*aboutLines[i], about[i], "about[" + std::to_string(i) + "]", error))
+            return false;
+    return true;
+}
+
+bool readFlags(const json& f, ShowTrailer& trailer, std::string& error) {
+    if (!f.is_object()) {
+        error = "flags: expected an object";
+        return false;
+    }
+    if (unknownField(f, {"noEnlarge", "preset", "noSound", "singleSound", "waitForSound"}, "flags",
+                     error))
+        return false;
+    for (const auto& [key, value] : f.items())
+        if (!value.is_boolean()) {
+            error = "flags." + key + ": expected true or false";
+            return false;
+        }
+    if (f.contains("noEnlarge"))
+        trailer.pictureFlags = (trailer.pictureFlags & ~1u) | (f["noEnlarge"] ? 1u : 0u);
+    for (const Flag& flag : flags)
+        if (f.contains(flag.name))
+            trailer.*flag.field = f[flag.name].get<bool>() ? 1 : 0;
+    return true;
+}
+
+bool readSettings(const json& s, ShowSettings& settings, std::string& error) {
+    if (!s.is_object()) {
+        error = "settings: expected an object";
+        return false;
+    }
+    for (const auto& [key, value] : s.items()) {
+        const std::optional<std::size_t> index = settingIndex(key);
+        if (!index) {
+            error = "settings: unknown setting name '" + key + "'";
+            return false;
+        }
+        // A word, or a whole number: an unsigned one is compared as it is, never as the
+        // negative number its bits would make.
+        std::string text;
+        if (value.is_string())
+            text = value.get<std::string>();
+        else if (value.is_number_unsigned() &&
+                 value.get<std::uint64_t>() <=
+                     std::uint64_t(std::numeric_limits<std::int32_t>::max()))
+            text = std::to_string(value.get<std::uint64_t>());
+        else if (value.is_number_integer() && !value.is_number_unsigned() &&
+                 value.get<std::int64_t>() >= std::numeric_limits<std::int32_t>::min())
+            text = std::to_string(value.get<std::int64_t>());
+        std::string problem;
+        const std::optional<std::int32_t> number =
+            text.empty() ? std::nullopt : settingValue(*index, text, problem);
+        if (!number) {
+            error = "settings." + key + ": " +
+                    (problem.empty() ? key + " takes a word or a 32-bit whole number" : problem);
+            return false;
+        }
+        settings.field(*index) = *number;
+    }
+    return true;
+}
+
+bool readPicture(const json& p, const std::string& where, ManifestPicture& picture,
+                 std::string& error) {
+    if (!p.is_object()) {
+        error = where + ": expected an object";
+        return false;
+    }
+    if (unknownField(p, {"file", "sound"}, where, error))
+        return false;
+    if (!parseFile(p.contains("file") ? p["file"] : json(), where + ".file", picture.file, error))
+        return false;
+    if (!p.contains("sound") || p["sound"].is_null())
+        return true;
+    const json& sound = p["sound"];
+    if (!sound.is_object() || unknownField(sound, {"file"}, where + ".sound", error)) {
+        if (error.empty())
+            error = where + ".sound: expected {\"file\": ...} or null";
+        return false;
+    }
+    std::string file;
+    if (!parseFile(sound.contains("file") ? sound["file"] : json(), where + ".sound.file", file,
+                   error))
+        return false;
+    picture.sound = file;
+    return true;
+}
+
+bool readPictures(const json& pictures, std::vector<ManifestPicture>& out, std::string& error) {
+    if (!pictures.is_array()) {
+        error = "pictures: expected an array";
+        return false;
+    }
+    out.clear();
+    for (std::size_t i = 0; i < pictures.size(); ++i) {
+        ManifestPicture picture;
+        if (!readPicture(pictures[i], "pictures[" + std::to_string(i) + "]", picture, error))
+            return false;
+        out.push_back(std::move(picture));
+    }
+    return true;
+}
+
+// Each part of the manifest in the order a reader meets it; the first mistake is the one told.
 bool parse(const json& root, Manifest& m, std::string& error) {
     if (!root.is_object()) {
         error = "expected an object";
@@ -82,76 +199,13 @@ bool parse(const json& root, Manifest& m, std::string& error) {
     if (unknownField(root, {"name", "title", "about", "flags", "settings", "player", "pictures"},
                      "show", error))
         return false;
-    if (root.contains("name") && !setText(m.trailer.showName, root["name"], "name", error))
+    if (!readTexts(root, m.trailer, error))
         return false;
-    if (root.contains("title") && !setText(m.trailer.title, root["title"], "title", error))
+    if (root.contains("flags") && !readFlags(root["flags"], m.trailer, error))
         return false;
-    if (root.contains("about")) {
-        const json& about = root["about"];
-        if (!about.is_array() || about.size() > 3) {
-            error = "about: expected up to three strings";
-            return false;
-        }
-        for (std::size_t i = 0; i < about.size(); ++i)
-            if (!setText(m.trailer.*aboutLines[i], about[i], "about[" + std::to_string(i) + "]",
-                         error))
-                return false;
-    }
-    if (root.contains("flags")) {
-        const json& f = root["flags"];
-        if (!f.is_object()) {
-            error = "flags: expected an object";
-            return false;
-        }
-        if (unknownField(f, {"noEnlarge", "preset", "noSound", "singleSound", "waitForSound"},
-                         "flags", error))
-            return false;
-        for (const auto& [key, value] : f.items())
-            if (!value.is_boolean()) {
-                error = "flags." + key + ": expected true or false";
-                return false;
-            }
-        if (f.contains("noEnlarge"))
-            m.trailer.pictureFlags = (m.trailer.pictureFlags & ~1u) | (f["noEnlarge"] ? 1u : 0u);
-        for (const Flag& flag : flags)
-            if (f.contains(flag.name))
-                m.trailer.*flag.field = f[flag.name].get<bool>() ? 1 : 0;
-    }
     if (root.contains("settings")) {
-        const json& s = root["settings"];
-        if (!s.is_object()) {
-            error = "settings: expected an object";
+        if (!readSettings(root["settings"], m.settings, error))
             return false;
-        }
-        for (const auto& [key, value] : s.items()) {
-            const std::optional<std::size_t> index = settingIndex(key);
-            if (!index) {
-                error = "settings: unknown setting name '" + key + "'";
-                return false;
-            }
-            // A word, or a whole number: an unsigned one is compared as it is, never as the
-            // negative number its bits would make.
-            std::string text;
-            if (value.is_string())
-                text = value.get<std::string>();
-            else if (value.is_number_unsigned() &&
-                     value.get<std::uint64_t>() <=
-                         std::uint64_t(std::numeric_limits<std::int32_t>::max()))
-                text = std::to_string(value.get<std::uint64_t>());
-            else if (value.is_number_integer() && !value.is_number_unsigned() &&
-                     value.get<std::int64_t>() >= std::numeric_limits<std::int32_t>::min())
-                text = std::to_string(value.get<std::int64_t>());
-            std::string problem;
-            const std::optional<std::int32_t> number =
-                text.empty() ? std::nullopt : settingValue(*index, text, problem);
-            if (!number) {
-                error = "settings." + key + ": " +
-                        (problem.empty() ? key + " takes a word or a 32-bit whole number"
-                                         : problem);
-                return false;
-            }
-            m.settings.field(*index) = *number;
-        }
         m.hasSettings = true;
     }
     if (root.contains("player")) {
@@ -162,43 +216,7 @@ bool parse(const json& root, Manifest& m, std::string& error) {
         else
             return false;
     }
-    if (root.contains("pictures")) {
-        const json& pictures = root["pictures"];
-        if (!pictures.is_array()) {
-            error = "pictures: expected an array";
-            return false;
-        }
-        m.pictures.clear();
-        for (std::size_t i = 0; i < pictures.size(); ++i) {
-            const std::string where = "pictures[" + std::to_string(i) + "]";
-            const json& p = pictures[i];
-            if (!p.is_object()) {
-                error = where + ": expected an object";
-                return false;
-            }
-            if (unknownField(p, {"file", "sound"}, where, error))
-                return false;
-            ManifestPicture picture;
-            if (!parseFile(p.contains("file") ? p["file"] : json(), where + ".file", picture.file,
-                           error))
-                return false;
-            if (p.contains("sound") && !p["sound"].is_null()) {
-                const json& sound = p["sound"];
-                if (!sound.is_object() || unknownField(sound, {"file"}, where + ".sound", error)) {
-                    if (error.empty())
-                        error = where + ".sound: expected {\"file\": ...} or null";
-                    return false;
-                }
-                std::string file;
-                if (!parseFile(sound.contains("file") ? sound["file"] : json(),
-                               where + ".sound.file", file, error))
-                    return false;
-                picture.sound = file;
-            }
-            m.pictures.push_back(std::move(picture));
-        }
-    }
-    return true;
+    return !root.contains("pictures") || readPictures(root["pictures"], m.pictures, error);
 }
 
 } // namespace

@@ -311,8 +311,7 @@ std::string tiffCaptureTime(const std::string& path) {
     };
     const std::uint32_t first = u32(header + 4);
     if (const std::string exif = find(first, 34665, true); !exif.empty())
-        if (std::string taken = find(std::uint32_t(std::stoul(exif)), 36867, false);
-            !taken.empty())
+        if (std::string taken = find(std::uint32_t(std::stoul(exif)), 36867, false); !taken.empty())
             return taken;
     return find(first, 306, false);
 }
@@ -438,6 +437,142 @@ PictureProbe probePicture(const std::string& path) {
     return probe;
 }
 
+namespace {
+
+// Decodes the file whole once with every warning an error: a stream cut short, corrupt data or a
+// bad checksum, which a reader would otherwise pass over with a warning of its own. The damage
+// goes into the report; false, with `error` set, for a damaged picture that is not to be kept.
+bool checkDamage(const std::vector<std::uint8_t>& bytes, const char* loader,
+                 const PictureOptions& options, PictureReport& report, std::string& error) {
+    // One worker: a failure met by one of several may be lost when the others finish.
+    const int workers = vips_concurrency_get();
+    vips_concurrency_set(1);
+    try {
+        // A JPEG is read at an eighth of its size: every coefficient is still decoded, where
+        // damage shows, at a fraction of the work.
+        VOption* check = VImage::option()
+                             ->set("fail_on", VIPS_FAIL_ON_WARNING)
+                             ->set("access", VIPS_ACCESS_SEQUENTIAL);
+        if (std::string(loader).find("Jpeg") != std::string::npos) {
+            const VImage header = VImage::new_from_buffer(bytes.data(), bytes.size(), "");
+            if (header.width() >= 64 && header.height() >= 64)
+                check->set("shrink", 8);
+        }
+        VImage::new_from_buffer(bytes.data(), bytes.size(), "", check).avg();
+        vips_concurrency_set(workers);
+    } catch (const VError& e) {
+        vips_concurrency_set(workers);
+        report.damage = firstLine(e.what());
+        vips_error_clear();
+        takeDecoderWarnings(); // the damage itself, said once by the caller
+        if (report.damage.empty())
+            report.damage = "damaged data";
+        if (!options.keepDamaged) {
+            error = "damaged picture (" + report.damage + "; --keep-damaged stores it)";
+            return false;
+        }
+    }
+    takeDecoderWarnings(); // said above as the damage, if it mattered
+    return true;
+}
+
+// The reader's name for the file's format, and the picture's kind and size as stored.
+void describeSource(const VImage& image, const std::vector<std::uint8_t>& bytes,
+                    PreparedPicture& prepared) {
+    PictureReport& report = prepared.report;
+    report.format = image.get_string("vips-loader");
+    if (report.format.size() > 4 && report.format.ends_with("load"))
+        report.format.resize(report.format.size() - 4);
+    if (report.format.ends_with("load_buffer"))
+        report.format.resize(report.format.size() - 11);
+    report.formatName = formatNameOf(report.format, bytes);
+    prepared.kind = report.format == "png" ? PictureKind::Png : PictureKind::Jpeg;
+    report.sourceWidth = image.width();
+    report.sourceHeight = image.height();
+}
+
+// What is to be done to the picture, upright.
+struct Work {
+    int orientation = 1;
+    int uprightWidth = 0, uprightHeight = 0;
+    bool shrink = false;
+    bool convertColour = false;
+};
+
+Work workFor(const VImage& image, const PictureOptions& options) {
+    Work w;
+    w.orientation = orientationOf(image);
+    const bool sideways = w.orientation >= 5;
+    w.uprightWidth = sideways ? image.height() : image.width();
+    w.uprightHeight = sideways ? image.width() : image.height();
+    w.shrink = (options.maxWidth > 0 && w.uprightWidth > options.maxWidth) ||
+               (options.maxHeight > 0 && w.uprightHeight > options.maxHeight);
+    w.convertColour = needsColourConversion(image);
+    return w;
+}
+
+// A JPEG or PNG that the player reads as it is, upright or turned losslessly, keeps its bytes
+// (a JPEG gets the end marker it lacks); true when it did.
+bool keepBytes(std::vector<std::uint8_t>& bytes, const VImage& image, const Work& w,
+               PreparedPicture& prepared) {
+    PictureReport& report = prepared.report;
+    const bool jpeg = report.format == "jpeg", png = report.format == "png";
+    // A damaged PNG kept is written anew from what decodes of it: as it is, the player's
+    // reader would refuse its checksum.
+    const bool damagedPng = png && !report.damage.empty();
+    if (!(jpeg || png) || w.shrink || w.convertColour || (png && image.has_alpha()) || damagedPng)
+        return false;
+    if (w.orientation == 1) {
+        if (jpeg)
+            report.endMarkerAdded = closeJpeg(bytes);
+        prepared.bytes = std::move(bytes);
+    } else {
+        std::vector<std::uint8_t> turned =
+            jpeg ? rotateLosslessly(bytes, w.orientation) : std::vector<std::uint8_t>();
+        if (turned.empty())
+            return false;
+        closeJpeg(turned);
+        prepared.bytes = std::move(turned);
+        report.rotatedLosslessly = true;
+    }
+    report.width = w.uprightWidth;
+    report.height = w.uprightHeight;
+    return true;
+}
+
+// Everything else goes through the pixels, and is encoded again.
+void convertPixels(VImage image, VipsBlob* blob, const Work& w, const PictureOptions& options,
+                   PreparedPicture& prepared) {
+    PictureReport& report = prepared.report;
+    if (w.shrink) {
+        // Shrinking while reading where the format allows it (JPEG's scaled decoding), then
+        // a Lanczos filter for the rest; the picture is turned upright on the way.
+        auto* thumbnailOptions =
+            VImage::option()
+                ->set("height", options.maxHeight > 0 ? options.maxHeight : w.uprightHeight)
+                ->set("size", VIPS_SIZE_DOWN);
+        if (w.convertColour && image.interpretation() != VIPS_INTERPRETATION_CMYK &&
+            hasField(image, IccField))
+            thumbnailOptions->set("export_profile", "srgb")->set("intent", VIPS_INTENT_RELATIVE);
+        image = VImage::thumbnail_buffer(
+            blob, options.maxWidth > 0 ? options.maxWidth : w.uprightWidth, thumbnailOptions);
+        report.shrunk = true;
+        // The thumbnail has already been converted when a profile was there.
+        const bool stillToConvert = needsColourConversion(image);
+        report.colourConverted = w.convertColour && !stillToConvert;
+        image = toPlayerPixels(image, stillToConvert, options, report);
+    } else {
+        image = image.autorot();
+        image = toPlayerPixels(image, w.convertColour, options, report);
+    }
+    report.width = image.width();
+    report.height = image.height();
+    prepared.bytes = encode(image, prepared.kind, options.quality);
+    report.encoded = true;
+}
+
+} // namespace
+
 std::optional<PreparedPicture> preparePicture(const std::string& path,
                                               const PictureOptions& options, std::string& error,
                                               bool& damaged) {
@@ -465,112 +600,16 @@ std::optional<PreparedPicture> preparePicture(const std::string& path,
         PreparedPicture prepared;
         PictureReport& report = prepared.report;
         report.sourceBytes = bytes.size();
-        // Decoded whole once with every warning an error: a stream cut short, corrupt data or a
-        // bad checksum, which a reader would otherwise pass over with a warning of its own.
-        // One worker: a failure met by one of several may be lost when the others finish.
-        const int workers = vips_concurrency_get();
-        vips_concurrency_set(1);
-        try {
-            // A JPEG is read at an eighth of its size: every coefficient is still decoded, where
-            // damage shows, at a fraction of the work.
-            VOption* check = VImage::option()
-                                 ->set("fail_on", VIPS_FAIL_ON_WARNING)
-                                 ->set("access", VIPS_ACCESS_SEQUENTIAL);
-            if (std::string(loader).find("Jpeg") != std::string::npos) {
-                const VImage header = VImage::new_from_buffer(bytes.data(), bytes.size(), "");
-                if (header.width() >= 64 && header.height() >= 64)
-                    check->set("shrink", 8);
-            }
-            VImage::new_from_buffer(bytes.data(), bytes.size(), "", check).avg();
-            vips_concurrency_set(workers);
-        } catch (const VError& e) {
-            vips_concurrency_set(workers);
-            report.damage = firstLine(e.what());
-            vips_error_clear();
-            takeDecoderWarnings(); // the damage itself, said once below
-            if (report.damage.empty())
-                report.damage = "damaged data";
-            if (!options.keepDamaged) {
-                damaged = true;
-                error = "damaged picture (" + report.damage + "; --keep-damaged stores it)";
-                return std::nullopt;
-            }
+        if (!checkDamage(bytes, loader, options, report, error)) {
+            damaged = true;
+            return std::nullopt;
         }
-        takeDecoderWarnings(); // said above as the damage, if it mattered
-        VImage image = VImage::new_from_buffer(bytes.data(), bytes.size(), "");
-        report.format = image.get_string("vips-loader");
-        if (report.format.size() > 4 && report.format.ends_with("load"))
-            report.format.resize(report.format.size() - 4);
-        if (report.format.ends_with("load_buffer"))
-            report.format.resize(report.format.size() - 11);
-        report.formatName = formatNameOf(report.format, bytes);
-        const bool jpeg = report.format == "jpeg", png = report.format == "png";
-        prepared.kind = png ? PictureKind::Png : PictureKind::Jpeg;
-        report.sourceWidth = image.width();
-        report.sourceHeight = image.height();
-
-        const int orientation = orientationOf(image);
-        const bool sideways = orientation >= 5;
-        const int uprightWidth = sideways ? image.height() : image.width();
-        const int uprightHeight = sideways ? image.width() : image.height();
-        const bool shrink = (options.maxWidth > 0 && uprightWidth > options.maxWidth) ||
-                            (options.maxHeight > 0 && uprightHeight > options.maxHeight);
-        const bool convertColour = needsColourConversion(image);
-        report.rotated = orientation != 1;
-
-        // A damaged PNG kept is written anew from what decodes of it: as it is, the player's
-        // reader would refuse its checksum.
-        const bool damagedPng = png && !report.damage.empty();
-        if ((jpeg || png) && !shrink && !convertColour && (jpeg || !image.has_alpha()) &&
-            !damagedPng) {
-            if (orientation == 1) {
-                if (jpeg)
-                    report.endMarkerAdded = closeJpeg(bytes);
-                prepared.bytes = std::move(bytes);
-                report.width = uprightWidth;
-                report.height = uprightHeight;
-                return prepared;
-            }
-            if (jpeg) {
-                std::vector<std::uint8_t> turned = rotateLosslessly(bytes, orientation);
-                if (!turned.empty()) {
-                    closeJpeg(turned);
-                    prepared.bytes = std::move(turned);
-                    report.rotatedLosslessly = true;
-                    report.width = uprightWidth;
-                    report.height = uprightHeight;
-                    return prepared;
-                }
-            }
-        }
-
-        // Everything else goes through the pixels.
-        if (shrink) {
-            // Shrinking while reading where the format allows it (JPEG's scaled decoding), then
-            // a Lanczos filter for the rest; the picture is turned upright on the way.
-            auto* thumbnailOptions =
-                VImage::option()
-                    ->set("height", options.maxHeight > 0 ? options.maxHeight : uprightHeight)
-                    ->set("size", VIPS_SIZE_DOWN);
-            if (convertColour && image.interpretation() != VIPS_INTERPRETATION_CMYK &&
-                hasField(image, IccField))
-                thumbnailOptions->set("export_profile", "srgb")
-                    ->set("intent", VIPS_INTENT_RELATIVE);
-            image = VImage::thumbnail_buffer(
-                blob, options.maxWidth > 0 ? options.maxWidth : uprightWidth, thumbnailOptions);
-            report.shrunk = true;
-            // The thumbnail has already been converted when a profile was there.
-            const bool stillToConvert = needsColourConversion(image);
-            report.colourConverted = convertColour && !stillToConvert;
-            image = toPlayerPixels(image, stillToConvert, options, report);
-        } else {
-            image = image.autorot();
-            image = toPlayerPixels(image, convertColour, options, report);
-        }
-        report.width = image.width();
-        report.height = image.height();
-        prepared.bytes = encode(image, prepared.kind, options.quality);
-        report.encoded = true;
+        const VImage image = VImage::new_from_buffer(bytes.data(), bytes.size(), "");
+        describeSource(image, bytes, prepared);
+        const Work work = workFor(image, options);
+        report.rotated = work.orientation != 1;
+        if (!keepBytes(bytes, image, work, prepared))
+            convertPixels(image, blob, work, options, prepared);
         return prepared;
     } catch (const VError& e) {
         const std::string message = firstLine(e.what());

@@ -12,6 +12,7 @@
 #include "showpack/show_listing.h"
 #include "showpack/sound_import.h"
 #include "toolkit/atomic_file.h"
+#include "toolkit/option_table.h"
 #include "toolkit/signal_cleanup.h"
 
 #include <algorithm>
@@ -210,29 +211,6 @@ struct Request {
     std::optional<std::string> soundtrack;
 };
 
-// Every option of create: its name and whether a value follows it.
-struct CreateOption {
-    const char* name;
-    bool takesValue;
-};
-constexpr CreateOption createOptions[] = {
-    {"-o", true},           {"--player", true},         {"--manifest", true},
-    {"--name", true},       {"--title", true},          {"--about1", true},
-    {"--about2", true},     {"--about3", true},         {"--set", true},
-    {"--max-size", true},   {"--quality", true},        {"--sound-rate", true},
-    {"--matte", true},      {"--preset", false},        {"--no-sound", false},
-    {"--single-sound", false}, {"--wait-for-sound", false}, {"--no-enlarge", false},
-    {"--quiet", false},     {"--verbose", false},       {"--strict", false},
-    {"--no-recurse", false}, {"--keep-damaged", false},
-};
-
-bool optionTakesValue(const std::string& name) {
-    for (const CreateOption& o : createOptions)
-        if (name == o.name)
-            return o.takesValue;
-    return false;
-}
-
 // #RRGGBB, RRGGBB or one of a few names.
 std::optional<std::array<int, 3>> parseColour(std::string text) {
     static const std::pair<const char*, std::array<int, 3>> names[] = {
@@ -278,6 +256,145 @@ std::optional<Failure> loadManifest(const std::string& path, Request& request) {
     return std::nullopt;
 }
 
+// --set FIELD=VALUE.
+toolkit::OptionProblem setSetting(ShowSettings& preset, const std::string& v) {
+    const std::size_t eq = v.find('=');
+    const std::string name = v.substr(0, eq);
+    const std::optional<std::size_t> index = settingIndex(name);
+    if (!index)
+        return "--set " + v + ": unknown setting name '" + name + "'";
+    if (eq == std::string::npos)
+        return "--set " + v + ": expected FIELD=VALUE";
+    std::string problem;
+    const std::optional<std::int32_t> number =
+        settingValue(*index, std::string_view(v).substr(eq + 1), problem);
+    if (!number)
+        return "--set " + v + ": " + problem;
+    preset.field(*index) = *number;
+    return std::nullopt;
+}
+
+// A folder, a PICTURE or a PICTURE:SOUND named on the command line.
+void addInput(const std::string& a, Request& request) {
+    std::error_code ec;
+    if (fs::is_directory(a, ec)) {
+        request.folders.push_back(a);
+        request.inputs.push_back({a, std::nullopt, true}); // read once every option is known
+        return;
+    }
+    // A path that exists as a whole is taken as a picture.
+    Input input{a, std::nullopt};
+    if (const std::size_t colon = soundSeparator(a);
+        colon != std::string::npos && !fs::exists(a, ec)) {
+        input.picture = a.substr(0, colon);
+        input.sound = a.substr(colon + 1);
+    }
+    request.inputs.push_back(std::move(input));
+}
+
+// Every option of create and what it sets; each value is checked as it comes.
+toolkit::OptionTable optionTable(Request& request, Console& console) {
+    using toolkit::OptionProblem;
+    ShowContents& show = request.show;
+    const auto text = [](TextField& field, const char* option) {
+        return [&field, option](const std::string& v) -> OptionProblem {
+            if (auto failure = setText(field, option, v))
+                return failure->line;
+            return std::nullopt;
+        };
+    };
+    const auto flag = [](auto& field, auto value) {
+        return [&field, value](const std::string&) -> OptionProblem {
+            field = value;
+            return std::nullopt;
+        };
+    };
+    toolkit::OptionTable table;
+    table.options = {
+        {"-o", true,
+         [&request](const std::string& v) -> OptionProblem {
+             request.outPath = v;
+             return std::nullopt;
+         }},
+        {"--player", true,
+         [&request](const std::string& v) -> OptionProblem {
+             request.player = v;
+             request.playerFromManifest = false;
+             return std::nullopt;
+         }},
+        // Read before every other option.
+        {"--manifest", true, [](const std::string&) -> OptionProblem { return std::nullopt; }},
+        {"--name", true, text(show.trailer.showName, "--name")},
+        {"--title", true, text(show.trailer.title, "--title")},
+        {"--about1", true, text(show.trailer.aboutLine1, "--about1")},
+        {"--about2", true, text(show.trailer.aboutLine2, "--about2")},
+        {"--about3", true, text(show.trailer.aboutLine3, "--about3")},
+        {"--set", true, [&show](const std::string& v) { return setSetting(show.preset, v); }},
+        {"--max-size", true,
+         [&request](const std::string& v) -> OptionProblem {
+             const auto size = v == "none" ? std::optional(std::pair{0, 0}) : parseSize(v);
+             if (!size || (v != "none" && (size->first < 1 || size->second < 1)))
+                 return "--max-size " + v + ": expected WxH, two whole numbers above 0, or none";
+             request.pictureOptions.maxWidth = size->first;
+             request.pictureOptions.maxHeight = size->second;
+             return std::nullopt;
+         }},
+        {"--quality", true,
+         [&request](const std::string& v) -> OptionProblem {
+             const auto q = parseInt32(v);
+             if (!q || *q < 1 || *q > 100)
+                 return "--quality " + v + ": expected a whole number from 1 to 100";
+             request.pictureOptions.quality = *q;
+             return std::nullopt;
+         }},
+        {"--sound-rate", true,
+         [&request](const std::string& v) -> OptionProblem {
+             const auto rate = parseInt32(v);
+             if (!rate || *rate < MinSoundRate || *rate > MaxSoundRate)
+                 return "--sound-rate " + v + ": expected a rate from " +
+                        std::to_string(MinSoundRate) + " to " + std::to_string(MaxSoundRate);
+             request.soundOptions.maxRate = *rate;
+             return std::nullopt;
+         }},
+        {"--matte", true,
+         [&request](const std::string& v) -> OptionProblem {
+             const auto rgb = parseColour(v);
+             if (!rgb)
+                 return "--matte " + v + ": expected a colour as #RRGGBB or black, white, grey";
+             for (int c = 0; c < 3; ++c)
+                 request.pictureOptions.matte[c] = (*rgb)[std::size_t(c)];
+             return std::nullopt;
+         }},
+        {"--preset", false, flag(show.trailer.presetFlag, 1u)},
+        {"--no-sound", false, flag(show.trailer.noSoundFlag, 1u)},
+        {"--single-sound", false, flag(show.trailer.singleSoundFlag, 1u)},
+        {"--wait-for-sound", false, flag(show.trailer.waitForSoundFlag, 1u)},
+        {"--no-enlarge", false,
+         [&show](const std::string&) -> OptionProblem {
+             show.trailer.pictureFlags |= 1;
+             return std::nullopt;
+         }},
+        {"--quiet", false,
+         [&console](const std::string&) -> OptionProblem {
+             console.setQuiet();
+             return std::nullopt;
+         }},
+        {"--verbose", false,
+         [&console](const std::string&) -> OptionProblem {
+             console.setVerbose();
+             return std::nullopt;
+         }},
+        {"--strict", false, flag(request.strict, true)},
+        {"--no-recurse", false, flag(request.folderOptions.recurse, false)},
+        {"--keep-damaged", false, flag(request.pictureOptions.keepDamaged, true)},
+    };
+    table.operand = [&request](const std::string& a) -> OptionProblem {
+        addInput(a, request);
+        return std::nullopt;
+    };
+    return table;
+}
+
 std::optional<Failure> parseRequest(const std::vector<std::string>& args, Request& request,
                                     Console& console) {
     request.show.preset = newShowSettings();
@@ -286,110 +403,8 @@ std::optional<Failure> parseRequest(const std::vector<std::string>& args, Reques
         if (args[i] == "--manifest")
             if (auto failure = loadManifest(args[i + 1], request))
                 return failure;
-    ShowContents& show = request.show;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        TextField* text = a == "--name"     ? &show.trailer.showName
-                          : a == "--title"  ? &show.trailer.title
-                          : a == "--about1" ? &show.trailer.aboutLine1
-                          : a == "--about2" ? &show.trailer.aboutLine2
-                          : a == "--about3" ? &show.trailer.aboutLine3
-                                            : nullptr;
-        const bool takesValue = optionTakesValue(a);
-        if (takesValue) {
-            if (i + 1 >= args.size())
-                return Failure{a + ": missing value"};
-            const std::string& v = args[++i];
-            if (a == "-o") {
-                request.outPath = v;
-            } else if (a == "--player") {
-                request.player = v;
-                request.playerFromManifest = false;
-            } else if (a == "--manifest") {
-                // Read above.
-            } else if (a == "--max-size") {
-                const auto size = v == "none" ? std::optional(std::pair{0, 0}) : parseSize(v);
-                if (!size || (v != "none" && (size->first < 1 || size->second < 1)))
-                    return Failure{"--max-size " + v +
-                                   ": expected WxH, two whole numbers above 0, or none"};
-                request.pictureOptions.maxWidth = size->first;
-                request.pictureOptions.maxHeight = size->second;
-            } else if (a == "--matte") {
-                const auto rgb = parseColour(v);
-                if (!rgb)
-                    return Failure{"--matte " + v +
-                                   ": expected a colour as #RRGGBB or black, white, grey"};
-                for (int c = 0; c < 3; ++c)
-                    request.pictureOptions.matte[c] = (*rgb)[std::size_t(c)];
-            } else if (a == "--quality") {
-                const auto q = parseInt32(v);
-                if (!q || *q < 1 || *q > 100)
-                    return Failure{"--quality " + v + ": expected a whole number from 1 to 100"};
-                request.pictureOptions.quality = *q;
-            } else if (a == "--sound-rate") {
-                const auto rate = parseInt32(v);
-                if (!rate || *rate < MinSoundRate || *rate > MaxSoundRate)
-                    return Failure{"--sound-rate " + v + ": expected a rate from " +
-                                   std::to_string(MinSoundRate) + " to " +
-                                   std::to_string(MaxSoundRate)};
-                request.soundOptions.maxRate = *rate;
-            } else if (text != nullptr) {
-                if (auto failure = setText(*text, a, v))
-                    return failure;
-            } else {
-                const std::size_t eq = v.find('=');
-                const std::string name = v.substr(0, eq);
-                const std::optional<std::size_t> index = settingIndex(name);
-                if (!index)
-                    return Failure{"--set " + v + ": unknown setting name '" + name + "'"};
-                if (eq == std::string::npos)
-                    return Failure{"--set " + v + ": expected FIELD=VALUE"};
-                std::string problem;
-                const std::optional<std::int32_t> number =
-                    settingValue(*index, std::string_view(v).substr(eq + 1), problem);
-                if (!number)
-                    return Failure{"--set " + v + ": " + problem};
-                show.preset.field(*index) = *number;
-            }
-        } else if (a == "--preset") {
-            show.trailer.presetFlag = 1;
-        } else if (a == "--no-sound") {
-            show.trailer.noSoundFlag = 1;
-        } else if (a == "--single-sound") {
-            show.trailer.singleSoundFlag = 1;
-        } else if (a == "--wait-for-sound") {
-            show.trailer.waitForSoundFlag = 1;
-        } else if (a == "--no-enlarge") {
-            show.trailer.pictureFlags |= 1;
-        } else if (a == "--quiet") {
-            console.setQuiet();
-        } else if (a == "--verbose") {
-            console.setVerbose();
-        } else if (a == "--strict") {
-            request.strict = true;
-        } else if (a == "--no-recurse") {
-            request.folderOptions.recurse = false;
-        } else if (a == "--keep-damaged") {
-            request.pictureOptions.keepDamaged = true;
-        } else if (a.size() > 1 && a[0] == '-') {
-            return Failure{a + ": unknown option"};
-        } else {
-            std::error_code ec;
-            if (fs::is_directory(a, ec)) {
-                request.folders.push_back(a);
-                request.inputs.push_back({a, std::nullopt, true}); // read below
-                continue;
-            }
-            // PICTURE or PICTURE:SOUND; a path that exists as a whole is taken as a picture.
-            Input input{a, std::nullopt};
-            if (const std::size_t colon = soundSeparator(a);
-                colon != std::string::npos && !fs::exists(a, ec)) {
-                input.picture = a.substr(0, colon);
-                input.sound = a.substr(colon + 1);
-            }
-            request.inputs.push_back(std::move(input));
-        }
-    }
+    if (auto problem = toolkit::parseOptions(args, optionTable(request, console)))
+        return Failure{*problem};
     if (request.outPath.empty())
         return Failure{"create: no output file given (-o OUT)"};
     // Folders are read once every option is known (--no-recurse may come after them); their
@@ -486,63 +501,70 @@ std::string checkAsThePlayerReads(const std::string& file, const std::vector<Inp
     return "";
 }
 
-} // namespace
-
-std::optional<Failure> create(const std::vector<std::string>& args, const std::string& toolPath,
-                              Console& console) {
-    startImaging("showpack");
-    Request request;
-    if (auto failure = parseRequest(args, request, console))
-        return failure;
-    ShowContents& show = request.show;
+// The show's player: the one asked for, else the default beside the tool; a manifest's must be
+// a player program.
+std::optional<Failure> choosePlayer(const Request& request, const std::string& toolPath,
+                                    ShowContents& show) {
     show.playerPath = request.player ? *request.player : defaultPlayer(toolPath);
-    if (!show.playerPath.empty()) {
-        std::error_code ec;
-        if (!fs::is_regular_file(show.playerPath, ec))
-            return Failure{show.playerPath + ": cannot read the player"};
-        if (request.playerFromManifest && !isPlayerProgram(show.playerPath))
-            return Failure{show.playerPath +
-                           ": the manifest's player is not a player program (neither a Windows "
-                           "nor a Linux program)"};
-    }
-    if (auto failure = checkInputs(request, console))
-        return failure;
+    if (show.playerPath.empty())
+        return std::nullopt;
+    std::error_code ec;
+    if (!fs::is_regular_file(show.playerPath, ec))
+        return Failure{show.playerPath + ": cannot read the player"};
+    if (request.playerFromManifest && !isPlayerProgram(show.playerPath))
+        return Failure{show.playerPath +
+                       ": the manifest's player is not a player program (neither a Windows "
+                       "nor a Linux program)"};
+    return std::nullopt;
+}
 
-    ScratchFolder scratch(request.outPath);
-    if (!scratch.ok())
-        return Failure{request.outPath + ": cannot make a working folder beside it"};
+// Where the prepared entries go in the file, in file order, so that a show too large for the
+// format's 28-bit offsets is refused before it is written.
+class Offsets {
+  public:
+    explicit Offsets(std::uint64_t playerSize) : next_(playerSize) {}
 
-    // Prepared entries in file order, with the offsets they will get, so that a show too large
-    // for the format's 28-bit offsets is refused before it is written.
-    std::uint64_t offset = fileSize(show.playerPath);
-    const auto place = [&](const std::string& source,
-                           std::uint64_t size) -> std::optional<Failure> {
-        if (offset > OffsetMask)
+    std::optional<Failure> place(const std::string& source, std::uint64_t size) {
+        if (next_ > OffsetMask)
             return Failure{source + ": the show passes " + byteText(OffsetMask + 1ull) +
                            ", the most its offsets reach (try --max-size or --sound-rate)"};
-        offset += size;
+        next_ += size;
         return std::nullopt;
-    };
-    std::size_t rotated = 0, converted = 0, shrunk = 0, flattened = 0, soundsConverted = 0;
-    std::size_t skippedCount = request.skipped.size();
+    }
+
+  private:
+    std::uint64_t next_;
+};
+
+// What was done to the inputs, for the closing summary.
+struct Tally {
+    std::size_t rotated = 0, converted = 0, shrunk = 0, flattened = 0;
+    std::size_t sounds = 0, soundsConverted = 0, skipped = 0;
     std::uint64_t sourceBytes = 0, storedBytes = 0;
+    bool soundtrack = false; // the folder's soundtrack plays through the whole show
+};
+
+void sayDecoderWarnings(const std::string& file, Console& console) {
+    for (const std::string& w : takeDecoderWarnings())
+        console.warn(file + ": " + w);
+}
+
+// Prepares every picture in the show's order into `show`; the inputs whose pictures are in it
+// come back in `used` (a damaged picture found in a folder is skipped).
+std::optional<Failure> preparePictures(const Request& request, ScratchFolder& scratch,
+                                       Offsets& offsets, Console& console, ShowContents& show,
+                                       std::vector<Input>& used, Tally& tally) {
     std::size_t done = 0;
-    const auto sayWarnings = [&](const std::string& file) {
-        for (const std::string& w : takeDecoderWarnings())
-            console.warn(file + ": " + w);
-    };
-    // The inputs whose pictures are in the show, in its order.
-    std::vector<Input> used;
     for (std::size_t i = 0; i < request.inputs.size(); ++i) {
         const Input& input = request.inputs[i];
         std::string error;
         bool damaged = false;
         std::optional<PreparedPicture> prepared =
             preparePicture(input.picture, request.pictureOptions, error, damaged);
-        sayWarnings(input.picture);
+        sayDecoderWarnings(input.picture, console);
         if (!prepared && damaged && input.fromFolder) {
             console.warn(input.picture + ": skipped: " + error);
-            ++skippedCount;
+            ++tally.skipped;
             if (request.strict)
                 return Failure{input.picture + ": " + error};
             continue;
@@ -559,44 +581,54 @@ std::optional<Failure> create(const std::vector<std::string>& args, const std::s
             if (std::string e = writeAtomically(picture.path, prepared->bytes); !e.empty())
                 return Failure{e};
         }
-        if (auto failure = place(input.picture, prepared->bytes.size()))
+        if (auto failure = offsets.place(input.picture, prepared->bytes.size()))
             return failure;
-        rotated += r.rotated;
-        converted += r.encoded;
-        shrunk += r.shrunk;
-        flattened += r.flattened;
-        sourceBytes += r.sourceBytes;
-        storedBytes += prepared->bytes.size();
-        console.detail(
-            input.picture + ": " + std::to_string(r.width) + "x" + std::to_string(r.height) + " " +
-            (prepared->kind == PictureKind::Png ? "png" : "jpeg") + ", " +
-            whatWasDone(r, request.pictureOptions));
+        tally.rotated += r.rotated;
+        tally.converted += r.encoded;
+        tally.shrunk += r.shrunk;
+        tally.flattened += r.flattened;
+        tally.sourceBytes += r.sourceBytes;
+        tally.storedBytes += prepared->bytes.size();
+        console.detail(input.picture + ": " + std::to_string(r.width) + "x" +
+                       std::to_string(r.height) + " " +
+                       (prepared->kind == PictureKind::Png ? "png" : "jpeg") + ", " +
+                       whatWasDone(r, request.pictureOptions));
         show.pictures.push_back(std::move(picture));
         used.push_back(input);
         // What libvips' worker threads freed stays with their malloc arenas; give it back, so that
         // memory stays near one picture's however many there are.
         malloc_trim(0);
-        console.progress("converting", ++done, request.inputs.size(), storedBytes);
+        console.progress("converting", ++done, request.inputs.size(), tally.storedBytes);
     }
     if (used.empty())
         return Failure{request.inputs.front().picture +
                        ": no picture left to show (every one was damaged)"};
-    // A folder's lone soundtrack plays through the whole show, as its one sound.
-    const bool soundtrack = request.soundtrack &&
-                            std::none_of(used.begin(), used.end(),
-                                         [](const Input& in) { return in.sound.has_value(); });
-    if (soundtrack) {
+    return std::nullopt;
+}
+
+// A folder's lone soundtrack plays through the whole show, as its one sound, when no picture has
+// a sound of its own.
+void placeSoundtrack(const Request& request, Console& console, ShowContents& show,
+                     std::vector<Input>& used, Tally& tally) {
+    if (!request.soundtrack)
+        return;
+    tally.soundtrack = std::none_of(used.begin(), used.end(),
+                                    [](const Input& in) { return in.sound.has_value(); });
+    if (tally.soundtrack) {
         used.front().sound = request.soundtrack;
         show.trailer.singleSoundFlag = 1;
-    } else if (request.soundtrack) {
-        console.warn(*request.soundtrack +
-                     ": skipped: a sound that matches no picture's name");
-        ++skippedCount;
+    } else {
+        console.warn(*request.soundtrack + ": skipped: a sound that matches no picture's name");
+        ++tally.skipped;
     }
+}
 
-    // Sounds follow the pictures; a sound used by several pictures is prepared and stored once.
+// Prepares the pictures' sounds, which follow the pictures in the file; a sound used by several
+// pictures is prepared and stored once.
+std::optional<Failure> prepareSounds(const Request& request, const std::vector<Input>& used,
+                                     ScratchFolder& scratch, Offsets& offsets, Console& console,
+                                     ShowContents& show, Tally& tally) {
     std::map<std::string, ShowSound> preparedSounds;
-    std::size_t soundCount = 0;
     for (std::size_t i = 0; i < used.size(); ++i) {
         const std::optional<std::string>& source = used[i].sound;
         if (!source)
@@ -609,14 +641,14 @@ std::optional<Failure> create(const std::vector<std::string>& args, const std::s
         const std::optional<PreparedSound> prepared =
             prepareSound(*source, scratch.file("sound-" + std::to_string(i) + ".wav"),
                          request.soundOptions, error);
-        sayWarnings(*source);
+        sayDecoderWarnings(*source, console);
         if (!prepared)
             return Failure{*source + ": " + error};
         const SoundReport& r = prepared->report;
-        if (auto failure = place(*source, 4 + fileSize(prepared->path)))
+        if (auto failure = offsets.place(*source, 4 + fileSize(prepared->path)))
             return failure;
-        ++soundCount;
-        soundsConverted += r.converted;
+        ++tally.sounds;
+        tally.soundsConverted += r.converted;
         console.detail(*source + ": " +
                        (r.converted
                             ? "converted from " + r.format + " (" + std::to_string(r.sourceRate) +
@@ -628,10 +660,13 @@ std::optional<Failure> create(const std::vector<std::string>& args, const std::s
         show.pictures[i].sound = ShowSound{prepared->path, prepared->midi};
         preparedSounds.emplace(*source, *show.pictures[i].sound);
     }
-    if (auto failure = place(request.outPath, 0))
-        return failure;
-    console.endPhase();
+    return std::nullopt;
+}
 
+// Writes the show beside its target and checks it as the player reads it before it takes the
+// name; a show is a program, kept runnable where the player was.
+std::optional<Failure> writeShowFile(const Request& request, const ShowContents& show,
+                                     const std::vector<Input>& used, Console& console) {
     const std::string error = writeAtomically(
         request.outPath,
         [&](std::FILE* out) -> std::string {
@@ -648,33 +683,74 @@ std::optional<Failure> create(const std::vector<std::string>& args, const std::s
     console.endPhase();
     if (!error.empty())
         return Failure{error};
-    // A show is a program: keep it runnable where the player was.
     std::error_code ec;
     if (!show.playerPath.empty())
         fs::permissions(request.outPath, fs::status(show.playerPath, ec).permissions(),
                         fs::perm_options::replace, ec);
+    return std::nullopt;
+}
 
+std::string summaryLine(const Request& request, const ShowContents& show, const Tally& tally) {
     std::ostringstream summary;
     const auto count = [](std::size_t n, const char* one, const char* many) {
         return std::to_string(n) + " " + (n == 1 ? one : many);
     };
     summary << request.outPath << ": " << count(show.pictures.size(), "picture", "pictures");
-    if (converted || rotated || shrunk)
-        summary << " (" << converted << " converted, " << rotated << " rotated, " << shrunk
-                << " shrunk" << (flattened ? ", " + std::to_string(flattened) + " transparency flattened" : "")
+    if (tally.converted || tally.rotated || tally.shrunk)
+        summary << " (" << tally.converted << " converted, " << tally.rotated << " rotated, "
+                << tally.shrunk << " shrunk"
+                << (tally.flattened
+                        ? ", " + std::to_string(tally.flattened) + " transparency flattened"
+                        : "")
                 << ")";
-    summary << ", " << count(soundCount, "sound", "sounds");
-    if (soundsConverted)
-        summary << " (" << soundsConverted << " converted)";
-    if (soundtrack)
+    summary << ", " << count(tally.sounds, "sound", "sounds");
+    if (tally.soundsConverted)
+        summary << " (" << tally.soundsConverted << " converted)";
+    if (tally.soundtrack)
         summary << ", " << *request.soundtrack << " as the soundtrack of the whole show";
-    if (skippedCount)
-        summary << ", " << skippedCount << " skipped";
+    if (tally.skipped)
+        summary << ", " << tally.skipped << " skipped";
     summary << ", " << byteText(fileSize(request.outPath));
-    if (sourceBytes > storedBytes)
-        summary << "; pictures " << byteText(sourceBytes) << " -> " << byteText(storedBytes) << ", "
-                << byteText(sourceBytes - storedBytes) << " saved";
-    console.summary(summary.str());
+    if (tally.sourceBytes > tally.storedBytes)
+        summary << "; pictures " << byteText(tally.sourceBytes) << " -> "
+                << byteText(tally.storedBytes) << ", "
+                << byteText(tally.sourceBytes - tally.storedBytes) << " saved";
+    return summary.str();
+}
+
+} // namespace
+
+std::optional<Failure> create(const std::vector<std::string>& args, const std::string& toolPath,
+                              Console& console) {
+    startImaging("showpack");
+    Request request;
+    if (auto failure = parseRequest(args, request, console))
+        return failure;
+    ShowContents& show = request.show;
+    if (auto failure = choosePlayer(request, toolPath, show))
+        return failure;
+    if (auto failure = checkInputs(request, console))
+        return failure;
+
+    ScratchFolder scratch(request.outPath);
+    if (!scratch.ok())
+        return Failure{request.outPath + ": cannot make a working folder beside it"};
+    Offsets offsets(fileSize(show.playerPath));
+    Tally tally;
+    tally.skipped = request.skipped.size();
+    std::vector<Input> used; // the inputs whose pictures are in the show, in its order
+    if (auto failure = preparePictures(request, scratch, offsets, console, show, used, tally))
+        return failure;
+    placeSoundtrack(request, console, show, used, tally);
+    if (auto failure = prepareSounds(request, used, scratch, offsets, console, show, tally))
+        return failure;
+    if (auto failure = offsets.place(request.outPath, 0))
+        return failure;
+    console.endPhase();
+
+    if (auto failure = writeShowFile(request, show, used, console))
+        return failure;
+    console.summary(summaryLine(request, show, tally));
     return std::nullopt;
 }
 

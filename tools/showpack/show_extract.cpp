@@ -2,10 +2,12 @@
 // `create --manifest` makes the same show again. The file is not trusted: every entry is bounded
 // by what the file really holds and copied to disk in pieces, and nothing is written through a
 // symbolic link or over an existing file unless asked.
+#include "archive/entry_extents.h"
 #include "archive/show_archive.h"
 #include "showpack/commands.h"
 #include "showpack/manifest.h"
 #include "toolkit/atomic_file.h"
+#include "toolkit/option_table.h"
 
 #include <algorithm>
 #include <array>
@@ -92,47 +94,46 @@ struct Entry {
     std::uint64_t length = 0;
 };
 
-} // namespace
-
-std::optional<Failure> extract(const std::vector<std::string>& args) {
-    std::vector<std::string> positional;
+struct ExtractRequest {
+    std::string path;
+    fs::path dir;
     bool force = false;
-    for (const std::string& a : args) {
-        if (a == "--force")
-            force = true;
-        else if (a.size() > 1 && a[0] == '-')
-            return Failure{a + ": unknown option"};
-        else
-            positional.push_back(a);
-    }
+};
+
+std::optional<Failure> parseRequest(const std::vector<std::string>& args, ExtractRequest& r) {
+    std::vector<std::string> positional;
+    toolkit::OptionTable table;
+    table.options = {{"--force", false, [&r](const std::string&) -> toolkit::OptionProblem {
+                          r.force = true;
+                          return std::nullopt;
+                      }}};
+    table.operand = [&positional](const std::string& a) -> toolkit::OptionProblem {
+        positional.push_back(a);
+        return std::nullopt;
+    };
+    if (auto problem = toolkit::parseOptions(args, table))
+        return Failure{*problem};
     if (positional.size() != 2)
         return Failure{"extract: expected FILE DIR [--force]"};
-    const std::string& path = positional[0];
-    const fs::path dir = positional[1];
-    std::error_code ec;
-    if (!fs::is_regular_file(path, ec))
-        return Failure{path + ": cannot read the file"};
-    if (const std::uintmax_t size = fs::file_size(path, ec); !ec && size > 0xFFFFFFFFull)
-        return Failure{path + ": " + std::to_string(size) +
-                       " bytes, more than a show can be (at most 4 GiB)"};
-    ShowArchive archive;
-    archive.open(path);
-    if (archive.stream() == nullptr)
-        return Failure{path + ": cannot read the file"};
-    if (!archive.holdsShow())
-        return Failure{path + ": holds no show"};
-    archive.readTables();
+    r.path = positional[0];
+    r.dir = positional[1];
+    return std::nullopt;
+}
 
-    // The file's real size bounds everything; the tables and the trailer end it.
-    const std::uint64_t size = std::min<std::uint64_t>(fs::file_size(path, ec), archive.fileSize());
-    const std::uint64_t tail =
-        TablesEndFromFileEnd + 8ull * static_cast<std::uint64_t>(archive.pictureCount());
-    if (ec || size < tail)
-        return Failure{path + ": not a show (too short for its tables)"};
-    const std::uint64_t tablesStart = size - tail;
+// What is written: every entry's file and the manifest that makes the show again.
+struct Plan {
+    std::uint64_t showSize = 0; // the file's, as far as the show reaches
+    Manifest manifest;
+    std::vector<Entry> entries;
+    std::string manifestText;
+    std::uint64_t total = 0; // bytes, the manifest's included
+};
 
-    // A text that fills its whole field has no end in the file; the manifest could not hold it,
-    // and create could not make the same show again.
+// Refuses a show whose manifest could not make it again: a text that fills its whole field has
+// no end in the file, and a preset value outside what a setting accepts (a hand-made file, or a
+// tool that checked nothing) would make a manifest create refuses.
+std::optional<Failure> checkRemakeable(const std::string& path, const ShowArchive& archive,
+                                       const ShowSettings& preset) {
     const std::pair<const char*, const TextField*> texts[] = {
         {"name", &archive.trailer().showName},
         {"title", &archive.trailer().title},
@@ -145,40 +146,34 @@ std::optional<Failure> extract(const std::vector<std::string>& args) {
                            std::to_string(TextFieldSize) +
                            "-byte field with no end; a text holds at most " +
                            std::to_string(TextFieldSize - 1) + " bytes"};
-
-    // Everything the file holds starts at one of these offsets.
-    std::vector<std::uint64_t> starts = {tablesStart};
-    if (archive.trailer().settingsOffset < tablesStart)
-        starts.push_back(archive.trailer().settingsOffset);
-    for (std::int32_t i = 0; i < archive.pictureCount(); ++i) {
-        starts.push_back(archive.pictureEntry(i) & OffsetMask);
-        if (const std::uint32_t sound = archive.soundEntry(i) & OffsetMask; sound != 0)
-            starts.push_back(sound);
-    }
-    std::sort(starts.begin(), starts.end());
-    const auto endOf = [&](std::uint64_t offset) {
-        const auto next = std::upper_bound(starts.begin(), starts.end(), offset);
-        return std::min(next != starts.end() ? *next : tablesStart, tablesStart);
-    };
-
-    // Names first, so that every refusal comes before anything is written. Entries that share
-    // an offset are one file; entries with nothing in them are none.
-    Manifest manifest;
-    manifest.trailer = archive.trailer();
-    manifest.settings = ShowSettings::fromStored(archive.presetBlock());
-    // The manifest must make the show again; a preset value outside what a setting accepts
-    // (a hand-made file, or a tool that checked nothing) would make one create refuses.
     for (std::size_t i = 0; i < ShowSettings::FieldCount; ++i) {
         std::string problem;
-        if (!settingValue(i, std::to_string(manifest.settings.field(i)), problem))
+        if (!settingValue(i, std::to_string(preset.field(i)), problem))
             return Failure{path + ": its preset holds " + std::string(settingNames[i]) + " = " +
-                           std::to_string(manifest.settings.field(i)) + ", which a manifest " +
+                           std::to_string(preset.field(i)) + ", which a manifest " +
                            "cannot give (" + problem + ")"};
     }
-    std::vector<Entry> entries;
-    const std::uint64_t playerLength = starts.front();
+    return std::nullopt;
+}
+
+// Names every entry and the manifest before anything is written, so that every refusal comes
+// first. Entries that share an offset are one file; entries with nothing in them are none.
+std::optional<Failure> planEntries(const std::string& path, ShowArchive& archive, Plan& plan) {
+    // The file's real size bounds everything; the tables and the trailer end it.
+    std::error_code ec;
+    plan.showSize = std::min<std::uint64_t>(fs::file_size(path, ec), archive.fileSize());
+    const std::optional<EntryExtents> extents =
+        ec ? std::nullopt : entryExtents(archive, plan.showSize);
+    if (!extents)
+        return Failure{path + ": not a show (too short for its tables)"};
+    Manifest& manifest = plan.manifest;
+    manifest.trailer = archive.trailer();
+    manifest.settings = ShowSettings::fromStored(archive.presetBlock());
+    if (auto failure = checkRemakeable(path, archive, manifest.settings))
+        return failure;
+    const std::uint64_t playerLength = extents->playerLength();
     if (playerLength > 0) {
-        entries.push_back({"player", 0, playerLength});
+        plan.entries.push_back({"player", 0, playerLength});
         manifest.player = "player";
     } else {
         manifest.player = "";
@@ -189,17 +184,17 @@ std::optional<Failure> extract(const std::vector<std::string>& args) {
         const std::uint64_t offset = archive.pictureEntry(i) & OffsetMask;
         const PictureKind kind =
             (archive.pictureEntry(i) & PngEntryBit) ? PictureKind::Png : PictureKind::Jpeg;
-        if (offset >= tablesStart)
+        if (offset >= extents->tablesStart)
             continue;
         auto known = pictureNames.find(offset);
         if (known == pictureNames.end()) {
             const std::uint64_t length =
-                pictureLength(archive.stream(), offset, endOf(offset), kind);
+                pictureLength(archive.stream(), offset, extents->endOf(offset), kind);
             if (length == 0)
                 continue;
             std::snprintf(name, sizeof name, "picture-%03d.%s", i,
                           kind == PictureKind::Png ? "png" : "jpg");
-            entries.push_back({name, offset, length});
+            plan.entries.push_back({name, offset, length});
             known = pictureNames.emplace(offset, name).first;
         }
         ManifestPicture picture{known->second, std::nullopt};
@@ -208,33 +203,31 @@ std::optional<Failure> extract(const std::vector<std::string>& args) {
             auto soundName = soundNames.find(sound.offset);
             if (soundName == soundNames.end()) {
                 std::snprintf(name, sizeof name, "sound-%03d.%s", i, sound.midi ? "mid" : "wav");
-                entries.push_back({name, sound.offset, sound.length});
+                plan.entries.push_back({name, sound.offset, sound.length});
                 soundName = soundNames.emplace(sound.offset, name).first;
             }
             picture.sound = soundName->second;
         }
         manifest.pictures.push_back(std::move(picture));
     }
-    const std::string manifestName = "show.json";
-    std::vector<std::string> targets = {manifestName};
-    for (const Entry& e : entries)
-        targets.push_back(e.name);
-    // Entries may overlap (a sound's length is the file's word), so a small file can name far
-    // more than it holds: a show's own entries never add up to more than the show, and twice
-    // that is refused unless asked for.
-    const std::string text = formatManifest(manifest);
-    std::uint64_t total = text.size();
-    for (const Entry& e : entries)
-        total += e.length;
-    if (total > 2 * size && !force)
-        return Failure{path + ": its entries add up to " + byteText(total) +
-                       ", more than twice the file's " + byteText(size) +
-                       " (they overlap); --force writes them all"};
+    plan.manifestText = formatManifest(manifest);
+    plan.total = plan.manifestText.size();
+    for (const Entry& e : plan.entries)
+        plan.total += e.length;
+    return std::nullopt;
+}
+
+constexpr const char* ManifestName = "show.json";
+
+// Writes the plan into the folder, made if need be; what this run wrote is removed again when
+// it fails half way (a full disk, a read error).
+std::optional<Failure> writePlan(const ExtractRequest& r, ShowArchive& archive, const Plan& plan) {
+    const fs::path& dir = r.dir;
+    std::error_code ec;
     const bool folderWasThere = fs::exists(fs::symlink_status(dir, ec));
     fs::create_directories(dir, ec);
     if (!fs::is_directory(dir, ec))
         return Failure{dir.string() + ": cannot create the folder"};
-    // What this run wrote, removed again when it fails half way (a full disk, a read error).
     std::vector<fs::path> written;
     const auto undo = [&](Failure failure) {
         for (const fs::path& file : written)
@@ -246,32 +239,59 @@ std::optional<Failure> extract(const std::vector<std::string>& args) {
     // What the disk can take, asked before the first byte.
     if (struct statvfs disk{}; ::statvfs(dir.c_str(), &disk) == 0) {
         const std::uint64_t room = std::uint64_t(disk.f_bavail) * disk.f_frsize;
-        if (total > room)
-            return undo(Failure{dir.string() + ": extracting needs " + byteText(total) +
+        if (plan.total > room)
+            return undo(Failure{dir.string() + ": extracting needs " + byteText(plan.total) +
                                 ", the disk has " + byteText(room) + " free"});
     }
+    std::vector<std::string> targets = {ManifestName};
+    for (const Entry& e : plan.entries)
+        targets.push_back(e.name);
     for (const std::string& target : targets) {
         const fs::path file = dir / target;
         const fs::file_status status = fs::symlink_status(file, ec);
         if (fs::is_symlink(status))
-            return undo(Failure{file.string() +
-                                ": is a symbolic link; extract never writes through one"});
-        if (fs::exists(status) && (!force || !fs::is_regular_file(status)))
+            return undo(
+                Failure{file.string() + ": is a symbolic link; extract never writes through one"});
+        if (fs::exists(status) && (!r.force || !fs::is_regular_file(status)))
             return undo(Failure{file.string() + ": already exists (--force replaces files)"});
     }
 
-    for (const Entry& e : entries) {
+    for (const Entry& e : plan.entries) {
         std::string error =
-            copyRange(archive.stream(), e.offset, e.length, (dir / e.name).string(), path);
+            copyRange(archive.stream(), e.offset, e.length, (dir / e.name).string(), r.path);
         if (!error.empty())
             return undo(Failure{error});
         written.push_back(dir / e.name);
     }
-    if (std::string error = writeAtomically((dir / manifestName).string(),
+    const std::string& text = plan.manifestText;
+    if (std::string error = writeAtomically((dir / ManifestName).string(),
                                             std::vector<std::uint8_t>(text.begin(), text.end()));
         !error.empty())
         return undo(Failure{error});
     return std::nullopt;
+}
+
+} // namespace
+
+std::optional<Failure> extract(const std::vector<std::string>& args) {
+    ExtractRequest request;
+    if (auto failure = parseRequest(args, request))
+        return failure;
+    ShowArchive archive;
+    if (auto failure = openShow(request.path, archive))
+        return failure;
+    archive.readTables();
+    Plan plan;
+    if (auto failure = planEntries(request.path, archive, plan))
+        return failure;
+    // Entries may overlap (a sound's length is the file's word), so a small file can name far
+    // more than it holds: a show's own entries never add up to more than the show, and twice
+    // that is refused unless asked for.
+    if (plan.total > 2 * plan.showSize && !request.force)
+        return Failure{request.path + ": its entries add up to " + byteText(plan.total) +
+                       ", more than twice the file's " + byteText(plan.showSize) +
+                       " (they overlap); --force writes them all"};
+    return writePlan(request, archive, plan);
 }
 
 } // namespace showsaver::pack

@@ -8,6 +8,7 @@
 #include "showsaver_version.h"
 #include "toolkit/atomic_file.h"
 #include "toolkit/jpeg_write.h"
+#include "toolkit/option_table.h"
 #include "toolkit/png_write.h"
 
 #include <cctype>
@@ -90,12 +91,31 @@ std::optional<std::pair<std::int32_t, std::int32_t>> parseSize(const std::string
     return std::pair{*w, *h};
 }
 
+std::optional<Failure> openShow(const std::string& path, ShowArchive& archive) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec))
+        return Failure{path + ": cannot read the file"};
+    // The reader's sizes are 32-bit, as the format's are: a larger file would be read as if it
+    // were its size modulo 4 GiB.
+    if (const std::uintmax_t size = std::filesystem::file_size(path, ec);
+        !ec && size > 0xFFFFFFFFull)
+        return Failure{path + ": " + std::to_string(size) +
+                       " bytes, more than a show can be (at most 4 GiB)"};
+    archive.open(path);
+    if (archive.stream() == nullptr)
+        return Failure{path + ": cannot read the file"};
+    if (!archive.holdsShow())
+        return Failure{path + ": holds no show"};
+    return std::nullopt;
+}
+
 } // namespace pack
 
 namespace {
 
 namespace fs = std::filesystem;
 using pack::Failure;
+using pack::openShow;
 using pack::parseInt32;
 using pack::parseSize;
 
@@ -112,35 +132,26 @@ const char* const usage =
     "       showpack decode FILE INDEX -o OUT.png [--fit WxH]\n"
     "       showpack --version\n";
 
-// Opens FILE as a show for the read-only commands.
-std::optional<Failure> openShow(const std::string& path, ShowArchive& archive) {
-    std::error_code ec;
-    if (!fs::is_regular_file(path, ec))
-        return Failure{path + ": cannot read the file"};
-    // The reader's sizes are 32-bit, as the format's are: a larger file would be read as if it
-    // were its size modulo 4 GiB.
-    if (const std::uintmax_t size = fs::file_size(path, ec); !ec && size > 0xFFFFFFFFull)
-        return Failure{path + ": " + std::to_string(size) +
-                       " bytes, more than a show can be (at most 4 GiB)"};
-    archive.open(path);
-    if (archive.stream() == nullptr)
-        return Failure{path + ": cannot read the file"};
-    if (!archive.holdsShow())
-        return Failure{path + ": holds no show"};
-    return std::nullopt;
-}
-
 std::optional<Failure> list(const std::vector<std::string>& args, std::ostream& out) {
     std::string path;
     ListingFormat format = ListingFormat::Text;
-    for (const std::string& a : args) {
-        if (a == "--json")
-            format = ListingFormat::Json;
-        else if (!path.empty() || (a.size() > 1 && a[0] == '-'))
-            return Failure{std::string("list: unexpected argument '") + a + "'"};
-        else
-            path = a;
-    }
+    const auto unexpected = [](const std::string& a) {
+        return std::string("list: unexpected argument '") + a + "'";
+    };
+    toolkit::OptionTable table;
+    table.options = {{"--json", false, [&format](const std::string&) -> toolkit::OptionProblem {
+                          format = ListingFormat::Json;
+                          return std::nullopt;
+                      }}};
+    table.operand = [&](const std::string& a) -> toolkit::OptionProblem {
+        if (!path.empty())
+            return unexpected(a);
+        path = a;
+        return std::nullopt;
+    };
+    table.unknown = unexpected;
+    if (auto problem = toolkit::parseOptions(args, table))
+        return Failure{*problem};
     if (path.empty())
         return Failure{"list: no show given"};
     ShowArchive archive;
@@ -158,19 +169,30 @@ std::optional<Failure> decode(const std::vector<std::string>& args) {
     std::vector<std::string> positional;
     std::string outPath;
     std::optional<std::pair<std::int32_t, std::int32_t>> fit;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == "-o" && i + 1 < args.size()) {
-            outPath = args[++i];
-        } else if (args[i] == "--fit") {
-            if (i + 1 >= args.size() || !(fit = parseSize(args[i + 1])))
-                return Failure{"--fit: expected WxH, two non-negative whole numbers"};
-            ++i;
-        } else if (args[i].size() > 1 && args[i][0] == '-') {
-            return Failure{args[i] + ": unknown option"};
-        } else {
-            positional.push_back(args[i]);
-        }
-    }
+    const std::string badFit = "--fit: expected WxH, two non-negative whole numbers";
+    toolkit::OptionTable table;
+    table.options = {
+        {"-o", true,
+         [&outPath](const std::string& v) -> toolkit::OptionProblem {
+             outPath = v;
+             return std::nullopt;
+         },
+         // -o is only known with its value.
+         "-o: unknown option"},
+        {"--fit", true,
+         [&](const std::string& v) -> toolkit::OptionProblem {
+             if (!(fit = parseSize(v)))
+                 return badFit;
+             return std::nullopt;
+         },
+         badFit},
+    };
+    table.operand = [&positional](const std::string& a) -> toolkit::OptionProblem {
+        positional.push_back(a);
+        return std::nullopt;
+    };
+    if (auto problem = toolkit::parseOptions(args, table))
+        return Failure{*problem};
     if (positional.size() != 2 || outPath.empty())
         return Failure{"decode: expected FILE INDEX -o OUT.png [--fit WxH]"};
     ShowArchive archive;

@@ -1,6 +1,7 @@
 #include "showpack/sound_import.h"
 
 #include "archive/show_writer.h"
+#include "sound/channel_mix.h"
 
 #include <samplerate.h>
 #include <sndfile.h>
@@ -71,24 +72,14 @@ std::string formatName(int format) {
     }
 }
 
-// Mixes any number of channels into one or two: front left and right keep their side, the
-// other channels (centre, surround) go to both at -3 dB, and the sum is scaled back so that a
-// full-scale signal on every channel stays in range.
+// Mixes any number of channels into one or two, as sound/channel_mix.h says.
 void mixDown(const float* in, int inChannels, float* out, int outChannels, sf_count_t frames) {
     if (inChannels == outChannels) {
         std::copy(in, in + frames * inChannels, out);
         return;
     }
-    const float shared = 0.70710678f;
-    const float scale = 1.0f / (1.0f + shared * float(inChannels - 2));
-    for (sf_count_t f = 0; f < frames; ++f) {
-        const float* s = in + f * inChannels;
-        float rest = 0;
-        for (int c = 2; c < inChannels; ++c)
-            rest += s[c];
-        out[2 * f] = (s[0] + shared * rest) * scale;
-        out[2 * f + 1] = (s[1] + shared * rest) * scale;
-    }
+    for (sf_count_t f = 0; f < frames; ++f)
+        mixToStereo(in + f * inChannels, inChannels, out[2 * f], out[2 * f + 1]);
 }
 
 } // namespace
@@ -354,12 +345,102 @@ SoundProbe probeSound(const std::string& path) {
                : SoundProbe::NotSound;
 }
 
+namespace {
+
+// The sound's decoder: libsndfile where it reads the file, else FFmpeg's libraries.
+struct Decoder {
+    SndfilePtr source; // before the reader, which reads through it
+    std::unique_ptr<FloatReader> reader;
+    SF_INFO in{};
+    std::string format;
+    bool bySndfile = false;
+};
+
+std::optional<Decoder> openDecoder(const std::string& path, FileKind kind, std::string& error) {
+    Decoder d;
+    d.source.reset(mpegAudio(path) ? nullptr : sf_open(path.c_str(), SFM_READ, &d.in));
+    d.bySndfile = d.source && d.in.channels >= 1 && d.in.samplerate >= 1;
+    if (d.bySndfile) {
+        d.reader = std::make_unique<SndfileReader>(d.source.get());
+        d.format = formatName(d.in.format);
+        // Decoders that work in floating point clip rather than wrap when giving 16-bit samples.
+        sf_command(d.source.get(), SFC_SET_CLIPPING, nullptr, SF_TRUE);
+        return d;
+    }
+    auto ffmpeg = std::make_unique<FfmpegReader>();
+    if (std::string problem = ffmpeg->open(path); !problem.empty()) {
+        error = kind == FileKind::Wav ? "a WAV in a format no decoder converts" : problem;
+        return std::nullopt;
+    }
+    d.in = SF_INFO{};
+    d.in.samplerate = ffmpeg->rate;
+    d.in.channels = ffmpeg->channels;
+    d.format = ffmpeg->codecName;
+    d.reader = std::move(ffmpeg);
+    return d;
+}
+
+constexpr sf_count_t Frames = 4096;
+
+// Nothing to mix or resample: the decoder's own 16-bit samples, unchanged. The problem, if any.
+std::string copySamples(Decoder& d, SNDFILE* target, int channels) {
+    std::vector<short> buffer(std::size_t(Frames) * std::size_t(channels));
+    for (;;) {
+        const sf_count_t got = sf_readf_short(d.source.get(), buffer.data(), Frames);
+        if (got <= 0)
+            return "";
+        if (sf_writef_short(target, buffer.data(), got) != got)
+            return "cannot write the converted sound";
+    }
+}
+
+// Mixes down to `channels` and resamples to `rate`. The problem, if any.
+std::string resampleSamples(Decoder& d, SNDFILE* target, int rate, int channels) {
+    int status = 0;
+    const std::unique_ptr<SRC_STATE, ResamplerCloser> resampler(
+        src_new(SRC_SINC_MEDIUM_QUALITY, channels, &status));
+    if (!resampler)
+        return std::string("cannot resample: ") + src_strerror(status);
+    const double ratio = double(rate) / double(d.in.samplerate);
+    std::vector<float> decoded(std::size_t(Frames) * std::size_t(d.in.channels));
+    std::vector<float> mixed(std::size_t(Frames) * std::size_t(channels));
+    std::vector<float> resampled(std::size_t(std::ceil(double(Frames) * ratio) + 16) *
+                                 std::size_t(channels));
+    bool end = false;
+    while (!end) {
+        const sf_count_t got = d.reader->read(decoded.data(), Frames);
+        end = got <= 0;
+        if (!end)
+            mixDown(decoded.data(), d.in.channels, mixed.data(), channels, got);
+        SRC_DATA data{};
+        data.data_in = mixed.data();
+        data.input_frames = end ? 0 : long(got);
+        data.src_ratio = ratio;
+        data.end_of_input = end ? 1 : 0;
+        // The resampler may hold back frames; with end_of_input it gives them all.
+        do {
+            data.data_out = resampled.data();
+            data.output_frames = long(resampled.size() / std::size_t(channels));
+            if ((status = src_process(resampler.get(), &data)) != 0)
+                return std::string("cannot resample: ") + src_strerror(status);
+            if (data.output_frames_gen > 0 &&
+                sf_writef_float(target, resampled.data(), data.output_frames_gen) !=
+                    data.output_frames_gen)
+                return "cannot write the converted sound";
+            data.data_in += data.input_frames_used * channels;
+            data.input_frames -= data.input_frames_used;
+        } while (data.input_frames > 0 || (end && data.output_frames_gen > 0));
+    }
+    return "";
+}
+
+} // namespace
+
 std::optional<PreparedSound> prepareSound(const std::string& path, const std::string& convertedPath,
                                           const SoundOptions& options, std::string& error) {
     PreparedSound prepared;
     const FileKind kind = headKind(path);
-    if (kind == FileKind::Midi ||
-        (kind == FileKind::Wav && [&] {
+    if (kind == FileKind::Midi || (kind == FileKind::Wav && [&] {
             const std::vector<std::uint8_t> format = waveFormatChunk(path);
             return storedAsItIs(format.data(), format.size(), options.maxRate);
         }())) {
@@ -372,32 +453,13 @@ std::optional<PreparedSound> prepareSound(const std::string& path, const std::st
         error = std::string("a ") + fileKindName(kind) + " file is not a sound";
         return std::nullopt;
     }
-    SF_INFO in{};
-    const SndfilePtr source(mpegAudio(path) ? nullptr : sf_open(path.c_str(), SFM_READ, &in));
-    std::unique_ptr<FloatReader> reader;
-    std::string format;
-    const bool bySndfile = source && in.channels >= 1 && in.samplerate >= 1;
-    if (bySndfile) {
-        reader = std::make_unique<SndfileReader>(source.get());
-        format = formatName(in.format);
-    } else {
-        auto ffmpeg = std::make_unique<FfmpegReader>();
-        if (std::string problem = ffmpeg->open(path); !problem.empty()) {
-            error = kind == FileKind::Wav ? "a WAV in a format no decoder converts" : problem;
-            return std::nullopt;
-        }
-        in = SF_INFO{};
-        in.samplerate = ffmpeg->rate;
-        in.channels = ffmpeg->channels;
-        format = ffmpeg->codecName;
-        reader = std::move(ffmpeg);
-    }
-    // Decoders that work in floating point clip rather than wrap when giving 16-bit samples.
-    if (bySndfile)
-        sf_command(source.get(), SFC_SET_CLIPPING, nullptr, SF_TRUE);
+    std::optional<Decoder> decoder = openDecoder(path, kind, error);
+    if (!decoder)
+        return std::nullopt;
+    const SF_INFO& in = decoder->in;
 
     SoundReport& report = prepared.report;
-    report.format = format;
+    report.format = decoder->format;
     report.converted = true;
     report.sourceRate = in.samplerate;
     report.sourceChannels = in.channels;
@@ -424,59 +486,16 @@ std::optional<PreparedSound> prepareSound(const std::string& path, const std::st
         error = problem;
         return std::nullopt;
     };
-
-    constexpr sf_count_t Frames = 4096;
     // Floating-point samples are never read as 16-bit ones, which libsndfile casts unscaled.
     const int sub = in.format & SF_FORMAT_SUBMASK;
     const bool floatSamples = sub == SF_FORMAT_FLOAT || sub == SF_FORMAT_DOUBLE;
-    if (bySndfile && !floatSamples && rate == in.samplerate && channels == in.channels) {
-        // Nothing to mix or resample: the decoder's own 16-bit samples, unchanged.
-        std::vector<short> buffer(std::size_t(Frames) * std::size_t(channels));
-        for (;;) {
-            const sf_count_t got = sf_readf_short(source.get(), buffer.data(), Frames);
-            if (got <= 0)
-                break;
-            if (sf_writef_short(target.get(), buffer.data(), got) != got)
-                return failed("cannot write the converted sound");
-        }
-    } else {
-        int status = 0;
-        const std::unique_ptr<SRC_STATE, ResamplerCloser> resampler(
-            src_new(SRC_SINC_MEDIUM_QUALITY, channels, &status));
-        if (!resampler)
-            return failed(std::string("cannot resample: ") + src_strerror(status));
-        const double ratio = double(rate) / double(in.samplerate);
-        std::vector<float> decoded(std::size_t(Frames) * std::size_t(in.channels));
-        std::vector<float> mixed(std::size_t(Frames) * std::size_t(channels));
-        std::vector<float> resampled(std::size_t(std::ceil(double(Frames) * ratio) + 16) *
-                                     std::size_t(channels));
-        bool end = false;
-        while (!end) {
-            const sf_count_t got = reader->read(decoded.data(), Frames);
-            end = got <= 0;
-            if (!end)
-                mixDown(decoded.data(), in.channels, mixed.data(), channels, got);
-            SRC_DATA data{};
-            data.data_in = mixed.data();
-            data.input_frames = end ? 0 : long(got);
-            data.src_ratio = ratio;
-            data.end_of_input = end ? 1 : 0;
-            // The resampler may hold back frames; with end_of_input it gives them all.
-            do {
-                data.data_out = resampled.data();
-                data.output_frames = long(resampled.size() / std::size_t(channels));
-                if ((status = src_process(resampler.get(), &data)) != 0)
-                    return failed(std::string("cannot resample: ") + src_strerror(status));
-                if (data.output_frames_gen > 0 &&
-                    sf_writef_float(target.get(), resampled.data(), data.output_frames_gen) !=
-                        data.output_frames_gen)
-                    return failed("cannot write the converted sound");
-                data.data_in += data.input_frames_used * channels;
-                data.input_frames -= data.input_frames_used;
-            } while (data.input_frames > 0 || (end && data.output_frames_gen > 0));
-        }
-    }
-    if (std::string e = reader->error(); !e.empty())
+    const std::string problem =
+        decoder->bySndfile && !floatSamples && rate == in.samplerate && channels == in.channels
+            ? copySamples(*decoder, target.get(), channels)
+            : resampleSamples(*decoder, target.get(), rate, channels);
+    if (!problem.empty())
+        return failed(problem);
+    if (std::string e = decoder->reader->error(); !e.empty())
         return failed("cannot decode the sound (" + e + ")");
     if (sf_close(target.release()) != 0)
         return failed("cannot write the converted sound");

@@ -16,6 +16,7 @@
 #include "slideshow/run_context.h"
 #include "toolkit/atomic_file.h"
 #include "toolkit/headless_run.h"
+#include "toolkit/option_table.h"
 #include "toolkit/png_write.h"
 #ifdef SHOWRENDER_VIDEO
 #include "showrender/sound_track.h"
@@ -74,71 +75,100 @@ template <typename T> bool parseNumber(const std::string& text, T& value) {
     return ec == std::errc() && p == text.data() + text.size() && !text.empty();
 }
 
-std::optional<std::string> parseOptions(const std::vector<std::string>& args, Options& o) {
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        const bool takesValue = a == "-o" || a == "--video" || a == "--fps" || a == "--size" ||
-                                a == "--depth" || a == "--seconds" || a == "--shot-at" ||
-                                a == "--shot-every" || a == "--time-of-day-ms" ||
-                                a == "--registry" || a == "--input" || a == "--png-effort";
-        if (takesValue && i + 1 >= args.size())
-            return a + ": missing value";
-        const std::string v = takesValue ? args[++i] : "";
-        if (a == "-o") {
-            o.outDir = v;
-        } else if (a == "--video") {
-            o.video = v;
-        } else if (a == "--fps") {
-            if (!parseNumber(v, o.fps) || o.fps < 1 || o.fps > 120)
-                return "--fps " + v + ": expected 1 to 120 frames per second";
-        } else if (a == "--size") {
-            const std::size_t x = v.find('x');
-            if (x == std::string::npos || !parseNumber(v.substr(0, x), o.size.width) ||
-                !parseNumber(v.substr(x + 1), o.size.height) || o.size.width < 1 ||
-                o.size.height < 1 || o.size.width > 8192 || o.size.height > 8192)
-                return "--size " + v + ": expected WxH, each from 1 to 8192";
-        } else if (a == "--depth") {
-            if (!parseNumber(v, o.depth) ||
-                (o.depth != 8 && o.depth != 15 && o.depth != 16 && o.depth != 24 && o.depth != 32))
-                return "--depth " + v + ": expected 8, 15, 16, 24 or 32";
-        } else if (a == "--seconds") {
-            if (!parseNumber(v, o.seconds) || o.seconds > 24 * 3600)
-                return "--seconds " + v + ": expected a whole number of seconds up to a day";
-        } else if (a == "--shot-at") {
-            std::stringstream list(v);
-            std::string item;
-            while (std::getline(list, item, ',')) {
-                std::uint32_t t = 0;
-                if (!parseNumber(item, t))
-                    return "--shot-at " + v + ": expected milliseconds separated by commas";
-                o.shotTimes.insert(t);
-            }
-        } else if (a == "--shot-every") {
-            std::uint32_t every = 0;
-            if (!parseNumber(v, every) || every == 0)
-                return "--shot-every " + v + ": expected a positive number of milliseconds";
-            o.shotEvery = every;
-        } else if (a == "--time-of-day-ms") {
-            if (!parseNumber(v, o.timeOfDayMs) || o.timeOfDayMs > 999)
-                return "--time-of-day-ms " + v + ": expected 0 to 999";
-        } else if (a == "--registry") {
-            o.registryFile = v;
-        } else if (a == "--input") {
-            o.inputFile = v;
-        } else if (a == "--png-effort") {
-            if (v != "fast" && v != "small")
-                return "--png-effort " + v + ": expected fast or small";
-            o.pngEffort = v == "fast" ? PngImage::Effort::Fast : PngImage::Effort::Small;
-        } else if (a == "--preview") {
-            o.preview = true;
-        } else if (a.size() > 1 && a[0] == '-') {
-            return a + ": unknown option";
-        } else if (o.show.empty()) {
-            o.show = a;
-        } else {
+// Every option and what it sets; each value is checked as it comes.
+toolkit::OptionTable optionTable(Options& o) {
+    using toolkit::OptionProblem;
+    const auto text = [](std::string& field) {
+        return [&field](const std::string& v) -> OptionProblem {
+            field = v;
+            return std::nullopt;
+        };
+    };
+    toolkit::OptionTable table;
+    table.options = {
+        {"-o", true, text(o.outDir)},
+        {"--video", true, text(o.video)},
+        {"--fps", true,
+         [&o](const std::string& v) -> OptionProblem {
+             if (!parseNumber(v, o.fps) || o.fps < 1 || o.fps > 120)
+                 return "--fps " + v + ": expected 1 to 120 frames per second";
+             return std::nullopt;
+         }},
+        {"--size", true,
+         [&o](const std::string& v) -> OptionProblem {
+             const std::size_t x = v.find('x');
+             if (x == std::string::npos || !parseNumber(v.substr(0, x), o.size.width) ||
+                 !parseNumber(v.substr(x + 1), o.size.height) || o.size.width < 1 ||
+                 o.size.height < 1 || o.size.width > 8192 || o.size.height > 8192)
+                 return "--size " + v + ": expected WxH, each from 1 to 8192";
+             return std::nullopt;
+         }},
+        {"--depth", true,
+         [&o](const std::string& v) -> OptionProblem {
+             if (!parseNumber(v, o.depth) ||
+                 (o.depth != 8 && o.depth != 15 && o.depth != 16 && o.depth != 24 && o.depth != 32))
+                 return "--depth " + v + ": expected 8, 15, 16, 24 or 32";
+             return std::nullopt;
+         }},
+        {"--seconds", true,
+         [&o](const std::string& v) -> OptionProblem {
+             if (!parseNumber(v, o.seconds) || o.seconds > 24 * 3600)
+                 return "--seconds " + v + ": expected a whole number of seconds up to a day";
+             return std::nullopt;
+         }},
+        {"--shot-at", true,
+         [&o](const std::string& v) -> OptionProblem {
+             std::stringstream list(v);
+             std::string item;
+             while (std::getline(list, item, ',')) {
+                 std::uint32_t t = 0;
+                 if (!parseNumber(item, t))
+                     return "--shot-at " + v + ": expected milliseconds separated by commas";
+                 o.shotTimes.insert(t);
+             }
+             return std::nullopt;
+         }},
+        {"--shot-every", true,
+         [&o](const std::string& v) -> OptionProblem {
+             std::uint32_t every = 0;
+             if (!parseNumber(v, every) || every == 0)
+                 return "--shot-every " + v + ": expected a positive number of milliseconds";
+             o.shotEvery = every;
+             return std::nullopt;
+         }},
+        {"--time-of-day-ms", true,
+         [&o](const std::string& v) -> OptionProblem {
+             if (!parseNumber(v, o.timeOfDayMs) || o.timeOfDayMs > 999)
+                 return "--time-of-day-ms " + v + ": expected 0 to 999";
+             return std::nullopt;
+         }},
+        {"--registry", true, text(o.registryFile)},
+        {"--input", true, text(o.inputFile)},
+        {"--png-effort", true,
+         [&o](const std::string& v) -> OptionProblem {
+             if (v != "fast" && v != "small")
+                 return "--png-effort " + v + ": expected fast or small";
+             o.pngEffort = v == "fast" ? PngImage::Effort::Fast : PngImage::Effort::Small;
+             return std::nullopt;
+         }},
+        {"--preview", false,
+         [&o](const std::string&) -> OptionProblem {
+             o.preview = true;
+             return std::nullopt;
+         }},
+    };
+    table.operand = [&o](const std::string& a) -> OptionProblem {
+        if (!o.show.empty())
             return "unexpected argument '" + a + "'";
-        }
-    }
+        o.show = a;
+        return std::nullopt;
+    };
+    return table;
+}
+
+std::optional<std::string> parseOptions(const std::vector<std::string>& args, Options& o) {
+    if (auto problem = toolkit::parseOptions(args, optionTable(o)))
+        return problem;
     if (o.show.empty() || (o.outDir.empty() && o.video.empty()))
         return "expected SHOW -o DIR or SHOW --video OUT (showrender --help tells the options)";
     if (o.outDir.empty() && (o.shotEvery || !o.shotTimes.empty()))
@@ -299,51 +329,21 @@ void observeClock(std::uint32_t from, std::uint32_t to) {
     recorder->showProgress(to);
 }
 
-const char* jsonBool(bool b) {
-    return b ? "true" : "false";
-}
-
 void recordEvent(const ShowEvent& e) {
     if (recorder == nullptr)
         return;
-    std::ostream& out = recorder->events;
-    out << "{\"t\":" << headless::now() << ",\"event\":";
-    switch (e.kind) {
-    case ShowEventKind::Frame:
-        out << "\"frame\",\"index\":" << e.index << ",\"failed\":" << jsonBool(e.failed)
-            << ",\"transition\":" << e.transition << ",\"x\":" << e.x << ",\"y\":" << e.y
-            << ",\"width\":" << e.width << ",\"height\":" << e.height;
-        break;
-    case ShowEventKind::TransitionEnd:
-        out << "\"transitionEnd\",\"stoppedByMouse\":" << jsonBool(e.stoppedByMouse);
-        break;
-    case ShowEventKind::Sound:
 #ifdef SHOWRENDER_VIDEO
-        if (recorder->track != nullptr) {
-            recorder->addSoundUntil(headless::now());
+    // The sound track follows the show's sounds as they start and stop.
+    if (recorder->track != nullptr &&
+        (e.kind == ShowEventKind::Sound || e.kind == ShowEventKind::SoundStop)) {
+        recorder->addSoundUntil(headless::now());
+        if (e.kind == ShowEventKind::Sound)
             recorder->track->start(e.offset, e.length, e.midi);
-        }
-#endif
-        out << "\"sound\",\"offset\":" << e.offset << ",\"length\":" << e.length
-            << ",\"midi\":" << jsonBool(e.midi);
-        break;
-    case ShowEventKind::SoundStop:
-#ifdef SHOWRENDER_VIDEO
-        if (recorder->track != nullptr) {
-            recorder->addSoundUntil(headless::now());
+        else
             recorder->track->stop(headless::now());
-        }
-#endif
-        out << "\"soundStop\"";
-        break;
-    case ShowEventKind::PasswordCheck:
-        out << "\"passwordCheck\",\"allowed\":" << jsonBool(e.allowed);
-        break;
-    case ShowEventKind::Close:
-        out << "\"close\"";
-        break;
     }
-    out << "}\n";
+#endif
+    recorder->events << showEventJson(e, headless::now());
 }
 
 #ifdef SHOWRENDER_VIDEO
@@ -365,6 +365,183 @@ bool runMayPlaySound() {
 
 std::vector<std::uint8_t> bytesOf(const std::string& s) {
     return {s.begin(), s.end()};
+}
+
+// What the run reads besides the show, read whole before anything is set up.
+struct RunInputs {
+    std::vector<render::RegistryValue> registry;
+    std::vector<headless::ScriptedInput> inputs;
+};
+
+// Checks the show, reads the registry file and the input script, and makes the output folder.
+std::optional<std::string> readInputs(const Options& o, RunInputs& in) {
+    {
+        ShowArchive probe;
+        std::error_code ec;
+        if (!fs::is_regular_file(o.show, ec))
+            return o.show + ": cannot read the file";
+        probe.open(o.show);
+        if (probe.stream() == nullptr)
+            return o.show + ": cannot read the file";
+        if (probe.pictureCount() == 0)
+            return o.show + ": holds no show (no pictures behind the program)";
+    }
+    if (!o.registryFile.empty()) {
+        std::string text, error;
+        if (auto problem = readText(o.registryFile, text))
+            return problem;
+        auto parsed = render::parseRegistryJson(text, error);
+        if (!parsed)
+            return o.registryFile + ": " + error;
+        in.registry = std::move(*parsed);
+    }
+    if (!o.inputFile.empty()) {
+        std::string text, error;
+        if (auto problem = readText(o.inputFile, text))
+            return problem;
+        auto parsed = render::parseInputScript(text, error);
+        if (!parsed)
+            return o.inputFile + ": " + error;
+        in.inputs = std::move(*parsed);
+    }
+    if (!o.outDir.empty()) {
+        std::error_code ec;
+        fs::create_directories(o.outDir, ec);
+        if (!fs::is_directory(o.outDir, ec))
+            return o.outDir + ": cannot create the folder";
+    }
+    return std::nullopt;
+}
+
+// The simulated machine as the options and inputs describe it, freshly reset, for `run`;
+// answers the virtual time the run ends at.
+std::uint32_t setUpMachine(const Options& o, const RunInputs& in, RunContext& run) {
+    // Nothing here reads the operation log or the played sound, which would grow with the run.
+    headless::setLogging(headless::Logging::Off);
+    headless::keepPlayedWaveBytes(false);
+    followVirtualTimeWithSound(run.sound);
+    // The simulated sequencer cannot read how long a MIDI file plays; every tune lasts this long.
+    headless::setSequenceDuration(MidiSeconds * 1000);
+    headless::setModulePath(fs::absolute(o.show).string());
+    headless::setScreen(o.size, o.depth);
+    headless::setCursorPosition({o.size.width / 2, o.size.height / 2});
+    headless::setTimeOfDayMilliseconds(o.timeOfDayMs);
+    for (const auto& v : in.registry) {
+        if (const auto* n = std::get_if<std::int32_t>(&v.data))
+            headless::putRegistryDword(v.key, v.name, *n);
+        else {
+            const std::string& s = std::get<std::string>(v.data);
+            std::vector<std::uint8_t> bytes(s.begin(), s.end());
+            bytes.push_back(0);
+            headless::putRegistryValue(v.key, v.name, platform::RegistryType::Sz, bytes);
+        }
+    }
+    for (const auto& input : in.inputs)
+        headless::scriptInput(input);
+    std::string commandLine = "\"" + o.show + "\" /s";
+    if (o.preview) {
+        const platform::WindowHandle host = headless::createHostWindow(o.size);
+        commandLine = "\"" + o.show + "\" /p " + std::to_string(host);
+    }
+    headless::setCommandLine(commandLine);
+    const std::uint32_t end = o.seconds * 1000;
+    headless::setRunEnd(end);
+    return end;
+}
+
+// What one run records, and where a video goes. It stays where it was made: the recorder
+// points at the video's writer and sound track.
+struct Recording {
+    Recorder rec;
+#ifdef SHOWRENDER_VIDEO
+    render::VideoWriter video;
+    std::optional<render::SoundTrack> track;
+#endif
+};
+
+// Readies the recording of a run that ends at `end`, opening the video when one is asked for.
+// The simulated machine must be set up.
+std::optional<std::string> startRecording(const Options& o, std::uint32_t end,
+                                          std::ostream* progress, Recording& r) {
+    Recorder& rec = r.rec;
+    rec.outDir = o.outDir;
+    rec.pngEffort = o.pngEffort;
+    rec.end = end;
+    rec.progress = progress;
+    for (std::uint32_t t : o.shotTimes)
+        if (t <= end)
+            rec.pending.insert(t);
+#ifdef SHOWRENDER_VIDEO
+    if (!o.video.empty()) {
+        render::VideoSettings settings;
+        settings.path = o.video;
+        settings.width = o.size.width;
+        settings.height = o.size.height;
+        settings.fps = o.fps;
+        settings.audio = runMayPlaySound();
+        settings.audioRate = render::SoundTrack::Rate;
+        if (std::string e = r.video.open(settings); !e.empty())
+            return e;
+        if (settings.audio)
+            rec.track = &r.track.emplace(fs::absolute(o.show).string(), SoundFont);
+        rec.video = &r.video;
+        rec.fps = std::uint64_t(o.fps);
+        rec.totalFrames = std::uint64_t(o.seconds) * std::uint64_t(o.fps);
+    }
+#endif
+    return std::nullopt;
+}
+
+// Plays the show to its end, recording as it goes; the recorder holds the first failure.
+void playAndRecord(RunContext& run, Recording& r, std::uint32_t end) {
+    Recorder& rec = r.rec;
+    recorder = &rec;
+    headless::setClockObserver(observeClock);
+    run.events = recordEvent;
+    runShowsaver(run);
+    // Shots and frames due at or after the moment the run ended show the screen as it was left.
+    for (std::uint32_t t : rec.pending)
+        rec.takeShot(t);
+    rec.pending.clear();
+#ifdef SHOWRENDER_VIDEO
+    rec.addFramesBefore(std::uint64_t(end) + 1);
+    rec.endSoundIfClosed(headless::now());
+    rec.addSoundUntil(end);
+#else
+    (void)end;
+#endif
+    headless::setClockObserver(nullptr);
+    stopFollowingVirtualTime();
+    recorder = nullptr;
+}
+
+// Finishes the video and writes the sheet and the event log; `wrote` says what was written.
+std::optional<std::string> writeOutputs(const Options& o, Recording& r, std::ostream& err,
+                                        std::string& wrote) {
+#ifdef SHOWRENDER_VIDEO
+    if (!o.video.empty()) {
+        if (std::string e = r.video.finish(); !e.empty())
+            return e;
+        wrote = "video " + o.video;
+        if (r.track && !r.track->problem().empty())
+            err << "showrender: " << o.show << ": " << r.track->problem() << '\n';
+    }
+#else
+    (void)err;
+#endif
+    if (!o.outDir.empty()) {
+        const std::string sheet = (fs::path(o.outDir) / "sheet.png").string();
+        if (std::string e = writeAtomically(
+                sheet, encodePng(withEffort(render::contactSheet(r.rec.thumbnails), o.pngEffort)));
+            !e.empty())
+            return e;
+        const std::string events = (fs::path(o.outDir) / "events.jsonl").string();
+        if (std::string e = writeAtomically(events, bytesOf(r.rec.events.str())); !e.empty())
+            return e;
+        wrote = std::to_string(r.rec.thumbnails.size()) + " shots, sheet " + sheet + ", events " +
+                events + (wrote.empty() ? "" : ", " + wrote);
+    }
+    return std::nullopt;
 }
 
 } // namespace
@@ -395,153 +572,28 @@ int runShowrender(const std::vector<std::string>& args, std::ostream& out, std::
     if (!o.video.empty())
         return fail("--video: this showrender was built without FFmpeg");
 #endif
-
-    {
-        ShowArchive probe;
-        std::error_code ec;
-        if (!fs::is_regular_file(o.show, ec))
-            return fail(o.show + ": cannot read the file");
-        probe.open(o.show);
-        if (probe.stream() == nullptr)
-            return fail(o.show + ": cannot read the file");
-        if (probe.pictureCount() == 0)
-            return fail(o.show + ": holds no show (no pictures behind the program)");
-    }
-
-    std::vector<render::RegistryValue> registry;
-    if (!o.registryFile.empty()) {
-        std::string text, error;
-        if (auto problem = readText(o.registryFile, text))
-            return fail(*problem);
-        auto parsed = render::parseRegistryJson(text, error);
-        if (!parsed)
-            return fail(o.registryFile + ": " + error);
-        registry = std::move(*parsed);
-    }
-    std::vector<headless::ScriptedInput> inputs;
-    if (!o.inputFile.empty()) {
-        std::string text, error;
-        if (auto problem = readText(o.inputFile, text))
-            return fail(*problem);
-        auto parsed = render::parseInputScript(text, error);
-        if (!parsed)
-            return fail(o.inputFile + ": " + error);
-        inputs = std::move(*parsed);
-    }
-    std::error_code ec;
-    if (!o.outDir.empty()) {
-        fs::create_directories(o.outDir, ec);
-        if (!fs::is_directory(o.outDir, ec))
-            return fail(o.outDir + ": cannot create the folder");
-    }
+    RunInputs inputs;
+    if (auto problem = readInputs(o, inputs))
+        return fail(*problem);
 
     // The simulated machine, and the run that plays on it.
     headless::reset();
     RunContext run;
-    // Nothing here reads the operation log or the played sound, which would grow with the run.
-    headless::setLogging(headless::Logging::Off);
-    headless::keepPlayedWaveBytes(false);
-    followVirtualTimeWithSound(run.sound);
-    // The simulated sequencer cannot read how long a MIDI file plays; every tune lasts this long.
-    headless::setSequenceDuration(MidiSeconds * 1000);
-    headless::setModulePath(fs::absolute(o.show).string());
-    headless::setScreen(o.size, o.depth);
-    headless::setCursorPosition({o.size.width / 2, o.size.height / 2});
-    headless::setTimeOfDayMilliseconds(o.timeOfDayMs);
-    for (const auto& v : registry) {
-        if (const auto* n = std::get_if<std::int32_t>(&v.data))
-            headless::putRegistryDword(v.key, v.name, *n);
-        else {
-            const std::string& s = std::get<std::string>(v.data);
-            std::vector<std::uint8_t> bytes(s.begin(), s.end());
-            bytes.push_back(0);
-            headless::putRegistryValue(v.key, v.name, platform::RegistryType::Sz, bytes);
-        }
-    }
-    for (const auto& in : inputs)
-        headless::scriptInput(in);
-    std::string commandLine = "\"" + o.show + "\" /s";
-    if (o.preview) {
-        const platform::WindowHandle host = headless::createHostWindow(o.size);
-        commandLine = "\"" + o.show + "\" /p " + std::to_string(host);
-    }
-    headless::setCommandLine(commandLine);
-    const std::uint32_t end = o.seconds * 1000;
-    headless::setRunEnd(end);
-
-    Recorder rec;
-    rec.outDir = o.outDir;
-    rec.pngEffort = o.pngEffort;
-    rec.end = end;
-    rec.progress = progress ? &err : nullptr;
-    for (std::uint32_t t : o.shotTimes)
-        if (t <= end)
-            rec.pending.insert(t);
-#ifdef SHOWRENDER_VIDEO
-    render::VideoWriter video;
-    std::optional<render::SoundTrack> track;
-    if (!o.video.empty()) {
-        render::VideoSettings settings;
-        settings.path = o.video;
-        settings.width = o.size.width;
-        settings.height = o.size.height;
-        settings.fps = o.fps;
-        settings.audio = runMayPlaySound();
-        settings.audioRate = render::SoundTrack::Rate;
-        if (std::string e = video.open(settings); !e.empty())
-            return fail(e);
-        if (settings.audio)
-            rec.track = &track.emplace(fs::absolute(o.show).string(), SoundFont);
-        rec.video = &video;
-        rec.fps = std::uint64_t(o.fps);
-        rec.totalFrames = std::uint64_t(o.seconds) * std::uint64_t(o.fps);
-    }
-#endif
-    recorder = &rec;
-    headless::setClockObserver(observeClock);
-    run.events = recordEvent;
-    runShowsaver(run);
-    // Shots and frames due at or after the moment the run ended show the screen as it was left.
-    for (std::uint32_t t : rec.pending)
-        rec.takeShot(t);
-    rec.pending.clear();
-#ifdef SHOWRENDER_VIDEO
-    rec.addFramesBefore(std::uint64_t(end) + 1);
-    rec.endSoundIfClosed(headless::now());
-    rec.addSoundUntil(end);
-#endif
-    headless::setClockObserver(nullptr);
-    stopFollowingVirtualTime();
-    recorder = nullptr;
+    const std::uint32_t end = setUpMachine(o, inputs, run);
+    Recording recording;
+    if (auto problem = startRecording(o, end, progress ? &err : nullptr, recording))
+        return fail(*problem);
+    playAndRecord(run, recording, end);
     if (progress) {
-        rec.showProgress(end);
+        recording.rec.showProgress(end);
         err << '\n';
     }
-    if (!rec.error.empty())
-        return fail(rec.error);
+    if (!recording.rec.error.empty())
+        return fail(recording.rec.error);
 
     std::string wrote;
-#ifdef SHOWRENDER_VIDEO
-    if (!o.video.empty()) {
-        if (std::string e = video.finish(); !e.empty())
-            return fail(e);
-        wrote = "video " + o.video;
-        if (track && !track->problem().empty())
-            err << "showrender: " << o.show << ": " << track->problem() << '\n';
-    }
-#endif
-    if (!o.outDir.empty()) {
-        const std::string sheet = (fs::path(o.outDir) / "sheet.png").string();
-        if (std::string e = writeAtomically(
-                sheet, encodePng(withEffort(render::contactSheet(rec.thumbnails), o.pngEffort)));
-            !e.empty())
-            return fail(e);
-        const std::string events = (fs::path(o.outDir) / "events.jsonl").string();
-        if (std::string e = writeAtomically(events, bytesOf(rec.events.str())); !e.empty())
-            return fail(e);
-        wrote = std::to_string(rec.thumbnails.size()) + " shots, sheet " + sheet + ", events " +
-                events + (wrote.empty() ? "" : ", " + wrote);
-    }
+    if (auto problem = writeOutputs(o, recording, err, wrote))
+        return fail(*problem);
     out << "showrender: " << wrote << '\n';
     return ShowrenderOk;
 }

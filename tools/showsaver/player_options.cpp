@@ -1,7 +1,9 @@
 #include "showsaver/player_options.h"
 
-#include <algorithm>
+#include "toolkit/option_table.h"
+
 #include <charconv>
+#include <functional>
 
 namespace showsaver::player {
 namespace {
@@ -62,17 +64,6 @@ std::optional<platform::Size> windowSize(std::string_view text) {
     return platform::Size{*width, *height};
 }
 
-// A hack's option in its one-dash form, however many dashes it came with.
-std::string hackOption(const std::string& arg) {
-    static const std::vector<std::string_view> names = {
-        "root", "window-id", "delay", "mute", "no-mute",   "mode",
-        "size", "position",  "order", "show", "background"};
-    if (arg.starts_with("--") &&
-        std::find(names.begin(), names.end(), std::string_view(arg).substr(2)) != names.end())
-        return arg.substr(1);
-    return arg;
-}
-
 } // namespace
 
 const char* const UsageText =
@@ -90,95 +81,150 @@ const char* const UsageText =
     "$XDG_CACHE_HOME/showsaver/ (~/.cache/showsaver/), packed again when the folder changes.\n"
     "MODE is transition, collage, slideshow or floating; SIZE is full, large, medium or small.\n";
 
-ParsedOptions parsePlayerOptions(const std::vector<std::string>& args,
-                                 const char* environmentWindow) {
+namespace {
+
+using toolkit::OptionProblem;
+
+// The options so far, and whether a run mode and a show have been named.
+struct Parse {
     PlayerOptions o;
     bool actionGiven = false, showGiven = false;
-    const auto fail = [](std::string text) { return ParsedOptions{std::nullopt, std::move(text)}; };
-    const auto setAction = [&](Action action) {
-        const bool clash = actionGiven && o.action != action;
-        o.action = action;
-        actionGiven = true;
-        return !clash;
+};
+
+// An option that names what the run does: the first, or the same again, but no other.
+auto runMode(Parse& p, Action given, std::string clash) {
+    return [&p, given, clash](const std::string& = {}) -> OptionProblem {
+        const bool clashes = p.actionGiven && p.o.action != given;
+        p.o.action = given;
+        p.actionGiven = true;
+        if (clashes)
+            return clash;
+        return std::nullopt;
     };
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        // XScreenSaver hands its hacks their options with two dashes (--root, --delay 5).
-        const std::string a = hackOption(args[i]);
-        const auto value = [&]() -> const std::string* {
-            return i + 1 < args.size() ? &args[++i] : nullptr;
+}
+
+// A hack's window comes with its option; a clash of run modes is told before a missing id.
+auto hackMode(Parse& p, const char* option) {
+    return [clash = runMode(p, Action::Hack,
+                            std::string(option) + " cannot be combined with another run mode")] {
+        return clash();
+    };
+}
+
+auto show(Parse& p) {
+    return [&p](const std::string& v) -> OptionProblem {
+        if (p.showGiven)
+            return "one show at a time: " + v;
+        p.o.show = v;
+        p.showGiven = true;
+        return std::nullopt;
+    };
+}
+
+// An option whose value `read` makes the field's, or else gives the line `needs`.
+template <typename Field, typename Read> auto store(Field& field, Read read, std::string needs) {
+    return [&field, read, needs](const std::string& v) -> OptionProblem {
+        const auto value = read(v);
+        if (!value)
+            return needs;
+        field = *value;
+        return std::nullopt;
+    };
+}
+
+// A setting for this run alone, as XScreenSaver's settings program gives it.
+auto setting(Parse& p, std::string name,
+             std::function<std::optional<std::int32_t>(const std::string&)> read,
+             std::string needs) {
+    return [&p, name, read, needs](const std::string& v) -> OptionProblem {
+        const std::optional<std::int32_t> value = read(v);
+        if (!value)
+            return needs;
+        p.o.settings.emplace_back(name, *value);
+        return std::nullopt;
+    };
+}
+
+std::optional<std::int32_t> depthValue(std::string_view v) {
+    if (v != "8" && v != "16" && v != "24" && v != "32")
+        return std::nullopt;
+    return wholeNumber<std::int32_t>(v);
+}
+
+toolkit::OptionTable optionTable(Parse& p) {
+    PlayerOptions& o = p.o;
+    const std::string windowIdNeeds = "-window-id needs an X window id, decimal or 0x hexadecimal";
+    const std::string windowNeeds = "--window needs a size WIDTHxHEIGHT, such as 1280x720";
+    const std::string depthNeeds = "--depth needs 8, 16, 24 or 32";
+    const std::string delayNeeds = "-delay needs a number of seconds";
+    const auto always = [](std::int32_t value) {
+        return [value](const std::string&) { return std::optional(value); };
+    };
+    toolkit::OptionTable table;
+    table.options = {
+        {"--version", false, runMode(p, Action::Version, "--version goes alone")},
+        {"--help", false, runMode(p, Action::Help, "--help goes alone")},
+        {"--configure", false,
+         runMode(p, Action::Configure, "--configure cannot be combined with another run mode")},
+        {"--about", false,
+         runMode(p, Action::About, "--about cannot be combined with another run mode")},
+        {"-root", false,
+         [&o](const std::string&) -> OptionProblem {
+             o.rootWindow = true;
+             return std::nullopt;
+         },
+         "", hackMode(p, "-root")},
+        {"-window-id", true, store(o.hackWindow, windowId, windowIdNeeds), windowIdNeeds,
+         hackMode(p, "-window-id")},
+        {"--window", true, store(o.windowed, windowSize, windowNeeds), windowNeeds},
+        {"--depth", true, store(o.depth, depthValue, depthNeeds), depthNeeds},
+        {"-delay", true,
+         setting(
+             p, "delay", [](const std::string& v) { return wholeNumber<std::int32_t>(v); },
+             delayNeeds),
+         delayNeeds},
+        // The settings program's show chooser names the show this way, so that it keeps the
+        // show when it writes the hack's command line again.
+        {"-show", true,
+         [&p](const std::string& v) -> OptionProblem {
+             if (v.empty())
+                 return "-show needs a show file";
+             return show(p)(v);
+         },
+         "-show needs a show file"},
+        {"-mute", false, setting(p, "mute", always(1), "")},
+        {"-no-mute", false, setting(p, "mute", always(0), "")},
+    };
+    for (const ChoiceSetting& choice : choiceSettings()) {
+        std::string names;
+        for (const NamedValue& c : choice.choices)
+            names += (names.empty() ? "" : ", ") + std::string(c.name);
+        const std::string needs = std::string(choice.option) + " needs one of " + names;
+        const auto read = [&choice](const std::string& v) -> std::optional<std::int32_t> {
+            for (const NamedValue& c : choice.choices)
+                if (c.name == v)
+                    return c.value;
+            return std::nullopt;
         };
-        if (a == "--version" || a == "--help") {
-            if (!setAction(a == "--version" ? Action::Version : Action::Help))
-                return fail(a + " goes alone");
-        } else if (a == "--configure" || a == "--about") {
-            if (!setAction(a == "--configure" ? Action::Configure : Action::About))
-                return fail(a + " cannot be combined with another run mode");
-        } else if (a == "-root" || a == "-window-id") {
-            if (!setAction(Action::Hack))
-                return fail(a + " cannot be combined with another run mode");
-            if (a == "-root") {
-                o.rootWindow = true;
-                continue;
-            }
-            const std::string* v = value();
-            const auto id = v ? windowId(*v) : std::nullopt;
-            if (!id)
-                return fail("-window-id needs an X window id, decimal or 0x hexadecimal");
-            o.hackWindow = *id;
-        } else if (a == "--window") {
-            const std::string* v = value();
-            const auto size = v ? windowSize(*v) : std::nullopt;
-            if (!size)
-                return fail("--window needs a size WIDTHxHEIGHT, such as 1280x720");
-            o.windowed = *size;
-        } else if (a == "--depth") {
-            const std::string* v = value();
-            if (v == nullptr || (*v != "8" && *v != "16" && *v != "24" && *v != "32"))
-                return fail("--depth needs 8, 16, 24 or 32");
-            o.depth = *wholeNumber<std::int32_t>(*v);
-        } else if (a == "-delay") {
-            const std::string* v = value();
-            const auto seconds = v ? wholeNumber<std::int32_t>(*v) : std::nullopt;
-            if (!seconds)
-                return fail("-delay needs a number of seconds");
-            o.settings.emplace_back("delay", *seconds);
-        } else if (a == "-show") {
-            // The settings program's show chooser names the show this way, so that it keeps
-            // the show when it writes the hack's command line again.
-            const std::string* v = value();
-            if (v == nullptr || v->empty())
-                return fail("-show needs a show file");
-            if (showGiven)
-                return fail("one show at a time: " + *v);
-            o.show = *v;
-            showGiven = true;
-        } else if (a == "-mute" || a == "-no-mute") {
-            o.settings.emplace_back("mute", a == "-mute" ? 1 : 0);
-        } else if (a.size() > 1 && a[0] == '-') {
-            const auto setting =
-                std::find_if(choiceSettings().begin(), choiceSettings().end(),
-                             [&](const ChoiceSetting& s) { return s.option == a; });
-            if (setting == choiceSettings().end())
-                return fail("unknown option " + a);
-            const std::string* v = value();
-            const auto choice =
-                v == nullptr ? setting->choices.end()
-                             : std::find_if(setting->choices.begin(), setting->choices.end(),
-                                            [&](const NamedValue& c) { return c.name == *v; });
-            if (choice == setting->choices.end()) {
-                std::string names;
-                for (const NamedValue& c : setting->choices)
-                    names += (names.empty() ? "" : ", ") + std::string(c.name);
-                return fail(a + " needs one of " + names);
-            }
-            o.settings.emplace_back(std::string(setting->valueName), choice->value);
-        } else if (!showGiven) {
-            o.show = a;
-            showGiven = true;
-        } else {
-            return fail("one show at a time: " + a);
-        }
+        table.options.push_back(
+            {choice.option, true, setting(p, std::string(choice.valueName), read, needs), needs});
     }
+    table.operand = show(p);
+    table.unknown = [](const std::string& a) { return "unknown option " + a; };
+    // XScreenSaver hands its hacks their options with two dashes (--root, --delay 5).
+    table.wordOptionsTakeTwoDashes = true;
+    return table;
+}
+
+} // namespace
+
+ParsedOptions parsePlayerOptions(const std::vector<std::string>& args,
+                                 const char* environmentWindow) {
+    const auto fail = [](std::string text) { return ParsedOptions{std::nullopt, std::move(text)}; };
+    Parse p;
+    if (OptionProblem problem = toolkit::parseOptions(args, optionTable(p)))
+        return fail(*problem);
+    PlayerOptions& o = p.o;
     if ((o.action == Action::Version || o.action == Action::Help) && args.size() != 1)
         return fail(std::string(o.action == Action::Version ? "--version" : "--help") +
                     " goes alone");

@@ -14,7 +14,6 @@
 #include <atomic>
 #include <climits>
 #include <memory>
-#include <sstream>
 
 namespace showsaver::web {
 
@@ -33,40 +32,9 @@ void observeClock(std::uint32_t from, std::uint32_t to) {
         p->observe(from, to);
 }
 
-const char* jsonBool(bool b) {
-    return b ? "true" : "false";
-}
-
 void recordEvent(const ShowEvent& e) {
-    Preview* p = running.load();
-    if (p == nullptr)
-        return;
-    std::ostringstream out;
-    out << "{\"t\":" << headless::now() << ",\"event\":";
-    switch (e.kind) {
-    case ShowEventKind::Frame:
-        out << "\"frame\",\"index\":" << e.index << ",\"failed\":" << jsonBool(e.failed)
-            << ",\"transition\":" << e.transition;
-        break;
-    case ShowEventKind::TransitionEnd:
-        out << "\"transitionEnd\",\"stoppedByMouse\":" << jsonBool(e.stoppedByMouse);
-        break;
-    case ShowEventKind::Sound:
-        out << "\"sound\",\"offset\":" << e.offset << ",\"length\":" << e.length
-            << ",\"midi\":" << jsonBool(e.midi);
-        break;
-    case ShowEventKind::SoundStop:
-        out << "\"soundStop\"";
-        break;
-    case ShowEventKind::PasswordCheck:
-        out << "\"passwordCheck\",\"allowed\":" << jsonBool(e.allowed);
-        break;
-    case ShowEventKind::Close:
-        out << "\"close\"";
-        break;
-    }
-    out << "}\n";
-    p->record(out.str());
+    if (Preview* p = running.load())
+        p->record(showEventJson(e, headless::now()));
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "show_bytes.h"
 
+#include "archive/entry_extents.h"
 #include "common/byte_order.h"
 
 #include <algorithm>
@@ -27,31 +28,16 @@ std::optional<ShowEntries> readShowEntries(const std::string& path, std::string&
         return std::nullopt;
     }
     archive.readTables();
-    const std::uint64_t size = archive.fileSize();
-    const std::uint64_t tail =
-        TablesEndFromFileEnd + 8ull * static_cast<std::uint64_t>(archive.pictureCount());
-    if (archive.pictureCount() == 0 || size < tail) {
+    const std::optional<EntryExtents> extents = entryExtents(archive, archive.fileSize());
+    if (archive.pictureCount() == 0 || !extents) {
         error = "holds no show (no pictures behind the program)";
         return std::nullopt;
     }
-    const std::uint64_t tablesStart = size - tail;
-
-    std::vector<std::uint64_t> starts = {tablesStart};
-    if (archive.trailer().settingsOffset < tablesStart)
-        starts.push_back(archive.trailer().settingsOffset);
-    for (std::int32_t i = 0; i < archive.pictureCount(); ++i) {
-        starts.push_back(archive.pictureEntry(i) & OffsetMask);
-        if (const std::uint32_t sound = archive.soundEntry(i) & OffsetMask; sound != 0)
-            starts.push_back(sound);
-    }
-    std::sort(starts.begin(), starts.end());
-    const auto endOf = [&](std::uint64_t offset) {
-        const auto next = std::upper_bound(starts.begin(), starts.end(), offset);
-        return std::min(next != starts.end() ? *next : tablesStart, tablesStart);
-    };
+    const std::uint64_t tablesStart = extents->tablesStart;
+    const auto endOf = [&](std::uint64_t offset) { return extents->endOf(offset); };
 
     ShowEntries entries;
-    entries.playerLength = static_cast<std::uint32_t>(starts.front());
+    entries.playerLength = static_cast<std::uint32_t>(extents->playerLength());
     entries.trailer = archive.trailer();
     entries.settings = ShowSettings::fromStored(archive.presetBlock());
     for (std::int32_t i = 0; i < archive.pictureCount(); ++i) {
