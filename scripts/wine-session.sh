@@ -185,19 +185,20 @@ fi
 # Settings are made before the session's first Wine program reads them, and sessions that do not
 # need them get Wine's defaults back.
 X11_DRIVER_KEY='HKCU\Software\Wine\X11 Driver'
+# The driver's settings as the prefix holds them now, "NAME VALUE" a line (read once).
+X11_DRIVER_VALUES=$(wine reg query "$X11_DRIVER_KEY" 2>/dev/null | tr -d '\r' |
+    awk 'NF == 3 && $2 == "REG_SZ" { print $1, $3 }' || true)
 # set_x11_driver_value NAME [VALUE]: the driver's setting NAME is VALUE for this session, or
-# Wine's default without one; PREFIX/.showsaver-x11-NAME records a value set, so that sessions
-# that need none pay nothing.
+# Wine's default without one.
 set_x11_driver_value() {
-    local mark="$WINEPREFIX/.showsaver-x11-$1"
+    local now
+    now=$(echo "$X11_DRIVER_VALUES" | awk -v n="$1" '$1 == n { print $2 }')
     if [ -n "${2:-}" ]; then
-        [ "$(cat "$mark" 2>/dev/null)" = "$2" ] && return 0
+        [ "$now" = "$2" ] && return 0
         wine reg add "$X11_DRIVER_KEY" /v "$1" /d "$2" /f >/dev/null 2>&1 ||
             die "could not set Wine's X11 driver setting $1"
-        echo "$2" >"$mark"
-    elif [ -f "$mark" ]; then
+    elif [ -n "$now" ]; then
         wine reg delete "$X11_DRIVER_KEY" /v "$1" /f >/dev/null 2>&1 || true
-        rm -f "$mark"
     fi
 }
 palette=""
