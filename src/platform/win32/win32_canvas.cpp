@@ -2,9 +2,10 @@
 //
 // Implements: copyRect (BitBlt with SRCCOPY), present (GdiFlush), the desktop's depth
 // (GetDesktopWindow, GetDC, GetDeviceCaps with BITSPIXEL, ReleaseDC), window canvases (GetDC,
-// ReleaseDC, GetClientRect), off-screen frames (CreateCompatibleBitmap, CreateCompatibleDC,
-// SelectObject; SelectObject, DeleteDC, DeleteObject), palettes (CreatePalette, SelectPalette,
-// RealizePalette, GetCurrentObject with OBJ_PAL, GetPaletteEntries, DeleteObject), pixel rows
+// ReleaseDC, GetClientRect), off-screen frames (CreateCompatibleBitmap, or on a palette screen
+// CreateDIBSection of 8 bits, CreateCompatibleDC, SelectObject; SelectObject, DeleteDC,
+// DeleteObject), palettes (CreatePalette, SelectPalette, RealizePalette, in a frame
+// SetDIBColorTable, GetCurrentObject with OBJ_PAL, GetPaletteEntries, DeleteObject), pixel rows
 // (SetDIBitsToDevice), brushes (CreateSolidBrush, FillRect, DeleteObject) and pens (CreatePen,
 // SelectObject, MoveToEx, LineTo, DeleteObject) and text lines (GetStockObject with
 // DEFAULT_GUI_FONT, SetBkMode, SetTextColor, DrawTextA).
@@ -107,6 +108,34 @@ void drawRows(platform::CanvasHandle canvas, platform::Point at, platform::Size 
                                 DIB_RGB_COLORS);
 }
 
+bool isPaletteDevice(HDC dc) {
+    return dc != nullptr && (GetDeviceCaps(dc, RASTERCAPS) & RC_PALETTE) != 0 &&
+           GetDeviceCaps(dc, BITSPIXEL) <= 8;
+}
+
+// An off-screen frame for a palette screen: 8-bit rows with a colour table of their own (the
+// screen's palette for now; realizing the show's palette in the frame replaces it). A bitmap
+// merely compatible with such a screen keeps its pixels against the system's fixed colours on
+// some systems (Wine's, whose blit then shows a picture in about half its colours), so the
+// frame's colours are made the show's own.
+HBITMAP createIndexedFrameBitmap(HDC screenDc, platform::Size size) {
+    RowsInfo info{};
+    info.header.biSize = sizeof(BITMAPINFOHEADER);
+    info.header.biWidth = size.width;
+    info.header.biHeight = -size.height; // top-down
+    info.header.biPlanes = 1;
+    info.header.biBitCount = 8;
+    info.header.biCompression = BI_RGB;
+    PALETTEENTRY entries[256];
+    const UINT n =
+        GetPaletteEntries(HPALETTE(GetCurrentObject(screenDc, OBJ_PAL)), 0, 256, entries);
+    for (UINT i = 0; i < n; ++i)
+        info.colours[i] = {entries[i].peBlue, entries[i].peGreen, entries[i].peRed, 0};
+    void* bits = nullptr;
+    return CreateDIBSection(screenDc, reinterpret_cast<const BITMAPINFO*>(&info), DIB_RGB_COLORS,
+                            &bits, nullptr, 0);
+}
+
 } // namespace
 
 void platform::copyRect(CanvasHandle destination, Rect destinationRect, CanvasHandle source,
@@ -171,7 +200,9 @@ platform::Rect platform::clientRect(WindowHandle window) {
 
 platform::CompatibleFrame platform::createCompatibleFrame(CanvasHandle screen, Size size) {
     HDC screenDc = toDc(screen);
-    HBITMAP bitmap = CreateCompatibleBitmap(screenDc, size.width, size.height);
+    HBITMAP bitmap = isPaletteDevice(screenDc) ? createIndexedFrameBitmap(screenDc, size)
+                                               : CreateCompatibleBitmap(screenDc, size.width,
+                                                                        size.height);
     HDC frameDc = CreateCompatibleDC(screenDc);
     CompatibleFrame frame;
     frame.canvas = win32::toCanvas(frameDc);
@@ -216,7 +247,21 @@ platform::PaletteHandle platform::selectForegroundPalette(CanvasHandle canvas,
 }
 
 void platform::realizePalette(CanvasHandle canvas) {
-    (void)RealizePalette(toDc(canvas));
+    HDC dc = toDc(canvas);
+    (void)RealizePalette(dc);
+    // A frame's pixels are indices into its own colour table: realizing a palette there makes
+    // that table the palette, so that each index the show draws is that palette entry's colour
+    // when the frame is copied to the screen. (Fails, changing nothing, on any other canvas.)
+    if (GetObjectType(dc) == OBJ_MEMDC) {
+        PALETTEENTRY entries[256];
+        const UINT n =
+            GetPaletteEntries(HPALETTE(GetCurrentObject(dc, OBJ_PAL)), 0, 256, entries);
+        RGBQUAD table[256];
+        for (UINT i = 0; i < n; ++i)
+            table[i] = {entries[i].peBlue, entries[i].peGreen, entries[i].peRed, 0};
+        if (n > 0)
+            (void)SetDIBColorTable(dc, 0, n, table);
+    }
 }
 
 platform::PaletteHandle platform::currentPalette(CanvasHandle canvas) {
