@@ -8,6 +8,7 @@
 #pragma once
 
 #include "platform/geometry.h"
+#include "platform/look_pace.h"
 
 #include <windows.h>
 
@@ -36,5 +37,13 @@ extern HINSTANCE appInstance;
 // on a system where every look is a round trip to a server (Wine), those looks are most of what
 // paced idle calls cost. The next wait, or a wait for a message, sets it anew.
 extern bool idleWaitFoundNothing;
+
+// The performance counter in microseconds: the clock of the idle pace and of the looks into the
+// queue (the tick count moves in steps of up to 16 ms on some systems).
+platform::LookPace::Microseconds counterMicroseconds();
+
+// The looks into the queue that present() makes to bring what was drawn to the display, at most
+// one an interval; the look a skipped one owes is made when the window's canvas is released.
+extern platform::LookPace presentLooks;
 
 } // namespace showsaver::win32

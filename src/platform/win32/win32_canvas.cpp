@@ -1,8 +1,9 @@
 // Canvases on Win32: device contexts, drawn on with GDI.
 //
-// Implements: copyRect (BitBlt with SRCCOPY), present (GdiFlush), the desktop's depth
-// (GetDesktopWindow, GetDC, GetDeviceCaps with BITSPIXEL, ReleaseDC), window canvases (GetDC,
-// ReleaseDC, GetClientRect), off-screen frames (CreateCompatibleBitmap, or on a palette screen
+// Implements: copyRect (BitBlt with SRCCOPY), present (GdiFlush, and PeekMessageA with
+// PM_QS_SENDMESSAGE at most once a look interval, a look skipped made up at ReleaseDC), the
+// desktop's depth (GetDesktopWindow, GetDC, GetDeviceCaps with BITSPIXEL, ReleaseDC), window
+// canvases (GetDC, ReleaseDC, GetClientRect), off-screen frames (CreateCompatibleBitmap, or on a palette screen
 // CreateDIBSection of 8 bits, CreateCompatibleDC, SelectObject; SelectObject, DeleteDC,
 // DeleteObject), palettes (CreatePalette, SelectPalette, RealizePalette, in a frame
 // SetDIBColorTable, GetCurrentObject with OBJ_PAL, GetPaletteEntries, DeleteObject), pixel rows
@@ -151,18 +152,32 @@ void platform::copyRect(CanvasHandle destination, Rect destinationRect, CanvasHa
                  sourceOrigin.y, SRCCOPY);
 }
 
+namespace {
+
+// A look into the queue for a message nobody posts: it finds and removes nothing, but a system
+// that keeps the window's pixels and hands them to its display in batches (Wine's X11 driver
+// sends them when a look into the queue finds it empty) sends them now, so that each step of an
+// effect is seen rather than only every few. Only sent messages are looked at: taking in the
+// display's own events here (Wine turns a late expose into a repaint that erases the window to
+// black) would let them undo a frame just drawn.
+void lookForDisplay() {
+    MSG message;
+    (void)PeekMessageA(&message, nullptr, WM_NULL, WM_NULL, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+}
+
+} // namespace
+
+platform::LookPace win32::presentLooks;
+
 void platform::present(CanvasHandle) {
     // GDI draws straight to the window; flushing its batch puts what is queued on the screen now
     // rather than at the thread's next GDI call.
     (void)GdiFlush();
-    // A look into the queue for a message nobody posts: it finds and removes nothing, but a
-    // system that keeps the window's pixels and hands them to its display in batches (Wine's
-    // X11 driver sends them when a look into the queue finds it empty) sends them now, so that
-    // each step of an effect is seen rather than only every few. Only sent messages are looked
-    // at: taking in the display's own events here (Wine turns a late expose into a repaint that
-    // erases the window to black) would let them undo a frame just drawn.
-    MSG message;
-    (void)PeekMessageA(&message, nullptr, WM_NULL, WM_NULL, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+    // Each look sends the whole box changed since the last, and costs a round trip besides: an
+    // unpaced effect, which presents every few cells, looks once an interval, and the cells of
+    // that interval go out together.
+    if (win32::presentLooks.lookNow(win32::counterMicroseconds()))
+        lookForDisplay();
 }
 
 std::int32_t platform::desktopBitsPerPixel() {
@@ -186,6 +201,10 @@ platform::CanvasHandle platform::getWindowCanvas(WindowHandle window) {
 }
 
 void platform::releaseWindowCanvas(WindowHandle window, CanvasHandle canvas) {
+    // The show releases the window's canvas when it has drawn what it means to leave on the
+    // screen (an effect's end, a first frame): a look a present skipped is made now.
+    if (win32::presentLooks.settleOwed(win32::counterMicroseconds()))
+        lookForDisplay();
     (void)ReleaseDC(win32::toHwnd(window), toDc(canvas));
 }
 

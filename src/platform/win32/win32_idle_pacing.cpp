@@ -17,7 +17,6 @@ bool win32::idleWaitFoundNothing = false;
 namespace {
 
 struct Pacing {
-    LARGE_INTEGER frequency{};
     platform::IdlePace pace;
     bool started = false;
 };
@@ -25,7 +24,6 @@ struct Pacing {
 Pacing& pacing() {
     static Pacing p;
     if (!p.started) {
-        QueryPerformanceFrequency(&p.frequency);
         timeBeginPeriod(1);
         HWND desktop = GetDesktopWindow();
         HDC dc = GetDC(desktop);
@@ -37,19 +35,11 @@ Pacing& pacing() {
     return p;
 }
 
-platform::IdlePace::Microseconds now(const Pacing& p) {
-    LARGE_INTEGER counter{};
-    QueryPerformanceCounter(&counter);
-    const LONGLONG frequency = p.frequency.QuadPart > 0 ? p.frequency.QuadPart : 1;
-    return counter.QuadPart / frequency * 1'000'000 +
-           counter.QuadPart % frequency * 1'000'000 / frequency;
-}
-
 } // namespace
 
 void platform::waitIdleQuantum() {
     Pacing& p = pacing();
-    const IdlePace::Microseconds wait = p.pace.waitBefore(now(p));
+    const IdlePace::Microseconds wait = p.pace.waitBefore(win32::counterMicroseconds());
     // Calls due already follow without a wait, and without a look into the queue while the last
     // wait found nothing.
     if (wait <= 0)
@@ -62,12 +52,12 @@ void platform::waitIdleQuantum() {
 
 bool platform::idleCallDue() {
     Pacing& p = pacing();
-    return p.pace.takeDueCall(now(p));
+    return p.pace.takeDueCall(win32::counterMicroseconds());
 }
 
 bool platform::displayFrameDue() {
     Pacing& p = pacing();
-    return p.pace.frameDue(now(p));
+    return p.pace.frameDue(win32::counterMicroseconds());
 }
 
 } // namespace showsaver
