@@ -56,4 +56,23 @@ class LookPace {
     bool owed_ = false;
 };
 
+// The looks of the test for mouse movement, which an unpaced effect makes every few cells: within
+// the interval of the last look, which found nothing, nothing new is answered (a system that
+// takes in the pointer's movements only during a look could have nothing new anyway), so that a
+// movement is found at most an interval late. Once one is found it is looked for again at every
+// test, since the show may have taken the message off the queue in the meantime.
+class MovementLooks {
+  public:
+    using Microseconds = LookPace::Microseconds;
+
+    // Whether the test made at `now` looks; one that does not answers no movement.
+    [[nodiscard]] bool lookNow(Microseconds now) { return found_ || looks_.lookNow(now); }
+    // What the look made found.
+    void found(bool movement) { found_ = movement; }
+
+  private:
+    LookPace looks_;
+    bool found_ = false;
+};
+
 } // namespace showsaver::platform

@@ -79,5 +79,31 @@ TEST(LookPace, AClockThatWentBackHoldsNoLookBack) {
     EXPECT_FALSE(pace.lookNow(10'000 + Interval - 1));
 }
 
+TEST(MovementLooks, TestsWithinTheIntervalAnswerNothingUntilAMovementIsFound) {
+    MovementLooks looks;
+    // Speckle's tests, every 16 cells: a look once an interval while none is found.
+    std::vector<Microseconds> made;
+    for (Microseconds now = 0; now < 10 * Interval; now += 30)
+        if (looks.lookNow(now)) {
+            made.push_back(now);
+            looks.found(false);
+        }
+    ASSERT_EQ(made.size(), 10u);
+    for (std::size_t i = 1; i < made.size(); ++i) {
+        EXPECT_GE(made[i] - made[i - 1], Interval) << i;
+        EXPECT_LT(made[i] - made[i - 1], Interval + 30) << i;
+    }
+
+    // A movement found is looked for again at once, and then the interval counts again.
+    const Microseconds at = 20 * Interval;
+    ASSERT_TRUE(looks.lookNow(at));
+    looks.found(true);
+    EXPECT_TRUE(looks.lookNow(at + 10));
+    EXPECT_TRUE(looks.lookNow(at + 20));
+    looks.found(false); // the show took it off the queue
+    EXPECT_FALSE(looks.lookNow(at + 30));
+    EXPECT_TRUE(looks.lookNow(at + Interval));
+}
+
 } // namespace
 } // namespace showsaver::platform

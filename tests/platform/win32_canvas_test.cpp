@@ -3,6 +3,7 @@
 #include "platform/canvas.h"
 #include "platform/mouse_peek.h"
 #include "platform/win32/handles.h"
+#include "platform/win32/win32.h"
 #include "platform/window.h"
 
 #include "support/pen_patterns.h"
@@ -279,15 +280,23 @@ TEST(Win32MousePeek, SeesPendingMovementAndLeavesItQueued) {
     while (PeekMessageA(&drain, window, 0, 0, PM_REMOVE))
         ;
     const auto handle = reinterpret_cast<platform::WindowHandle>(window);
-    EXPECT_FALSE(platform::peekMouseMove(handle));
+    // Each test here looks: the looks so far are forgotten, as when the interval has passed.
+    const auto peek = [&] {
+        win32::mouseLooks = {};
+        return platform::peekMouseMove(handle);
+    };
+    EXPECT_FALSE(peek());
     PostMessageA(window, WM_KEYDOWN, 'A', 0);
-    EXPECT_FALSE(platform::peekMouseMove(handle));
+    EXPECT_FALSE(peek());
     PostMessageA(window, WM_MOUSEMOVE, 0, MAKELPARAM(3, 4));
+    EXPECT_TRUE(peek());
+    EXPECT_TRUE(peek()); // still there
+    // Once found, a movement is looked for at every test, interval or not.
     EXPECT_TRUE(platform::peekMouseMove(handle));
-    EXPECT_TRUE(platform::peekMouseMove(handle)); // still there
     MSG message;
     ASSERT_TRUE(PeekMessageA(&message, window, WM_MOUSEMOVE, WM_MOUSEMOVE, PM_REMOVE));
     EXPECT_EQ(message.lParam, MAKELPARAM(3, 4));
+    EXPECT_FALSE(platform::peekMouseMove(handle)) << "the movement taken off the queue";
     DestroyWindow(window);
 }
 

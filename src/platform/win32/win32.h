@@ -45,5 +45,7 @@ platform::LookPace::Microseconds counterMicroseconds();
 // The looks into the queue that present() makes to bring what was drawn to the display, at most
 // one an interval; the look a skipped one owes is made when the window's canvas is released.
 extern platform::LookPace presentLooks;
+// The looks of peekMouseMove.
+extern platform::MovementLooks mouseLooks;
 
 } // namespace showsaver::win32

@@ -1,7 +1,7 @@
 // The look for pending mouse movement on Win32.
 //
 // Implements: peekMouseMove (PeekMessageA, WM_MOUSEMOVE only, PM_NOREMOVE, at most once a look
-// interval).
+// interval while none is found).
 #include "platform/mouse_peek.h"
 
 #include "platform/win32/handles.h"
@@ -9,20 +9,18 @@
 
 namespace showsaver {
 
+platform::MovementLooks win32::mouseLooks;
+
 bool platform::peekMouseMove(WindowHandle window) {
     // An unpaced effect asks every few cells, and each look is a round trip to the display on
-    // some systems (Wine's, which also takes in the pointer's movements only during a look):
-    // within the interval of the last look, which found nothing, nothing new is answered. A
-    // movement is found at most an interval late; once found it is looked for again, since the
-    // message may have been taken off the queue in the meantime.
-    static LookPace looks;
-    static bool found = false;
-    if (!found && !looks.lookNow(win32::counterMicroseconds()))
+    // some systems (Wine's).
+    if (!win32::mouseLooks.lookNow(win32::counterMicroseconds()))
         return false;
     MSG message{};
-    found = PeekMessageA(&message, win32::toHwnd(window), WM_MOUSEMOVE, WM_MOUSEMOVE,
-                         PM_NOREMOVE) != FALSE &&
-            message.message == WM_MOUSEMOVE;
+    const bool found = PeekMessageA(&message, win32::toHwnd(window), WM_MOUSEMOVE, WM_MOUSEMOVE,
+                                    PM_NOREMOVE) != FALSE &&
+                       message.message == WM_MOUSEMOVE;
+    win32::mouseLooks.found(found);
     return found;
 }
 
