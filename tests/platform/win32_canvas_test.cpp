@@ -62,6 +62,23 @@ TEST(Win32Canvas, WindowCanvasesAndClientRectangles) {
     EXPECT_EQ(platform::clientRect(handle), platform::Rect{});
 }
 
+// A present within the look interval of the last leaves its look owed, and the show's releasing
+// the window's canvas (at an effect's end) makes it, so the last state drawn reaches the display.
+TEST(Win32Canvas, ReleasingTheWindowCanvasMakesTheLookAPresentSkipped) {
+    HWND window = CreateWindowExA(0, "STATIC", "present", WS_POPUP, 0, 0, 30, 20, nullptr,
+                                  nullptr, GetModuleHandleA(nullptr), nullptr);
+    ASSERT_NE(window, nullptr);
+    const auto handle = reinterpret_cast<platform::WindowHandle>(window);
+    {
+        const platform::WindowCanvas canvas(handle);
+        win32::presentLooks = {};
+        platform::present(canvas.get()); // the first looks
+        platform::present(canvas.get()); // within the interval, unless this thread was held up
+    }
+    EXPECT_FALSE(win32::presentLooks.settleOwed(win32::counterMicroseconds()));
+    DestroyWindow(window);
+}
+
 // A window that covers more than the show: its canvas starts at the show area's corner and is
 // clipped to it, and its client rectangle is the area's.
 TEST(Win32Canvas, AShowAreaMovesAndClipsTheWindowCanvas) {
