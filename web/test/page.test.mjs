@@ -446,6 +446,89 @@ describe('sounds in other formats', () => {
   });
 });
 
+describe('HEIC/HEIF and TIFF pictures', () => {
+  // Made by libvips, as a phone or a scanner would give them; each is compared, decoded, with
+  // what showpack create stores of the same file. Both sides are JPEGs of quality 90 from other
+  // decoders and encoders (libheif's colour conversion in WebAssembly and Chromium's encoder on
+  // the page, libvips' on showpack's side), so the pixels agree only within their rounding and
+  // JPEG's error: a mean difference of a few levels of 255, where a picture left in its own
+  // colours, turned the wrong way or not flattened differs by tens.
+  const TOLERANCE = 4;
+  const halves = (width, height, channels, first, second, split) => {
+    const px = Buffer.alloc(width * height * channels);
+    for (let y = 0; y < height; y++)
+      for (let x = 0; x < width; x++) px.set(split(x, y) ? first : second, (y * width + x) * channels);
+    return px;
+  };
+  const vips = (...args) => execFileSync('vips', args);
+  const cases = [
+    // An EXIF orientation in a HEIF is not applied (libheif turns by the file's own rotation
+    // property, and libvips drops the tag), so it stays as stored.
+    { file: 'phone.heic', size: '128x64', make: (path) => {
+      writeJpeg(join(work, 'phone.jpg'), 128, 64, halves(128, 64, 3, [255, 0, 0], [0, 0, 255], (x, y) => y < 32),
+        { orientation: 6 });
+      vips('copy', join(work, 'phone.jpg'), path);
+    } },
+    // Colours in Display P3, in the HEIF's colour property and in a TIFF's ICC tag.
+    { file: 'p3.heic', size: '48x32', make: (path) => {
+      writePng(join(work, 'warm.png'), 48, 32, halves(48, 32, 3, [200, 100, 50], [60, 160, 90], (x) => x < 24));
+      vips('icc_transform', join(work, 'warm.png'), path, 'p3', '--input-profile', 'srgb');
+    } },
+    { file: 'p3.tif', size: '48x32', make: (path) => vips('icc_transform', join(work, 'warm.png'), path, 'p3', '--input-profile', 'srgb') },
+    // A TIFF's orientation tag turns it.
+    { file: 'turned.tif', size: '64x128', make: (path) => vips('copy', join(work, 'phone.jpg'), path) },
+    // Transparency, in deflated strips, flattened onto the black matte.
+    { file: 'clear.tif', size: '40x20', make: (path) => {
+      writePng(join(work, 'clear-tif.png'), 40, 20, halves(40, 20, 4, [255, 255, 255, 0], [0, 255, 0, 255], (x) => x < 20), 4);
+      vips('copy', join(work, 'clear-tif.png'), `${path}[compression=deflate]`);
+    } },
+  ];
+  const decoded = (show, index) => {
+    const png = join(work, `other-${index}.png`);
+    execFileSync(showpack, ['decode', show, String(index), '-o', png]);
+    return readPng(readFileSync(png));
+  };
+
+  test('are decoded on the page and stored as showpack stores them', async (t) => {
+    for (const c of cases) c.make(join(work, c.file));
+    await page.setInputFiles('#choose', cases.map((c) => join(work, c.file)));
+    await page.waitForSelector(`body[data-pictures="${3 + cases.length}"]`);
+    t.after(() => removeFrom(4, cases.length));
+    assert.ok(!(await page.isVisible('#message')), await page.textContent('#message'));
+    await screenshot('heic-tiff');
+    const saved = join(work, 'heic-tiff.scr');
+    writeFileSync(saved, await save('heic-tiff'));
+    for (const [i, c] of cases.entries()) {
+      const ours = decoded(saved, 3 + i);
+      const reference = join(work, `${c.file}.showpack.scr`);
+      execFileSync(showpack, ['create', '-o', reference, '--player', player, join(work, c.file)]);
+      const theirs = decoded(reference, 0);
+      assert.equal(`${ours.width}x${ours.height}`, c.size, `${c.file} on the page`);
+      assert.equal(`${theirs.width}x${theirs.height}`, c.size, `${c.file} by showpack`);
+      let sum = 0;
+      for (let j = 0; j < ours.rgb.length; j++) sum += Math.abs(ours.rgb[j] - theirs.rgb[j]);
+      const mean = sum / ours.rgb.length;
+      t.diagnostic(`${c.file}: mean difference ${mean.toFixed(2)}`);
+      assert.ok(mean <= TOLERANCE, `${c.file}: the pixels differ from showpack's by ${mean.toFixed(2)} on average`);
+    }
+  });
+
+  test('a damaged one gets one message naming it; the show stays', async () => {
+    const cut = [['cut.heic', 'phone.heic', /^cut\.heic: damaged HEIF/], ['cut.tif', 'turned.tif', /^cut\.tif: damaged TIFF/]];
+    for (const [file, from, message] of cut) {
+      const whole = readFileSync(join(work, from));
+      writeFileSync(join(work, file), whole.subarray(0, Math.floor(whole.length * 0.6)));
+      await page.setInputFiles('#choose', join(work, file));
+      await page.waitForSelector(`#message:not([hidden]):has-text("${file}")`);
+      const text = await page.textContent('#message');
+      assert.match(text, message);
+      assert.equal(text.trim().split('\n').length, 1);
+      assert.equal(await page.getAttribute('body', 'data-pictures'), '3');
+    }
+    await screenshot('damaged-heic-tiff');
+  });
+});
+
 describe('a show for the screen under Wine', () => {
   // A show whose first frame involves no random choice and stays for a minute (Slide show,
   // centred, on black, one picture, no sound), as the Wine screen test plays it; kept beside the
