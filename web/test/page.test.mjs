@@ -513,14 +513,37 @@ describe('HEIC/HEIF and TIFF pictures', () => {
     }
   });
 
-  test('a damaged one gets one message naming it; the show stays', async () => {
-    const cut = [['cut.heic', 'phone.heic', /^cut\.heic: damaged HEIF/], ['cut.tif', 'turned.tif', /^cut\.tif: damaged TIFF/]];
-    for (const [file, from, message] of cut) {
-      const whole = readFileSync(join(work, from));
-      writeFileSync(join(work, file), whole.subarray(0, Math.floor(whole.length * 0.6)));
+  test('a damaged one gets one message naming it; the show stays', async (t) => {
+    writeJpeg(join(work, 'whole.jpg'), 64, 48, rgbPixels(64, 48, 5));
+    const made = (file) => {
+      vips('copy', join(work, 'whole.jpg'), join(work, `whole-${file}`));
+      return readFileSync(join(work, `whole-${file}`));
+    };
+    const cutShort = (whole) => whole.subarray(0, Math.floor(whole.length * 0.6));
+    // A little-endian TIFF whose first strip is said to lie past the file's end.
+    const stripPastEnd = (tiff) => {
+      const ifd = tiff.readUInt32LE(4);
+      for (let i = 0, e = ifd + 2; i < tiff.readUInt16LE(ifd); i++, e += 12) {
+        if (tiff.readUInt16LE(e) !== 273) continue;
+        const long = tiff.readUInt16LE(e + 2) === 4;
+        const inline = tiff.readUInt32LE(e + 4) * (long ? 4 : 2) <= 4;
+        const at = inline ? e + 8 : tiff.readUInt32LE(e + 8);
+        if (long) tiff.writeUInt32LE(tiff.length, at);
+        else tiff.writeUInt16LE(Math.min(tiff.length, 65535), at);
+      }
+      return tiff;
+    };
+    const cases = [
+      ['cut.heic', cutShort(made('cut.heic')), /^cut\.heic: damaged HEIF/],
+      ['cut.tif', cutShort(made('cut.tif')), /^cut\.tif: damaged TIFF/],
+      ['past.tif', stripPastEnd(made('past.tif')), /^past\.tif: damaged TIFF \(its picture data runs past the end of the file\)$/],
+    ];
+    for (const [file, bytes, message] of cases) {
+      writeFileSync(join(work, file), bytes);
       await page.setInputFiles('#choose', join(work, file));
       await page.waitForSelector(`#message:not([hidden]):has-text("${file}")`);
       const text = await page.textContent('#message');
+      t.diagnostic(text);
       assert.match(text, message);
       assert.equal(text.trim().split('\n').length, 1);
       assert.equal(await page.getAttribute('body', 'data-pictures'), '3');
