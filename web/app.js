@@ -455,6 +455,16 @@ function loadHeif() {
   return heifModule;
 }
 
+// What a header reader finds, or `none` where the headers are past reading (as showpack then
+// finds no capture time or profile either).
+function quietly(read, none) {
+  try {
+    return read();
+  } catch {
+    return none;
+  }
+}
+
 const HEIF_BRANDS = ['heic', 'heix', 'heim', 'heis', 'hevc', 'hevx', 'mif1', 'msf1'];
 function otherFormat(b) {
   if (b.length >= 12 && ascii(b, 4, 4) === 'ftyp' && HEIF_BRANDS.includes(ascii(b, 8, 4))) return 'heif';
@@ -496,7 +506,8 @@ async function decodeHeif(b) {
     const data = new Uint8ClampedArray(width * height * 4);
     const drawn = await new Promise((ok) => image.display({ data, width, height }, ok));
     if (!drawn) throw new Error('damaged HEIF (its picture does not decode)');
-    return { width, height, rgba: drawn.data, orientation: 1, icc: heifProfile(b), captureTime: heifCaptureTime(b) };
+    return { width, height, rgba: drawn.data, orientation: 1, icc: quietly(() => heifProfile(b), null),
+      captureTime: quietly(() => heifCaptureTime(b), '') };
   } finally {
     for (const i of images) i.free();
   }
@@ -526,7 +537,7 @@ async function decodeTiff(b) {
   if (!(first.width > 0 && first.height > 0) || rgba.length !== first.width * first.height * 4)
     throw new Error('damaged TIFF (its picture does not decode)');
   const facts = { orientation: 1, captureTime: '', dateTime: '' };
-  readExif(b, facts);
+  quietly(() => readExif(b, facts));
   const icc = first.t34675 ? new Uint8Array(first.t34675) : null;
   return { width: first.width, height: first.height, rgba, orientation: facts.orientation, icc,
     captureTime: facts.captureTime || facts.dateTime || '' };
@@ -682,8 +693,8 @@ async function addFile(name, original) {
     answer = await ask({ type: 'put', id, bytes, check: true }, []);
   } else if (!answer.error && answer.kind === 'unknown') {
     let jpeg = await convertPicture(original, false);
+    let other = null;
     if (!jpeg) {
-      let other = null;
       try {
         other = await decodeOther(original);
       } catch (e) {
@@ -697,7 +708,7 @@ async function addFile(name, original) {
     if (made) {
       bytes = made;
       converted = true;
-      if (jpeg && !captureTime) {
+      if (jpeg && !other) {
         const b = new Uint8Array(original);
         try {
           captureTime = webpCaptureTime(b) || heifCaptureTime(b) || gifCaptureTime(b);

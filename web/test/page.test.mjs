@@ -513,6 +513,26 @@ describe('HEIC/HEIF and TIFF pictures', () => {
     }
   });
 
+  test('from a folder, they come in the order they were taken, as showpack orders them', async (t) => {
+    // The HEIF's capture time is in its Exif item (libvips keeps the JPEG's EXIF block); the
+    // TIFF's is its own DateTime tag.
+    const folder = join(work, 'scans');
+    mkdirSync(folder);
+    const px = rgbPixels(48, 32, 6);
+    writeJpeg(join(folder, 'a.jpg'), 48, 32, px, { taken: '2021:04:01 10:00:00' });
+    writeJpeg(join(work, 'h.jpg'), 48, 32, px, { taken: '2019:07:01 10:00:00' });
+    vips('copy', join(work, 'h.jpg'), join(folder, 'h.heic'));
+    writeJpeg(join(work, 't.jpg'), 48, 32, px);
+    vips('copy', join(work, 't.jpg'), join(folder, 't.tif'));
+    execFileSync('tiffset', ['-s', '306', '2020:02:01 08:00:00', join(folder, 't.tif')]);
+    vips('copy', join(work, 't.jpg'), join(folder, '0.tif'));
+    await page.setInputFiles('#choose-folder', folder);
+    await page.waitForSelector('body[data-pictures="7"]');
+    t.after(() => removeFrom(4, 4));
+    const names = await page.$$eval('#strip li .name', (els) => els.slice(3).map((e) => e.title.replace(/ \(.*/, '')));
+    assert.deepEqual(names, ['h.heic', 't.tif', 'a.jpg', '0.tif']);
+  });
+
   test('a damaged one gets one message naming it; the show stays', async (t) => {
     writeJpeg(join(work, 'whole.jpg'), 64, 48, rgbPixels(64, 48, 5));
     const made = (file) => {
