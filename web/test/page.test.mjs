@@ -12,7 +12,7 @@ import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { chromium } from 'playwright-core';
 import { serve } from '../serve.mjs';
-import { gifWithXmp, readPng, rgbPixels, writeJpeg, writeMidi, writePng, writeWav } from './fixtures.mjs';
+import { gifWithXmp, heifWithRotation, readPng, rgbPixels, writeJpeg, writeMidi, writePng, writeWav } from './fixtures.mjs';
 
 const tools = resolve(process.env.SHOWSAVER_TOOLS || 'build/default/tools');
 const site = resolve(process.env.SHOWSAVER_WEB_SITE || 'build/wasm/site');
@@ -469,6 +469,9 @@ describe('HEIC/HEIF and TIFF pictures', () => {
         { orientation: 6 });
       vips('copy', join(work, 'phone.jpg'), path);
     } },
+    // A HEIF's rotation property turns it (a quarter turn anticlockwise).
+    { file: 'turned.heic', size: '64x128', make: (path) =>
+      writeFileSync(path, heifWithRotation(readFileSync(join(work, 'phone.heic')), 1)) },
     // Colours in Display P3, in the HEIF's colour property and in a TIFF's ICC tag.
     { file: 'p3.heic', size: '48x32', make: (path) => {
       writePng(join(work, 'warm.png'), 48, 32, halves(48, 32, 3, [200, 100, 50], [60, 160, 90], (x) => x < 24));
