@@ -233,9 +233,6 @@ function webpCaptureTime(b) {
   return '';
 }
 
-// The capture time of an AVIF or HEIF, from its Exif item (found through the meta box's item
-// information and locations; its data is the offset of the TIFF block, then the block), as
-// showpack reads it; "" when there is none.
 // The boxes of an ISO media file (HEIF, AVIF) in [from, to): {type, at (of the contents), end}.
 function isoBoxes(b, from, to) {
   const v = new DataView(b.buffer, b.byteOffset, b.byteLength);
@@ -254,6 +251,9 @@ function isoBoxes(b, from, to) {
   return out;
 }
 
+// The capture time of an AVIF or HEIF, from its Exif item (found through the meta box's item
+// information and locations; its data is the offset of the TIFF block, then the block), as
+// showpack reads it; "" when there is none.
 function heifCaptureTime(b) {
   const v = new DataView(b.buffer, b.byteOffset, b.byteLength);
   const boxes = (from, to) => isoBoxes(b, from, to);
@@ -489,12 +489,13 @@ function heifProfile(b) {
 
 // A HEIF's primary picture, as libheif draws it: its rotation and mirroring properties applied.
 // Its EXIF orientation is not applied on top, as libvips does not for showpack either.
+let heifDecoder = null; // one, whose next file frees what the last one held in its memory
 async function decodeHeif(b) {
   const heif = await loadHeif();
-  const decoder = new heif.HeifDecoder();
+  heifDecoder ??= new heif.HeifDecoder();
   let images;
   try {
-    images = decoder.decode(b);
+    images = heifDecoder.decode(b);
   } catch (e) {
     throw new Error(`damaged HEIF (${e.message || e})`);
   }
