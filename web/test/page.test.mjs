@@ -485,6 +485,7 @@ describe('HEIC/HEIF and TIFF pictures', () => {
       writePng(join(work, 'clear-tif.png'), 40, 20, halves(40, 20, 4, [255, 255, 255, 0], [0, 255, 0, 255], (x) => x < 20), 4);
       vips('copy', join(work, 'clear-tif.png'), `${path}[compression=deflate]`);
     } },
+    { file: 'clear.heic', size: '40x20', make: (path) => vips('copy', join(work, 'clear-tif.png'), path) },
   ];
   const decoded = (show, index) => {
     const png = join(work, `other-${index}.png`);
