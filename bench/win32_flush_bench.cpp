@@ -4,7 +4,8 @@
 // into the queue finds it empty, as one rectangle around everything changed since the last;
 // for 16 random cells that is nearly the whole screen. The cases:
 //   CellsNoLook         one BitBlt a cell, no look into the queue until the end: GDI alone
-//   CellsLookPerBatch   the same with one look a batch (as present() and the mouse test make)
+//   CellsLookPerBatch   the same with one look a batch (what present() and the mouse test
+//                       would make without their look interval)
 //   CellsLookPerCell    a look after every cell, so that each sends only its own rectangle
 //   RegionNoLook        a batch as one BitBlt clipped to a region of its 16 cells
 //   RegionLookPerBatch  the same with one look a batch

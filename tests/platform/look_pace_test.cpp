@@ -25,8 +25,8 @@ std::vector<Microseconds> looksMade(LookPace& pace, Microseconds start, Microsec
 TEST(LookPace, UnpacedPresentsLookOnceAnIntervalAndNeverLaterThanThat) {
     // Presents a few microseconds apart (Speckle's batches of cells on a fast machine) up to
     // nearly an interval apart.
-    for (const Microseconds every : {Microseconds(3), Microseconds(25), Microseconds(700),
-                                     Interval / 3, Interval - 1}) {
+    for (const Microseconds every :
+         {Microseconds(3), Microseconds(25), Microseconds(700), Interval / 3, Interval - 1}) {
         LookPace pace;
         const Microseconds length = 100 * Interval;
         const std::vector<Microseconds> made = looksMade(pace, 5'000, every, length);
@@ -38,8 +38,7 @@ TEST(LookPace, UnpacedPresentsLookOnceAnIntervalAndNeverLaterThanThat) {
             EXPECT_GE(made[i] - made[i - 1], Interval) << every << " at " << made[i];
             EXPECT_LT(made[i] - made[i - 1], Interval + every) << every << " at " << made[i];
         }
-        EXPECT_NEAR(double(made.size()), double(length) / double(made[1] - made[0]), 1.5)
-            << every;
+        EXPECT_NEAR(double(made.size()), double(length) / double(made[1] - made[0]), 1.5) << every;
     }
 }
 

@@ -65,8 +65,8 @@ TEST(Win32Canvas, WindowCanvasesAndClientRectangles) {
 // A present within the look interval of the last leaves its look owed, and the show's releasing
 // the window's canvas (at an effect's end) makes it, so the last state drawn reaches the display.
 TEST(Win32Canvas, ReleasingTheWindowCanvasMakesTheLookAPresentSkipped) {
-    HWND window = CreateWindowExA(0, "STATIC", "present", WS_POPUP, 0, 0, 30, 20, nullptr,
-                                  nullptr, GetModuleHandleA(nullptr), nullptr);
+    HWND window = CreateWindowExA(0, "STATIC", "present", WS_POPUP, 0, 0, 30, 20, nullptr, nullptr,
+                                  GetModuleHandleA(nullptr), nullptr);
     ASSERT_NE(window, nullptr);
     const auto handle = reinterpret_cast<platform::WindowHandle>(window);
     {

@@ -3,9 +3,9 @@
 // Implements: copyRect (BitBlt with SRCCOPY), present (GdiFlush, and PeekMessageA with
 // PM_QS_SENDMESSAGE at most once a look interval, a look skipped made up at ReleaseDC), the
 // desktop's depth (GetDesktopWindow, GetDC, GetDeviceCaps with BITSPIXEL, ReleaseDC), window
-// canvases (GetDC, ReleaseDC, GetClientRect), off-screen frames (CreateCompatibleBitmap, or on a palette screen
-// CreateDIBSection of 8 bits, CreateCompatibleDC, SelectObject; SelectObject, DeleteDC,
-// DeleteObject), palettes (CreatePalette, SelectPalette, RealizePalette, in a frame
+// canvases (GetDC, ReleaseDC, GetClientRect), off-screen frames (CreateCompatibleBitmap, or on a
+// palette screen CreateDIBSection of 8 bits, CreateCompatibleDC, SelectObject; SelectObject,
+// DeleteDC, DeleteObject), palettes (CreatePalette, SelectPalette, RealizePalette, in a frame
 // SetDIBColorTable, GetCurrentObject with OBJ_PAL, GetPaletteEntries, DeleteObject), pixel rows
 // (SetDIBitsToDevice), brushes (CreateSolidBrush, FillRect, DeleteObject) and pens (CreatePen,
 // SelectObject, MoveToEx, LineTo, DeleteObject) and text lines (GetStockObject with
