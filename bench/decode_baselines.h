@@ -4,6 +4,7 @@
 #pragma once
 
 #include "picture/jpeg_error.h"
+#include "picture/picture.h"
 
 #include <benchmark/benchmark.h>
 #include <png.h>
@@ -15,6 +16,22 @@
 namespace bench {
 
 using RewoundFile = std::FILE* (*)();
+
+// The player's own decode of the file into a picture, `load` a call on it (loadJpeg or loadPng);
+// the case fails with `failure` if a decode fails.
+template <typename Load>
+void pictureLoads(benchmark::State& state, RewoundFile file, Load load, const char* failure) {
+    showsaver::Picture picture;
+    file();
+    for (auto _ : state) {
+        load(picture, file());
+        if (picture.failed) {
+            state.SkipWithError(failure);
+            break;
+        }
+        benchmark::DoNotOptimize(picture.pixels.get());
+    }
+}
 
 // libjpeg, as many rows a call as the library will give.
 inline void libjpegReadScanlines(benchmark::State& state, RewoundFile file, int width, int height) {

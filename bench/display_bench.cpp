@@ -13,57 +13,45 @@ namespace {
 
 constexpr int Width = 1920, Height = 1080;
 
-void fillPhoto(showsaver::Picture& picture) {
+// Times `pass` over a photo of the screen's size, in megapixels a second.
+template <typename Pass> void overPhoto(benchmark::State& state, Pass pass) {
+    showsaver::Picture picture;
     bench::makePhotoPicture(picture, Width, Height);
-}
-
-void setMpixels(benchmark::State& state) {
-    state.counters["Mpixel/s"] = benchmark::Counter(
-        double(Width) * Height * double(state.iterations()) / 1e6, benchmark::Counter::kIsRate);
+    for (auto _ : state)
+        pass(picture);
+    bench::setRate(state, "Mpixel/s", double(Width) * Height / 1e6);
 }
 
 void PlainPass(benchmark::State& state) {
-    showsaver::Picture picture;
-    fillPhoto(picture);
-    const std::size_t bytes = std::size_t(picture.stride) * Height;
-    for (auto _ : state) {
+    overPhoto(state, [](const showsaver::Picture& picture) {
         const std::uint8_t* p = picture.pixels.get();
+        const std::size_t bytes = std::size_t(picture.stride) * Height;
         benchmark::DoNotOptimize(std::accumulate(p, p + bytes, std::uint64_t(0)));
-    }
-    setMpixels(state);
+    });
 }
 
 void BuildIndexedCopy(benchmark::State& state) {
-    showsaver::Picture picture;
-    fillPhoto(picture);
-    for (auto _ : state) {
+    overPhoto(state, [](showsaver::Picture& picture) {
         showsaver::buildIndexedCopy(picture);
         benchmark::DoNotOptimize(picture.indexedPixels.get());
-    }
-    setMpixels(state);
+    });
 }
 
 void ApplyOrderedDither(benchmark::State& state) {
     showsaver::DisplayState displayState;
     showsaver::buildDitherTables(displayState);
-    showsaver::Picture picture;
-    fillPhoto(picture);
-    for (auto _ : state) {
+    overPhoto(state, [&](showsaver::Picture& picture) {
         picture.dithered = 0;
         showsaver::applyOrderedDither(displayState, picture);
         benchmark::DoNotOptimize(picture.pixels.get());
-    }
-    setMpixels(state);
+    });
 }
 
 void ComputeDominantColour(benchmark::State& state) {
-    showsaver::Picture picture;
-    fillPhoto(picture);
-    for (auto _ : state) {
+    overPhoto(state, [](showsaver::Picture& picture) {
         showsaver::computeDominantColour(picture);
         benchmark::DoNotOptimize(picture.dominantRed);
-    }
-    setMpixels(state);
+    });
 }
 
 } // namespace

@@ -202,22 +202,10 @@ void PeakHeapPngShow(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(LibjpegReadScanlines)
-    ->Unit(benchmark::kMillisecond)
-    ->Repetitions(5)
-    ->ReportAggregatesOnly(true);
-BENCHMARK(FirstFrameJpegShow)
-    ->Unit(benchmark::kMillisecond)
-    ->Repetitions(5)
-    ->ReportAggregatesOnly(true);
-BENCHMARK(LibpngWholeImageRead)
-    ->Unit(benchmark::kMillisecond)
-    ->Repetitions(5)
-    ->ReportAggregatesOnly(true);
-BENCHMARK(FirstFramePngShow)
-    ->Unit(benchmark::kMillisecond)
-    ->Repetitions(5)
-    ->ReportAggregatesOnly(true);
+BENCHMARK(LibjpegReadScanlines)->Apply(bench::fiveRuns);
+BENCHMARK(FirstFrameJpegShow)->Apply(bench::fiveRuns);
+BENCHMARK(LibpngWholeImageRead)->Apply(bench::fiveRuns);
+BENCHMARK(FirstFramePngShow)->Apply(bench::fiveRuns);
 BENCHMARK(PeakHeapJpegShow)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(PeakHeapPngShow)->Unit(benchmark::kMillisecond)->Iterations(1);
 static const bool pairedJpeg = bench::ratioAgainst("FirstFrameJpegShow", "LibjpegReadScanlines");

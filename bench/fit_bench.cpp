@@ -100,11 +100,8 @@ void LoadAndFitPeakHeap(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(CopySourceBytes)
-    ->Unit(benchmark::kMillisecond)
-    ->Repetitions(5)
-    ->ReportAggregatesOnly(true);
-BENCHMARK(PictureFit)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(CopySourceBytes)->Apply(bench::fiveRuns);
+BENCHMARK(PictureFit)->Apply(bench::fiveRuns);
 BENCHMARK(LoadAndFitPeakHeap)->Unit(benchmark::kMillisecond)->Iterations(1);
 static const bool paired = bench::ratioAgainst("PictureFit", "CopySourceBytes");
 // Which form of the row kernels the processor running the program got, in the table's heading.

@@ -6,17 +6,15 @@
 #include "photo_picture.h"
 #include "ratio_main.h"
 
-#include "common/random.h"
 #include "display/display.h"
 #include "picture/picture.h"
 #include "platform/canvas.h"
 #include "platform/headless/headless.h"
 #include "platform/headless/headless_canvas.h"
 #include "platform/headless/headless_log.h"
-#include "slideshow/placement.h"
 #include "slideshow/run_context.h"
 #include "slideshow/sequencing.h"
-#include "transitions/transition_engine.h"
+#include "support/floating_start.h"
 
 #include <cstring>
 #include <vector>
@@ -33,11 +31,6 @@ void makePhoto(Picture& picture) {
     bench::makePhotoPicture(picture, PictureWidth, PictureHeight);
 }
 
-void setSteps(benchmark::State& state) {
-    state.counters["steps/s"] =
-        benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
-}
-
 void PlainCopy(benchmark::State& state) {
     Picture picture;
     makePhoto(picture);
@@ -48,7 +41,7 @@ void PlainCopy(benchmark::State& state) {
         benchmark::DoNotOptimize(target.data());
         benchmark::ClobberMemory();
     }
-    setSteps(state);
+    bench::setRate(state, "steps/s");
 }
 
 void FloatStep(benchmark::State& state, std::int32_t bitsPerPixel) {
@@ -57,18 +50,10 @@ void FloatStep(benchmark::State& state, std::int32_t bitsPerPixel) {
     headless::setScreen({ScreenWidth, ScreenHeight}, bitsPerPixel);
     headless::setWindowClientSize(Window, {ScreenWidth, ScreenHeight});
     RunContext run;
-    DisplayState& displayState = run.display;
-    setupDisplay(displayState);
-    SlideshowState& slideshowState = run.slideshow;
-    run.random.seed(1);
-    slideshowState.clientWidth = ScreenWidth;
-    slideshowState.clientHeight = ScreenHeight;
-    slideshowState.firstFrame = true;
-    ShowSettings settings;
-    settings.mode = ModeFloating;
+    setupDisplay(run.display);
     Picture picture;
     makePhoto(picture);
-    placePicture(run, picture, settings);
+    test::startFloating(run, picture, ScreenWidth, ScreenHeight, 1);
     const auto step = [&] {
         const platform::WindowCanvas canvas(Window);
         floatStep(run, Window, canvas.get(), picture, ScreenWidth, ScreenHeight);
@@ -76,8 +61,8 @@ void FloatStep(benchmark::State& state, std::int32_t bitsPerPixel) {
     step(); // the picture's one-time conversions
     for (auto _ : state)
         step();
-    setSteps(state);
-    releaseDisplayPalette(displayState);
+    bench::setRate(state, "steps/s");
+    releaseDisplayPalette(run.display);
 }
 
 void FloatStep32(benchmark::State& state) {

@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <new>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -28,40 +27,16 @@ inline std::size_t heapInUse() {
 #endif
 }
 
-inline void* sampledAllocate(std::size_t size) {
-    void* p = std::malloc(size == 0 ? 1 : size);
-    if (p != nullptr && sampling)
-        peakInUse = std::max(peakInUse, heapInUse());
-    return p;
-}
-
 } // namespace bench
 
-void* operator new(std::size_t size) {
-    if (void* p = bench::sampledAllocate(size))
-        return p;
-    throw std::bad_alloc();
+void* replacedAllocate(std::size_t size) noexcept {
+    void* p = std::malloc(size == 0 ? 1 : size);
+    if (p != nullptr && bench::sampling)
+        bench::peakInUse = std::max(bench::peakInUse, bench::heapInUse());
+    return p;
 }
-void* operator new[](std::size_t size) {
-    if (void* p = bench::sampledAllocate(size))
-        return p;
-    throw std::bad_alloc();
-}
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-    return bench::sampledAllocate(size);
-}
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
-    return bench::sampledAllocate(size);
-}
-void operator delete(void* p) noexcept {
+void replacedRelease(void* p) noexcept {
     std::free(p);
 }
-void operator delete[](void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-    std::free(p);
-}
+
+#include "support/replaced_new.h"

@@ -19,27 +19,15 @@ void LibjpegReadScanlines(benchmark::State& state) {
 }
 
 void PictureLoadJpeg(benchmark::State& state) {
-    showsaver::Picture picture;
-    bench::photoJpeg();
-    for (auto _ : state) {
-        picture.loadJpeg(bench::photoJpeg());
-        if (picture.failed) {
-            state.SkipWithError("loadJpeg failed");
-            break;
-        }
-        benchmark::DoNotOptimize(picture.pixels.get());
-    }
+    bench::pictureLoads(
+        state, bench::photoJpeg,
+        [](showsaver::Picture& picture, std::FILE* file) { picture.loadJpeg(file); },
+        "loadJpeg failed");
 }
 
 } // namespace
 
-BENCHMARK(LibjpegReadScanlines)
-    ->Unit(benchmark::kMillisecond)
-    ->Repetitions(5)
-    ->ReportAggregatesOnly(true);
-BENCHMARK(PictureLoadJpeg)
-    ->Unit(benchmark::kMillisecond)
-    ->Repetitions(5)
-    ->ReportAggregatesOnly(true);
+BENCHMARK(LibjpegReadScanlines)->Apply(bench::fiveRuns);
+BENCHMARK(PictureLoadJpeg)->Apply(bench::fiveRuns);
 static const bool paired = bench::ratioAgainst("PictureLoadJpeg", "LibjpegReadScanlines");
 RATIO_BENCHMARK_MAIN()

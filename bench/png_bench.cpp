@@ -46,27 +46,15 @@ void LibpngWholeImageRead(benchmark::State& state) {
 }
 
 void PictureLoadPng(benchmark::State& state) {
-    showsaver::Picture picture;
-    photoFile();
-    for (auto _ : state) {
-        picture.loadPng(photoFile());
-        if (picture.failed) {
-            state.SkipWithError("loadPng failed");
-            break;
-        }
-        benchmark::DoNotOptimize(picture.pixels.get());
-    }
+    bench::pictureLoads(
+        state, photoFile,
+        [](showsaver::Picture& picture, std::FILE* file) { picture.loadPng(file); },
+        "loadPng failed");
 }
 
 } // namespace
 
-BENCHMARK(LibpngWholeImageRead)
-    ->Unit(benchmark::kMillisecond)
-    ->Repetitions(5)
-    ->ReportAggregatesOnly(true);
-BENCHMARK(PictureLoadPng)
-    ->Unit(benchmark::kMillisecond)
-    ->Repetitions(5)
-    ->ReportAggregatesOnly(true);
+BENCHMARK(LibpngWholeImageRead)->Apply(bench::fiveRuns);
+BENCHMARK(PictureLoadPng)->Apply(bench::fiveRuns);
 static const bool paired = bench::ratioAgainst("PictureLoadPng", "LibpngWholeImageRead");
 RATIO_BENCHMARK_MAIN()

@@ -33,6 +33,18 @@ inline void ratioValue(const std::string& what, double value) {
     ratioValues()[what] = value;
 }
 
+// For a case whose time varies from run to run: five runs in milliseconds, of which the table
+// shows the mean, the median and the spread; the ratios take the median.
+inline void fiveRuns(benchmark::internal::Benchmark* b) {
+    b->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+}
+
+// A counter of `name` per second of the case's time: `perIteration` of it each iteration.
+inline void setRate(benchmark::State& state, const char* name, double perIteration = 1) {
+    state.counters[name] =
+        benchmark::Counter(perIteration * double(state.iterations()), benchmark::Counter::kIsRate);
+}
+
 // Keeps the median real time of every benchmark (or its only run) by name, in seconds.
 // The table is printed without colour: a reporter handed to the library does not follow
 // --benchmark_color, and a colour escape left at the start of the first ratio line would hide it
@@ -68,13 +80,18 @@ class RatioReporter : public benchmark::ConsoleReporter {
     std::map<std::string, double> times_;
 };
 
-inline int ratioMain(int argc, char** argv) {
+// A program whose reporter adds figures of its own passes it here.
+inline int ratioMain(int argc, char** argv, RatioReporter& reporter) {
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.printRatios();
     benchmark::Shutdown();
     return 0;
+}
+
+inline int ratioMain(int argc, char** argv) {
+    RatioReporter reporter;
+    return ratioMain(argc, argv, reporter);
 }
 
 } // namespace bench

@@ -8,21 +8,17 @@
 // SDL picks its video driver as usual: on Xvfb or a desktop the X11 one.
 #include "photo_picture.h"
 #include "ratio_main.h"
+#include "saver_window.h"
 
-#include "common/random.h"
 #include "display/display.h"
 #include "picture/picture.h"
 #include "platform/canvas.h"
-#include "platform/sdl/sdl_window.h"
 #include "platform/window.h"
-#include "slideshow/placement.h"
 #include "slideshow/run_context.h"
 #include "slideshow/sequencing.h"
-
-#include <SDL.h>
+#include "support/floating_start.h"
 
 #include <chrono>
-#include <cstdio>
 #include <string>
 
 namespace {
@@ -32,55 +28,26 @@ using namespace showsaver;
 constexpr int Width = 1920, Height = 1080;
 constexpr int Calls = 1000;
 
-std::intptr_t plainProcedure(void*, platform::WindowHandle window, std::uint32_t message,
-                             std::uintptr_t wParam, std::intptr_t lParam) {
-    return platform::defaultWindowProcedure(window, message, wParam, lParam);
-}
-
-platform::WindowHandle benchWindow() {
-    static const platform::WindowHandle window = [] {
-        sdl::setWindowedSize({Width, Height});
-        if (!sdl::startVideo())
-            return platform::WindowHandle{0};
-        platform::registerSaverClass(&plainProcedure, nullptr);
-        const platform::WindowHandle w = platform::createSaverWindow(
-            platform::SaverWindowKind::FullScreen, {0, 0, Width, Height}, 0);
-        std::printf("video driver: %s\n", SDL_GetCurrentVideoDriver());
-        return w;
-    }();
-    return window;
-}
-
 void Floating(benchmark::State& state, int pictureWidth, int pictureHeight, bool paced) {
-    const platform::WindowHandle window = benchWindow();
+    const platform::WindowHandle window = bench::saverWindow(Width, Height);
     if (window == 0) {
-        state.SkipWithError("no video");
+        state.SkipWithError(bench::NoWindow);
         return;
     }
     RunContext run;
     setupDisplay(run.display);
-    SlideshowState& slideshowState = run.slideshow;
-    run.random.seed(1);
-    slideshowState.clientWidth = Width;
-    slideshowState.clientHeight = Height;
-    slideshowState.firstFrame = true;
-    ShowSettings settings;
-    settings.mode = ModeFloating;
     Picture picture;
     bench::makePhotoPicture(picture, pictureWidth, pictureHeight);
-    placePicture(run, picture, settings);
-    slideshowState.firstFrame = false;
+    test::startFloating(run, picture, Width, Height, 1);
+    run.slideshow.firstFrame = false;
     const auto step = [&] {
         const platform::WindowCanvas canvas(window);
         floatStep(run, window, canvas.get(), picture, Width, Height);
     };
-    platform::WindowMessage message;
     const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
         for (int i = 0; i < Calls; ++i) {
-            // Whatever the window was sent (its arrival) is taken as the loop would.
-            while (platform::messageWaiting() && platform::getMessage(message)) {
-            }
+            bench::takeWaitingMessages();
             step();
             if (paced)
                 platform::waitIdleQuantum();
@@ -123,10 +90,6 @@ const bool registered = [] {
 } // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
     ShareReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.printRatios();
-    benchmark::Shutdown();
-    return 0;
+    return bench::ratioMain(argc, argv, reporter);
 }

@@ -12,16 +12,13 @@
 // SDL picks its video driver as usual: on a desktop or Xvfb the X11 one (what a user has), with
 // SDL_VIDEODRIVER=dummy an in-memory one that sends nothing (the cost of the drawing alone).
 #include "ratio_main.h"
+#include "saver_window.h"
 
 #include "platform/canvas.h"
 #include "platform/clock.h"
-#include "platform/sdl/sdl_video.h"
 #include "platform/sdl/sdl_window.h"
 #include "platform/window.h"
 
-#include <SDL.h>
-
-#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -32,28 +29,9 @@ namespace sdl = showsaver::sdl;
 
 constexpr int Width = 1920, Height = 1080;
 
-std::intptr_t plainProcedure(void*, platform::WindowHandle window, std::uint32_t message,
-                             std::uintptr_t wParam, std::intptr_t lParam) {
-    return platform::defaultWindowProcedure(window, message, wParam, lParam);
-}
-
-// One saver window of the benchmark's size for the whole run.
-platform::WindowHandle benchWindow() {
-    static const platform::WindowHandle window = [] {
-        sdl::setWindowedSize({Width, Height});
-        if (!sdl::startVideo())
-            return platform::WindowHandle{0};
-        platform::registerSaverClass(&plainProcedure, nullptr);
-        const platform::WindowHandle w = platform::createSaverWindow(
-            platform::SaverWindowKind::FullScreen, {0, 0, Width, Height}, 0);
-        std::printf("video driver: %s\n", SDL_GetCurrentVideoDriver());
-        return w;
-    }();
-    return window;
-}
-
-void PlainCopy(benchmark::State& state) {
-    std::vector<std::uint8_t> from(std::size_t(Width) * Height * 4, 7), to(from.size());
+// One plain copy of `rows` rows of the frame's bytes.
+void plainCopy(benchmark::State& state, int rows) {
+    std::vector<std::uint8_t> from(std::size_t(Width) * rows * 4, 7), to(from.size());
     for (auto _ : state) {
         std::memcpy(to.data(), from.data(), from.size());
         benchmark::DoNotOptimize(to.data());
@@ -61,10 +39,13 @@ void PlainCopy(benchmark::State& state) {
     }
 }
 
+void PlainCopy(benchmark::State& state) {
+    plainCopy(state, Height);
+}
+
 void Present(benchmark::State& state) {
-    const platform::WindowHandle window = benchWindow();
-    if (window == 0) {
-        state.SkipWithError("no video");
+    if (bench::saverWindow(Width, Height) == 0) {
+        state.SkipWithError(bench::NoWindow);
         return;
     }
     // The whole frame, as a present after a whole frame was drawn (a present with nothing drawn
@@ -82,51 +63,43 @@ void PacingWait(benchmark::State& state) {
     }
 }
 
-void StepDrawAndPresent(benchmark::State& state) {
-    const platform::WindowHandle window = benchWindow();
+// Effect steps, each one copy from an off-screen frame of one colour onto the window and a
+// present; `strip` gives the step's rectangle from the step's number.
+template <typename Strip>
+void stepAndPresent(benchmark::State& state, platform::ColourRef colour, Strip strip) {
+    const platform::WindowHandle window = bench::saverWindow(Width, Height);
     if (window == 0) {
-        state.SkipWithError("no video");
+        state.SkipWithError(bench::NoWindow);
         return;
     }
     const platform::WindowCanvas canvas(window);
     const platform::OffscreenFrame frame(canvas.get(), {Width, Height});
-    platform::SolidBrush brush(platform::colourRef(0x30, 0x60, 0x90));
+    platform::SolidBrush brush(colour);
     platform::fillRect(frame.canvas(), {0, 0, Width, Height}, brush.get());
+    int step = 0;
     for (auto _ : state) {
-        platform::copyRect(canvas.get(), {0, 0, Width, Height}, frame.canvas(), {0, 0});
+        const platform::Rect changed = strip(step++);
+        platform::copyRect(canvas.get(), changed, frame.canvas(), changed.origin());
         platform::present(canvas.get());
     }
+}
+
+void StepDrawAndPresent(benchmark::State& state) {
+    stepAndPresent(state, platform::colourRef(0x30, 0x60, 0x90),
+                   [](int) { return platform::Rect{0, 0, Width, Height}; });
 }
 
 constexpr int StripHeight = Height / 50;
 
 void PlainStripCopy(benchmark::State& state) {
-    std::vector<std::uint8_t> from(std::size_t(Width) * StripHeight * 4, 7), to(from.size());
-    for (auto _ : state) {
-        std::memcpy(to.data(), from.data(), from.size());
-        benchmark::DoNotOptimize(to.data());
-        benchmark::ClobberMemory();
-    }
+    plainCopy(state, StripHeight);
 }
 
 // The strip moves down the frame from step to step, as a wipe's does.
 void StepStripAndPresent(benchmark::State& state) {
-    const platform::WindowHandle window = benchWindow();
-    if (window == 0) {
-        state.SkipWithError("no video");
-        return;
-    }
-    const platform::WindowCanvas canvas(window);
-    const platform::OffscreenFrame frame(canvas.get(), {Width, Height});
-    platform::SolidBrush brush(platform::colourRef(0x90, 0x60, 0x30));
-    platform::fillRect(frame.canvas(), {0, 0, Width, Height}, brush.get());
-    int row = 0;
-    for (auto _ : state) {
-        const platform::Rect strip{0, row * StripHeight, Width, StripHeight};
-        platform::copyRect(canvas.get(), strip, frame.canvas(), strip.origin());
-        platform::present(canvas.get());
-        row = (row + 1) % 50;
-    }
+    stepAndPresent(state, platform::colourRef(0x90, 0x60, 0x30), [](int step) {
+        return platform::Rect{0, step % 50 * StripHeight, Width, StripHeight};
+    });
 }
 
 } // namespace

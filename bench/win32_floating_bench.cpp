@@ -8,10 +8,10 @@
 #include "display/display.h"
 #include "picture/picture.h"
 #include "platform/canvas.h"
-#include "platform/win32/handles.h"
 #include "slideshow/placement.h"
 #include "slideshow/run_context.h"
 #include "slideshow/sequencing.h"
+#include "support/win32_memory_canvas.h"
 
 namespace {
 
@@ -20,51 +20,22 @@ using namespace showsaver;
 constexpr int ScreenWidth = 1920, ScreenHeight = 1080;
 constexpr int PictureWidth = 1440, PictureHeight = 1080;
 
-// A memory device context with a 32-bit bitmap of the screen's size.
-class MemoryScreen {
+// A memory device context of the screen's size.
+class MemoryScreen : public test::MemoryCanvas {
   public:
-    MemoryScreen() {
-        HDC desktop = GetDC(nullptr);
-        dc_ = CreateCompatibleDC(desktop);
-        BITMAPINFO info{};
-        info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-        info.bmiHeader.biWidth = ScreenWidth;
-        info.bmiHeader.biHeight = -ScreenHeight;
-        info.bmiHeader.biPlanes = 1;
-        info.bmiHeader.biBitCount = 32;
-        void* bits = nullptr;
-        bitmap_ = CreateDIBSection(desktop, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-        ReleaseDC(nullptr, desktop);
-        previous_ = SelectObject(dc_, bitmap_);
-    }
-    ~MemoryScreen() {
-        SelectObject(dc_, previous_);
-        DeleteObject(bitmap_);
-        DeleteDC(dc_);
-    }
-    platform::CanvasHandle canvas() const { return win32::toCanvas(dc_); }
-
-  private:
-    HDC dc_ = nullptr;
-    HBITMAP bitmap_ = nullptr;
-    HGDIOBJ previous_ = nullptr;
+    MemoryScreen() : MemoryCanvas(ScreenWidth, ScreenHeight) {}
 };
 
 void makePhoto(Picture& picture) {
     bench::makePhotoPicture(picture, PictureWidth, PictureHeight);
 }
 
-void setSteps(benchmark::State& state) {
-    state.counters["steps/s"] =
-        benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
-}
-
 void PlainBlit(benchmark::State& state) {
     MemoryScreen from, to;
     for (auto _ : state)
-        platform::copyRect(to.canvas(), {240, 0, PictureWidth, PictureHeight}, from.canvas(),
+        platform::copyRect(to.handle(), {240, 0, PictureWidth, PictureHeight}, from.handle(),
                            {240, 0});
-    setSteps(state);
+    bench::setRate(state, "steps/s");
 }
 
 void FloatStepWin32(benchmark::State& state) {
@@ -76,8 +47,8 @@ void FloatStepWin32(benchmark::State& state) {
     run.slideshow.pictureX = 240;
     run.slideshow.pictureY = 0;
     for (auto _ : state)
-        floatStep(run, 0, screen.canvas(), picture, ScreenWidth, ScreenHeight);
-    setSteps(state);
+        floatStep(run, 0, screen.handle(), picture, ScreenWidth, ScreenHeight);
+    bench::setRate(state, "steps/s");
 }
 
 } // namespace

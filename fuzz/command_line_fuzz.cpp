@@ -2,7 +2,7 @@
 // on the fixture show for a few seconds of virtual time: any text must choose one mode (or none)
 // and run it to a normal end.
 #include "fixture_show.h"
-#include "sandbox.h"
+#include "player_run.h"
 #include "platform/headless/headless.h"
 #include "platform/headless/headless_canvas.h"
 #include "platform/headless/headless_dialog.h"
@@ -34,13 +34,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::check(parsed.mode >= RunMode::NoMode && parsed.mode <= RunMode::Saver,
                 "a mode outside the known ones");
 
-    headless::reset();
-    // The MIDI copies go to memory-backed storage: on a disk each costs a flush and an unlink.
-    static const fuzz::Sandbox temporary;
-    headless::setTempFolder(temporary.path().string());
     RunContext run;
-    followVirtualTimeWithSound(run.sound);
-    headless::setModulePath(path);
+    fuzz::startPlayerRun(run, path);
     headless::setCursorPosition({80, 60});
     // A window handle on the line may name a host the run has; the first made is 1 or so.
     (void)headless::createHostWindow({80, 60});
@@ -51,9 +46,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     headless::setCommandLine("\"" + path + "\" " + text);
     headless::setRunEnd(3000);
     fuzz::check(runShowsaver(run) == 0, "the program's status is not 0");
-    fuzz::check(headless::soundResources() == headless::SoundResources{},
-                "sound resources held after the run");
-    stopFollowingVirtualTime();
-    headless::reset();
+    fuzz::endPlayerRun();
     return 0;
 }

@@ -6,7 +6,7 @@
 // The input is read front to back (fuzz::InputReader), in the order of the code below;
 // scripts/make-fuzz-corpus.sh writes its seeds in that order, so the two change together.
 #include "fixture_show.h"
-#include "sandbox.h"
+#include "player_run.h"
 #include "platform/headless/headless.h"
 #include "platform/headless/headless_canvas.h"
 #include "platform/headless/headless_dialog.h"
@@ -105,13 +105,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         show[trailer + fuzz::TrailerPresetFlagAt + 4 * flag] = in.flag() ? 1 : 0;
     const std::string& path = file.write(show);
 
-    headless::reset();
-    // The MIDI copies go to memory-backed storage: on a disk each costs a flush and an unlink.
-    static const fuzz::Sandbox temporary;
-    headless::setTempFolder(temporary.path().string());
     RunContext run;
-    followVirtualTimeWithSound(run.sound);
-    headless::setModulePath(path);
+    fuzz::startPlayerRun(run, path);
     static constexpr int depths[] = {8, 15, 16, 24, 32};
     // Screens smaller and larger than the show's pictures; the drawing's code is the same for
     // any size, and its cost grows with the screen's area.
@@ -172,11 +167,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // moves a thousand times a virtual second, and the instrumented build draws each move slowly.
     headless::setRunEnd(in.inRange<std::uint32_t>(0, 4000));
     fuzz::check(runShowsaver(run) == 0, "the program's status is not 0");
-    // The show's stop released everything the show had.
-    fuzz::check(headless::soundResources() == headless::SoundResources{},
-                "sound resources held after the run");
     fuzz::check(headless::tempFiles().empty(), "a temporary file left after the run");
-    stopFollowingVirtualTime();
-    headless::reset();
+    fuzz::endPlayerRun();
     return 0;
 }

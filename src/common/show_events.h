@@ -12,9 +12,11 @@ enum class ShowEventKind { Frame, TransitionEnd, Sound, SoundStop, PasswordCheck
 struct ShowEvent {
     ShowEventKind kind = ShowEventKind::Frame;
     // Frame: the picture's index, whether it failed, the transition chosen, and where the picture
-    // stands in the frame.
+    // stands in the frame. Sound: the picture whose sound it is, and whether the sound did not
+    // start, `problem` saying why (valid while the watcher is called).
     std::int32_t index = 0;
     bool failed = false;
+    const char* problem = nullptr;
     std::int32_t transition = 0;
     std::int32_t x = 0, y = 0, width = 0, height = 0;
     // TransitionEnd: whether mouse movement cut the effect short.

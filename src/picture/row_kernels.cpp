@@ -47,6 +47,21 @@ void storeBytes12(std::uint8_t* p, __m128i v) {
     std::memcpy(p + 8, &high, 4);
 }
 
+// The 4 bytes at one of the offsets (`first` or `second`) of each of four taps, a tap a 32-bit
+// lane.
+inline __m128i loadTapPixels(const std::uint8_t* from, const Tap* c,
+                             std::uint32_t Tap::*offset) {
+    return _mm_unpacklo_epi64(
+        _mm_unpacklo_epi32(loadBytes4(from + c[0].*offset), loadBytes4(from + c[1].*offset)),
+        _mm_unpacklo_epi32(loadBytes4(from + c[2].*offset), loadBytes4(from + c[3].*offset)));
+}
+
+// (a × wa + b × wb) >> 8 in each 16-bit lane: two bytes weighed by weights that add up to at
+// most 256, so that a × wa + b × wb <= 255 × 256 fits the lane.
+inline __m128i weighLanes(__m128i a, __m128i wa, __m128i b, __m128i wb) {
+    return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(a, wa), _mm_mullo_epi16(b, wb)), 8);
+}
+
 // A mask of bytes first .. first + 2.
 __m128i threeBytesAt(int first) {
     alignas(16) std::uint8_t bytes[16] = {};
@@ -162,24 +177,15 @@ void interpolateRow(const std::uint8_t* SHOWSAVER_RESTRICT from, std::size_t fro
     std::size_t i = 0;
     for (; i + 4 <= whole; i += 4) {
         const Tap* c = columns + i;
-        const __m128i a = _mm_unpacklo_epi64(
-            _mm_unpacklo_epi32(loadBytes4(from + c[0].first), loadBytes4(from + c[1].first)),
-            _mm_unpacklo_epi32(loadBytes4(from + c[2].first), loadBytes4(from + c[3].first)));
-        const __m128i b = _mm_unpacklo_epi64(
-            _mm_unpacklo_epi32(loadBytes4(from + c[0].second), loadBytes4(from + c[1].second)),
-            _mm_unpacklo_epi32(loadBytes4(from + c[2].second), loadBytes4(from + c[3].second)));
+        const __m128i a = loadTapPixels(from, c, &Tap::first);
+        const __m128i b = loadTapPixels(from, c, &Tap::second);
         const __m128i* w = reinterpret_cast<const __m128i*>(lanes + 8 * i);
         const __m128i firstLow = _mm_loadu_si128(w), firstHigh = _mm_loadu_si128(w + 1);
         const __m128i secondLow = _mm_loadu_si128(w + 2), secondHigh = _mm_loadu_si128(w + 3);
-        // a × w1 + b × w2 <= 255 × 256 fits a 16-bit lane.
-        const __m128i low =
-            _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(a, zero), firstLow),
-                                         _mm_mullo_epi16(_mm_unpacklo_epi8(b, zero), secondLow)),
-                           8);
-        const __m128i high =
-            _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(a, zero), firstHigh),
-                                         _mm_mullo_epi16(_mm_unpackhi_epi8(b, zero), secondHigh)),
-                           8);
+        const __m128i low = weighLanes(_mm_unpacklo_epi8(a, zero), firstLow,
+                                       _mm_unpacklo_epi8(b, zero), secondLow);
+        const __m128i high = weighLanes(_mm_unpackhi_epi8(a, zero), firstHigh,
+                                        _mm_unpackhi_epi8(b, zero), secondHigh);
         const __m128i pixels = _mm_packus_epi16(low, high); // four pixels of 4 bytes
         const __m128i packed =
             _mm_or_si128(_mm_or_si128(_mm_and_si128(pixels, keep0),
@@ -200,13 +206,9 @@ void blendRows(const std::uint8_t* a, const std::uint8_t* b, std::uint8_t* SHOWS
     for (; k + 16 <= n; k += 16) {
         const __m128i x = loadBytes16(a + k), y = loadBytes16(b + k);
         const __m128i low =
-            _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(x, zero), v1),
-                                         _mm_mullo_epi16(_mm_unpacklo_epi8(y, zero), v2)),
-                           8);
+            weighLanes(_mm_unpacklo_epi8(x, zero), v1, _mm_unpacklo_epi8(y, zero), v2);
         const __m128i high =
-            _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(x, zero), v1),
-                                         _mm_mullo_epi16(_mm_unpackhi_epi8(y, zero), v2)),
-                           8);
+            weighLanes(_mm_unpackhi_epi8(x, zero), v1, _mm_unpackhi_epi8(y, zero), v2);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k), _mm_packus_epi16(low, high));
     }
     plain::blendRows(a + k, b + k, out + k, n - k, w1, w2);
@@ -331,25 +333,15 @@ SHOWSAVER_STEP SHOWSAVER_SSSE3 __m128i interpolateStep(const std::uint8_t* from,
         bHigh = _mm_shuffle_epi8(pairs23, secondOfPair);
     } else {
         const __m128i zero = _mm_setzero_si128();
-        const __m128i a = _mm_unpacklo_epi64(
-            _mm_unpacklo_epi32(loadBytes4(from + c[0].first), loadBytes4(from + c[1].first)),
-            _mm_unpacklo_epi32(loadBytes4(from + c[2].first), loadBytes4(from + c[3].first)));
-        const __m128i b = _mm_unpacklo_epi64(
-            _mm_unpacklo_epi32(loadBytes4(from + c[0].second), loadBytes4(from + c[1].second)),
-            _mm_unpacklo_epi32(loadBytes4(from + c[2].second), loadBytes4(from + c[3].second)));
+        const __m128i a = loadTapPixels(from, c, &Tap::first);
+        const __m128i b = loadTapPixels(from, c, &Tap::second);
         aLow = _mm_unpacklo_epi8(a, zero);
         aHigh = _mm_unpackhi_epi8(a, zero);
         bLow = _mm_unpacklo_epi8(b, zero);
         bHigh = _mm_unpackhi_epi8(b, zero);
     }
-    // a × w1 + b × w2 <= 255 × 256 fits a 16-bit lane.
-    const __m128i low = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(aLow, _mm_loadu_si128(w)),
-                                                     _mm_mullo_epi16(bLow, _mm_loadu_si128(w + 2))),
-                                       8);
-    const __m128i high =
-        _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(aHigh, _mm_loadu_si128(w + 1)),
-                                     _mm_mullo_epi16(bHigh, _mm_loadu_si128(w + 3))),
-                       8);
+    const __m128i low = weighLanes(aLow, _mm_loadu_si128(w), bLow, _mm_loadu_si128(w + 2));
+    const __m128i high = weighLanes(aHigh, _mm_loadu_si128(w + 1), bHigh, _mm_loadu_si128(w + 3));
     return _mm_shuffle_epi8(_mm_packus_epi16(low, high), shuffleMask(PixelGather));
 }
 

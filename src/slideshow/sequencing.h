@@ -32,6 +32,7 @@ struct SlideshowState {
     std::int32_t pictureX = 0;
     std::int32_t pictureY = 0;
     SoundRef currentSound;
+    std::int32_t currentSoundEntry = 0; // the picture whose sound currentSound is
 };
 
 // Chooses the first picture of a show by `order`. Called once by the show start, after the

@@ -34,6 +34,9 @@ void stopSound(RunContext& run) {
 void playSound(RunContext& run, platform::WindowHandle window, const SoundRef& sound) {
     run.sound.play(window, run.archive.modulePath(), sound);
     ShowEvent e{ShowEventKind::Sound};
+    e.index = run.slideshow.currentSoundEntry;
+    e.failed = !run.sound.failure().empty();
+    e.problem = run.sound.failure().c_str();
     e.offset = sound.offset;
     e.length = sound.length;
     e.midi = sound.midi;
@@ -159,6 +162,7 @@ void showNextPicture(RunContext& run, platform::WindowHandle window,
         const std::int32_t entry = trailer.singleSoundFlag != 0 ? 0 : s.currentIndex;
         s.currentSound =
             run.archive.pictureCount() > 0 ? run.archive.locateSound(entry) : SoundRef{};
+        s.currentSoundEntry = entry;
         if (s.currentSound.present()) {
             stopSound(run);
             playSound(run, window, s.currentSound);

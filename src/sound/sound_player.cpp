@@ -45,6 +45,7 @@ void SoundPlayer::play(platform::WindowHandle window, const std::string& path, s
                        std::uint32_t length, SoundKind kind) {
     stop();
     notifyWindow_ = window;
+    failure_.clear();
     if (kind == SoundKind::Wave) {
         (void)startWave(path, offset);
         return;
@@ -55,25 +56,41 @@ void SoundPlayer::play(platform::WindowHandle window, const std::string& path, s
         tempFileExists_ = false;
     }
     const std::string folder = platform::tempFolder();
-    std::string created = folder.empty() ? std::string() : platform::createTempFile(folder, MidiTempPrefix);
-    if (created.empty())
+    std::string created =
+        folder.empty() ? std::string() : platform::createTempFile(folder, MidiTempPrefix);
+    if (created.empty()) {
+        failure_ = "cannot create a temporary file for it";
         return;
+    }
     tempPath_ = std::move(created);
     tempFileExists_ = true;
-    if (copyMidiToTempFile(path, offset, length) && playMidiFile(tempPath_) != 0)
+    if (!copyMidiToTempFile(path, offset, length))
+        return;
+    if (const std::uint32_t error = playMidiFile(tempPath_)) {
         midiLength_.reset();
+        if (error == platform::mmresult::MciInvalidFile)
+            failure_ = "not a MIDI file the synthesizer reads";
+        else if (error == platform::mmresult::MciCannotLoadDriver)
+            failure_ = "the MIDI synthesizer cannot start";
+        else
+            failure_ = "the MIDI sequencer fails (error " + std::to_string(error) + ")";
+    }
 }
 
 bool SoundPlayer::copyMidiToTempFile(const std::string& path, std::uint32_t offset,
                                      std::uint32_t length) {
     File in(platform::openFile(path, "rb"));
-    if (!in)
+    if (!in) {
+        failure_ = "cannot read the program file";
         return false;
+    }
     if (offset <= std::uint32_t(std::numeric_limits<long>::max()))
         std::fseek(in.get(), static_cast<long>(offset), SEEK_SET);
     Block block(platform::allocateBlock(length));
-    if (!block)
+    if (!block) {
+        failure_ = length == 0 ? "an empty sound" : "not enough memory";
         return false;
+    }
     // The block comes zeroed, so a short read leaves zeros rather than stale memory behind.
     (void)std::fread(block.get(), 1, length, in.get());
     in.reset();
@@ -121,6 +138,7 @@ void SoundPlayer::stop() {
 void SoundPlayer::reset() {
     stop();
     notifyWindow_ = 0;
+    failure_.clear();
 }
 
 void SoundPlayer::deleteStaleTempFiles() {
@@ -159,42 +177,46 @@ bool SoundPlayer::readWaveFormat(const RiffChunk& formatChunk) {
 }
 
 bool SoundPlayer::startWave(const std::string& path, std::uint32_t offset) {
-    const auto fail = [this] {
+    const auto fail = [this](std::string why) {
+        failure_ = std::move(why);
         closeWave();
         return false;
     };
     waveStopping_ = false;
     waveOver_ = false;
     if (!waveFile_.open(path))
-        return fail();
+        return fail("cannot read the program file");
     (void)waveFile_.seek(offset);
     RiffChunk riff;
     if (!waveFile_.descend(riff, nullptr, ChunkSearch::Riff, fourCC("WAVE")))
-        return fail();
+        return fail("no RIFF WAVE header");
     RiffChunk chunk;
     if (!waveFile_.descend(chunk, &riff, ChunkSearch::Chunk, fourCC("fmt ")))
-        return fail();
+        return fail("a WAV file without its format");
     if (!readWaveFormat(chunk))
-        return fail();
+        return fail("its format record is cut short");
     // Only PCM that the system's mapper opens plays; its byte rate then agrees with its rate and
     // block size, so the buffers below are sized from checked values.
-    if (!playableWaveFormat(waveFormat_.data(), waveFormat_.size()))
-        return fail();
+    if (std::string problem = waveFormatProblem(waveFormat_.data(), waveFormat_.size());
+        !problem.empty())
+        return fail(std::move(problem));
     (void)waveFile_.ascend(chunk);
     if (!waveFile_.descend(chunk, &riff, ChunkSearch::Chunk, fourCC("data")))
-        return fail();
+        return fail("a WAV file without its data");
     dataRemaining_ = chunk.size;
     lastBuffer_ = nullptr;
 
-    if (platform::openWaveOutput(*waveDevice_.receive(), waveFormat_.data(), waveFormat_.size(),
-                                 &SoundPlayer::waveDone) != 0)
-        return fail();
+    if (const std::uint32_t error = platform::openWaveOutput(
+            *waveDevice_.receive(), waveFormat_.data(), waveFormat_.size(), &SoundPlayer::waveDone))
+        return fail(error == platform::mmresult::NoDriver
+                        ? "no audio device"
+                        : "the audio device does not take its format");
 
     // Two seconds per buffer: at most a few dozen megabytes for the checked formats.
     bufferSize_ = 2 * readWaveFormatFields(waveFormat_.data()).bytesPerSecond;
     bufferBlock_.reset(platform::allocateBlock(2 * std::size_t(bufferSize_)));
     if (!bufferBlock_)
-        return fail();
+        return fail("not enough memory");
     bufferAllocated_ = true;
     headerA_ = platform::WaveHeader{};
     headerA_.data = bufferBlock_.get();
@@ -206,15 +228,15 @@ bool SoundPlayer::startWave(const std::string& path, std::uint32_t offset) {
     headerB_.owner = this;
 
     if (platform::prepareWaveBuffer(waveDevice_.get(), headerA_) != 0)
-        return fail();
+        return fail("the audio device refuses its buffers");
     if (platform::prepareWaveBuffer(waveDevice_.get(), headerB_) != 0) {
         // closeWave unprepares only once both are ready; the first must not stay prepared.
         (void)platform::unprepareWaveBuffer(waveDevice_.get(), headerA_);
-        return fail();
+        return fail("the audio device refuses its buffers");
     }
     waveRunning_ = true;
     if (!startRefillThread())
-        return fail();
+        return fail("cannot start a thread to stream it");
 
     bool over = false;
     {
@@ -226,7 +248,7 @@ bool SoundPlayer::startWave(const std::string& path, std::uint32_t offset) {
             waveOver_ = true;
     }
     if (over)
-        return fail();
+        return fail("its data is cut short");
     return true;
 }
 

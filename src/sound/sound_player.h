@@ -65,7 +65,8 @@ class SoundPlayer {
     SoundPlayer& operator=(const SoundPlayer&) = delete;
 
     // Stops what plays, then starts the sound at `offset` of `path`. For a WAV, `length` is not
-    // used: the chunk sizes decide how much plays. A sound that cannot start does not play.
+    // used: the chunk sizes decide how much plays. A sound that cannot start does not play, and
+    // failure() says why.
     void play(platform::WindowHandle window, const std::string& path, std::uint32_t offset,
               std::uint32_t length, SoundKind kind);
     void play(platform::WindowHandle window, const std::string& path, const SoundRef& sound);
@@ -74,7 +75,8 @@ class SoundPlayer {
     // sound is deleted too. Safe when nothing plays.
     void stop();
 
-    // Back to the start state: stops, and forgets the notify window. For tests.
+    // Back to the start state: stops, and forgets the notify window and the last failure. For
+    // tests.
     void reset();
 
     // true while a WAV streams and has not ended, or while a MIDI device is open. A WAV found to
@@ -88,6 +90,11 @@ class SoundPlayer {
     // Blocks until every buffer the device has returned so far has been dealt with by the refill
     // thread. For deterministic runs on simulated devices.
     void waitUntilRefilled();
+
+    // Why the sound the last play was given did not start, in a few words ("mu-law, a compressed
+    // format", "no audio device"); empty when it started. The player itself does nothing more
+    // with it: the show goes on without the sound, and a front end may name it.
+    const std::string& failure() const { return failure_; }
 
     // What the player holds, for tests.
     bool waveRunning() const { return waveRunning_; }
@@ -159,6 +166,7 @@ class SoundPlayer {
     void refillLoop();
 
     platform::WindowHandle notifyWindow_ = 0;
+    std::string failure_;
 
     RiffFile waveFile_;
     WaveDevice waveDevice_;

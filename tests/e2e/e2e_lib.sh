@@ -36,6 +36,25 @@ wait_exit() {
     return "$status"
 }
 
+# start_player COMMAND...: runs a player in the background, its output in $WORK/saver.log, as
+# $saver; fails if it has ended a second later (nothing changes for a minute after the first
+# frame, so a player still running then is showing the show).
+start_player() {
+    "$@" >"$WORK/saver.log" 2>&1 &
+    saver=$!
+    pids="$pids $saver"
+    sleep 1
+    kill -0 "$saver" 2>/dev/null || fail "the saver ended at once: $(cat "$WORK/saver.log")"
+}
+
+# expect_exit PID SECONDS FAILURE: fails with FAILURE and the status unless PID ends with 0
+# within SECONDS.
+expect_exit() {
+    status=0
+    wait_exit "$1" "$2" || status=$?
+    [ "$status" -eq 0 ] || fail "$3 (status $status)"
+}
+
 # grab_until_equal SHOT REFERENCE [diff options...]: grabs the X screen (or $grab_area, "X Y W H",
 # of it) into SHOT until it equals REFERENCE as `screencheck diff` with those options tells, twenty
 # tries half a second apart: the first frame comes with the player's first idle moment, which a

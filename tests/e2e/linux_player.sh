@@ -38,6 +38,8 @@
 #              packing program is out of its reach); a picture added is in the next run's show;
 #              a folder of more than ten pictures starts with its first ten and is packed whole
 #              for the next run; a hack without a show plays the Pictures folder
+#   sound      a WAV the player cannot play, kept as it was in an older show, is named once by its
+#              picture on stderr, and the show goes on
 #   bad-input  a missing file, a folder, a file without a show, no show at all and a wrong option
 #              each give one line on stderr and status 2
 # TOOLS is a Linux build's tools/ folder (showpack, showrender, screencheck, demo).
@@ -93,12 +95,23 @@ expect_screen() {
 }
 
 start_saver() {
-    "$@" >"$WORK/saver.log" 2>&1 &
-    saver=$!
-    pids="$pids $saver"
-    # Nothing changes for a minute after the first frame.
-    sleep 1
-    kill -0 "$saver" 2>/dev/null || fail "the saver ended at once: $(cat "$WORK/saver.log")"
+    start_player "$@"
+}
+
+# test_window FILE: a plain window over the whole screen, made and mapped by screencheck (as a
+# settings program makes its preview), for -window-id; its id is $id and its owner
+# $window_owner, and FILE holds the id.
+test_window() {
+    "$screencheck" window >"$1" &
+    window_owner=$!
+    pids="$pids $window_owner"
+    tries=50
+    until [ -s "$1" ]; do
+        tries=$((tries - 1))
+        [ "$tries" -gt 0 ] || fail "no test window"
+        sleep 0.1
+    done
+    id=$(cat "$1")
 }
 
 case $CASE in
@@ -137,9 +150,7 @@ close)
             "$screencheck" input move 151 100
             ;;
         esac
-        status=0
-        wait_exit "$saver" 5 || status=$?
-        [ "$status" -eq 0 ] || fail "$input: the saver did not end with 0 (status $status)"
+        expect_exit "$saver" 5 "$input: the saver did not end with 0"
         echo "$input closes the saver"
     done
     ;;
@@ -168,11 +179,7 @@ window)
     wait_exit "$saver" 5 || fail "the capped window did not end with 0 after a key"
     ;;
 resize)
-    "$screencheck" window >"$WORK/window" &
-    pids="$pids $!"
-    sleep 0.5
-    id=$(cat "$WORK/window")
-    [ -n "$id" ] || fail "no test window"
+    test_window "$WORK/window"
     start_saver "$SHOWSAVER" "$WORK/show.scr" -window-id "$id"
     expect_screen "$WORK/before.png" >/dev/null
     for size in "400 300" "520 390"; do
@@ -186,11 +193,7 @@ resize)
     wait_exit "$saver" 5 || fail "the resized hack did not end with 0 on SIGTERM"
     ;;
 window-id)
-    "$screencheck" window >"$WORK/window" &
-    pids="$pids $!"
-    sleep 0.5
-    id=$(cat "$WORK/window")
-    [ -n "$id" ] || fail "no test window"
+    test_window "$WORK/window"
     start_saver "$SHOWSAVER" "$WORK/show.scr" -window-id "$id"
     "$screencheck" input key
     "$screencheck" input move 300 300
@@ -228,12 +231,9 @@ window-id)
     done
 
     # The window's owner destroys it, as a settings program closes its preview.
-    "$screencheck" window >"$WORK/window2" &
-    owner=$!
-    pids="$pids $owner"
-    sleep 0.5
-    start_saver "$SHOWSAVER" "$WORK/show.scr" -window-id "$(cat "$WORK/window2")"
-    kill "$owner"
+    test_window "$WORK/window2"
+    start_saver "$SHOWSAVER" "$WORK/show.scr" -window-id "$id"
+    kill "$window_owner"
     wait_exit "$saver" 5 || fail "the hack did not end with 0 when its window was destroyed"
     ;;
 monitors)
@@ -259,10 +259,7 @@ demo)
     # settings program's preview starts it: it plays PREFIX/share/showsaver/demo.scr.
     mkdir -p "$WORK/prefix/bin" "$WORK/prefix/share/showsaver"
     cp "$SHOWSAVER" "$WORK/prefix/bin/showsaver"
-    "$screencheck" window >"$WORK/window" &
-    pids="$pids $!"
-    sleep 0.5
-    id=$(cat "$WORK/window")
+    test_window "$WORK/window"
     status=0
     "$WORK/prefix/bin/showsaver" -window-id "$id" 2>"$WORK/refusal.err" || status=$?
     [ "$status" -eq 2 ] && grep -q "^showsaver: no show given, and $WORK/prefix/bin/showsaver: holds no show" \
@@ -490,6 +487,35 @@ folder)
     start_saver "$SHOWSAVER" -root $fixed
     show=$WORK/expected.scr expect_screen "$WORK/folder-pictures.png"
     kill "$saver"
+    ;;
+sound)
+    # An older show keeps a WAV as it was packed: here the tone's format tag, patched in the show,
+    # says ADPCM. The player names the sound by its picture in one line, once however often the
+    # show comes back to it, and the pictures go on.
+    "$showpack" create -o "$WORK/adpcm.scr" --player "$SHOWSAVER" --name "E2E linux adpcm" \
+        --set mode=2 --set delay=1 --set mute=0 "$WORK/files/stripes.png" \
+        "$WORK/files/landscape.png:$WORK/files/tone.wav" >/dev/null
+    offset=$("$showpack" list --json "$WORK/adpcm.scr" | grep -o '"sound":{"offset":[0-9]*' |
+        sed 's/.*://')
+    [ "$(dd if="$WORK/adpcm.scr" bs=1 skip="$offset" count=4 2>/dev/null)" = RIFF ] ||
+        fail "no WAV at the listed offset $offset"
+    # The format tag follows "RIFF", the size, "WAVE", "fmt " and the chunk's size.
+    printf '\002' | dd of="$WORK/adpcm.scr" bs=1 seek=$((offset + 20)) conv=notrunc 2>/dev/null
+    start_saver "$SHOWSAVER" "$WORK/adpcm.scr"
+    line="showsaver: $WORK/adpcm.scr: picture 1: sound not played: ADPCM, a compressed format"
+    tries=100
+    until grep -qxF "$line" "$WORK/saver.log"; do
+        tries=$((tries - 1))
+        [ "$tries" -gt 0 ] || fail "no line for the sound: $(cat "$WORK/saver.log")"
+        sleep 0.1
+    done
+    # The next picture, then the sound's own picture again: its sound has been tried again.
+    show=$WORK/adpcm.scr shot_at=500 expect_screen "$WORK/adpcm-0.png"
+    show=$WORK/adpcm.scr shot_at=1500 expect_screen "$WORK/adpcm-1.png"
+    [ "$(grep -c "sound not played" "$WORK/saver.log")" -eq 1 ] ||
+        fail "the sound was not named exactly once: $(cat "$WORK/saver.log")"
+    kill -TERM "$saver"
+    wait_exit "$saver" 5 || fail "SIGTERM did not end the player with 0"
     ;;
 bad-input)
     # One line naming the file and the problem, and status 2, as the tools answer.

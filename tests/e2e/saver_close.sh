@@ -11,11 +11,7 @@ make_show "$WORK/close.scr" "E2E close" --set mode=2 --set delay=60 "$WORK/files
 
 # start_saver: runs the saver with the cursor in the middle of the screen and waits for its window.
 start_saver() {
-    driver move-to 512 384
-    "$WINE_RUN" "$WORK/close.scr" /s &
-    saver=$!
-    pids="$pids $saver"
-    driver wait-window ScrClass SaverWindow 20 >/dev/null || fail "no saver window"
+    start_saver_at 512 384 "$WORK/close.scr"
     sleep 0.5
 }
 
@@ -23,9 +19,7 @@ for input in "key" "click" "move-to 600 384" "move-to 512 300"; do
     start_saver
     # shellcheck disable=SC2086  # the input's words are the driver's arguments
     driver $input
-    status=0
-    wait_exit "$saver" 8 || status=$?
-    [ "$status" -eq 0 ] || fail "'$input' did not end the saver with 0 (status $status)"
+    expect_exit "$saver" 8 "'$input' did not end the saver with 0"
     echo "'$input' ended the saver"
 done
 
@@ -37,6 +31,4 @@ wait_exit "$saver" 3 || status=$?
 [ "$status" -eq 124 ] || fail "a movement within the threshold ended the saver (status $status)"
 echo "'move-to 552 424' left the saver running"
 driver key
-status=0
-wait_exit "$saver" 8 || status=$?
-[ "$status" -eq 0 ] || fail "a key after the small movement did not end the saver (status $status)"
+expect_exit "$saver" 8 "a key after the small movement did not end the saver"

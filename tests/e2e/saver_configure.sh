@@ -16,13 +16,7 @@ make_show "$WORK/setup.scr" "$name" --title "$title" --set delay=7 --set mode=2 
 "$WINE_RUN" "$WORK/setup.scr" /c &
 setup=$!
 pids="$pids $setup"
-driver wait-window "#32770" "$title" 20 >/dev/null || fail "no dialog captioned \"$title\""
-dialogs=$(driver dialogs)
-[ "$dialogs" = "$title" ] || fail "open dialogs: '$dialogs', expected only '$title'"
-driver press "$title" 1 5 || fail "cannot press OK"
-status=0
-wait_exit "$setup" 8 || status=$?
-[ "$status" -eq 0 ] || fail "/c did not end with 0 after OK (status $status)"
+press_ok "$title" "$setup" "/c"
 
 # What the dialog opened with (the show's own settings, as nothing was stored yet) is stored back.
 # Settings in stored form, as REG_DWORD values in hex.
@@ -63,13 +57,7 @@ pids="$pids $about"
 # The about box names the version's major and minor numbers (the host tools share the build's).
 version=$("$showpack" --version | cut -d' ' -f2)
 about_caption="About showsaver $(echo "$version" | cut -d. -f1-2)"
-driver wait-window "#32770" "$about_caption" 20 >/dev/null || fail "no about box"
-dialogs=$(driver dialogs)
-[ "$dialogs" = "$about_caption" ] || fail "open dialogs: '$dialogs', expected only the about box"
-driver press "$about_caption" 1 5 || fail "cannot press the about box's OK"
-status=0
-wait_exit "$about" 8 || status=$?
-[ "$status" -eq 0 ] || fail "/c on a preset show did not end with 0 (status $status)"
+press_ok "$about_caption" "$about" "/c on a preset show"
 # Reading the settings makes the show's key, empty; no value may be in it.
 [ -z "$(registry_values "$preset")" ] || fail "/c on a preset show stored settings"
 "$WINE_RUN" reg delete "HKCU\\Software\\Screen Savers\\$preset" /f >/dev/null 2>&1 || true

@@ -41,6 +41,26 @@ on_private_screen() {
     [ -n "${SHOWSAVER_XVFB_SCREEN:-}" ] && [ -x "$screencheck" ]
 }
 
+# start_saver_at X Y SHOW: runs SHOW /s with the cursor at X,Y and waits for its window; the
+# saver's process is $saver.
+start_saver_at() {
+    driver move-to "$1" "$2"
+    "$WINE_RUN" "$3" /s &
+    saver=$!
+    pids="$pids $saver"
+    driver wait-window ScrClass SaverWindow 20 >/dev/null || fail "no saver window for $3"
+}
+
+# press_ok CAPTION PID WHAT: waits for the dialog captioned CAPTION, the only one open, presses its
+# OK and expects PID (the /c run, WHAT) to end with 0.
+press_ok() {
+    driver wait-window "#32770" "$1" 20 >/dev/null || fail "no dialog captioned \"$1\""
+    dialogs=$(driver dialogs)
+    [ "$dialogs" = "$1" ] || fail "open dialogs: '$dialogs', expected only '$1'"
+    driver press "$1" 1 5 || fail "cannot press OK in \"$1\""
+    expect_exit "$2" 8 "$3 did not end with 0 after OK"
+}
+
 # shoot_saver SHOW OUT.png REFERENCE.png [diff options...]: runs SHOW /s with the cursor at 0,0,
 # waits for its window and for the whole X screen, shot into OUT.png, to equal REFERENCE.png (the
 # first frame; nothing changes for a minute after it), runs $while_shown (if set) while it shows,
@@ -48,17 +68,35 @@ on_private_screen() {
 shoot_saver() {
     show=$1 shot=$2 reference=$3
     shift 3
-    driver move-to 0 0
-    "$WINE_RUN" "$show" /s &
-    saver=$!
-    pids="$pids $saver"
-    driver wait-window ScrClass SaverWindow 20 >/dev/null || fail "no saver window for $show"
+    start_saver_at 0 0 "$show"
     grab_until_equal "$shot" "$reference" "$@"
     [ -z "${while_shown:-}" ] || $while_shown
     driver key
-    status=0
-    wait_exit "$saver" 8 || status=$?
-    [ "$status" -eq 0 ] || fail "$show did not end with 0 after a key (status $status)"
+    expect_exit "$saver" 8 "$show did not end with 0 after a key"
+}
+
+# expect_first_frame SHOW [PLAYED]: PLAYED (SHOW unless given) /s puts on the screen showrender's
+# shot of SHOW's settled first frame at the screen's size and depth; at depths other than 24 and
+# 32 bits only its shape is compared.
+expect_first_frame() {
+    played=${2:-$1}
+    screen=$(driver screen)
+    size=${screen%x*} bits=${screen##*x}
+    render_first_frame "$1" "$size" "$bits" "$WORK/render"
+    set --
+    case $bits in
+    24 | 32) ;;
+    *) echo "only the shape is compared at $bits bits"; set -- --shape ;;
+    esac
+    shoot_saver "$played" "$WORK/saver.png" "$WORK/render/shot-2000.png" "$@"
+}
+
+# expect_same_show LISTING PROGRAM: the Windows reader inside PROGRAM (a probe with a show
+# appended) finds in its own file the show that LISTING (showpack list --json) describes.
+expect_same_show() {
+    "$WINE_RUN" "$2" | tr -d '\r' >"$WORK/windows.json" || fail "$2 found no show in its own file"
+    cmp -s "$1" "$WORK/windows.json" ||
+        fail "the Windows reader in $2 sees another show: $(diff "$1" "$WORK/windows.json")"
 }
 
 # render_first_frame SHOW WIDTHxHEIGHT BITS OUT_DIR: showrender's shot of the settled first

@@ -29,11 +29,7 @@ expect_window() {
     [ "$rect" = "$virtual" ] || fail "the saver window is $rect, the virtual screen $virtual"
 }
 if ! on_private_screen; then
-    driver move-to 0 0
-    "$WINE_RUN" "$WORK/monitors.scr" /s &
-    saver=$!
-    pids="$pids $saver"
-    driver wait-window ScrClass SaverWindow 20 >/dev/null || fail "no saver window"
+    start_saver_at 0 0 "$WORK/monitors.scr"
     expect_window
     driver key
     wait_exit "$saver" 8 || fail "the saver did not end after a key"

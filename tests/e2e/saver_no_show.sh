@@ -17,11 +17,7 @@ width=${size%x*} height=${size#*x}
 
 # The saver on a file without a show: the notice, then a key ends it.
 expect_notice() {
-    driver move-to 0 0
-    "$WINE_RUN" "$1" /s &
-    saver=$!
-    pids="$pids $saver"
-    driver wait-window ScrClass SaverWindow 20 >/dev/null || fail "no saver window for $1"
+    start_saver_at 0 0 "$1"
     if on_private_screen; then
         # Wait for the line: some pixels not black, in one line's height, centred.
         tries=20
@@ -41,9 +37,7 @@ expect_notice() {
             fail "$1: the notice is not centred down (top $3, height $5)"
     fi
     driver key
-    status=0
-    wait_exit "$saver" 8 || status=$?
-    [ "$status" -eq 0 ] || fail "$1 did not end with 0 after a key (status $status)"
+    expect_exit "$saver" 8 "$1 did not end with 0 after a key"
 }
 
 cp "$SAVER" "$WORK/bare.scr"
@@ -64,9 +58,7 @@ setup=$!
 pids="$pids $setup"
 driver wait-window "#32770" "" 20 >/dev/null || fail "no setup dialog without a caption"
 driver press "" 1 5 || fail "cannot press OK"
-status=0
-wait_exit "$setup" 8 || status=$?
-[ "$status" -eq 0 ] || fail "/c on the bare player did not end with 0 after OK (status $status)"
+expect_exit "$setup" 8 "/c on the bare player did not end with 0 after OK"
 stored=$("$WINE_RUN" reg query "$key" 2>/dev/null | tr -d '\r' |
     awk 'NF == 3 && $2 == "REG_DWORD" && $3 != "0x0" { print $1, $3 }')
 [ -z "$stored" ] || fail "the bare player's dialog stored other values than zeros: $stored"
@@ -92,11 +84,7 @@ for bad in 0x5 0xffffffff; do
     if on_private_screen; then
         shoot_saver "$WORK/size.scr" "$WORK/size-$bad.png" "$WORK/render/shot-2000.png" "$@"
     else
-        driver move-to 0 0
-        "$WINE_RUN" "$WORK/size.scr" /s &
-        saver=$!
-        pids="$pids $saver"
-        driver wait-window ScrClass SaverWindow 20 >/dev/null || fail "no saver window"
+        start_saver_at 0 0 "$WORK/size.scr"
         driver key
         wait_exit "$saver" 8 || fail "the saver with size $bad did not end after a key"
     fi

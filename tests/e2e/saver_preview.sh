@@ -16,8 +16,6 @@ for switch in "/p 0" "/a"; do
     "$WINE_RUN" "$WORK/preview.scr" $switch &
     run=$!
     pids="$pids $run"
-    status=0
-    wait_exit "$run" 8 || status=$?
-    [ "$status" -eq 0 ] || fail "$switch did not return 0 at once (status $status)"
+    expect_exit "$run" 8 "$switch did not return 0 at once"
     echo "$switch returned 0"
 done

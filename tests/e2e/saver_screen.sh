@@ -8,14 +8,7 @@
 # Needs the session's own Xvfb (SHOWSAVER_XVFB_SCREEN, from scripts/wine-session.sh): on a shared
 # display other windows would be in the shot. Skipped (77) otherwise.
 HOST_TOOLS=$1 SAVER=$2 DRIVER=$3 WINE_RUN=$4 WORK=$5
-if [ -z "${SHOWSAVER_XVFB_SCREEN:-}" ]; then
-    echo "skipped: not on a private Xvfb (run under scripts/wine-session.sh with SHOWSAVER_XVFB=1)"
-    exit 77
-fi
-if [ ! -x "$HOST_TOOLS/screencheck/screencheck" ]; then
-    echo "skipped: no screencheck in $HOST_TOOLS (the Linux build needs libx11-dev)"
-    exit 77
-fi
+. "$(dirname "$0")/need_private_screen.sh"
 . "$(dirname "$0")/saver_lib.sh"
 
 if [ -n "${6:-}" ]; then

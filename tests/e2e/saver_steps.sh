@@ -6,14 +6,7 @@
 # rectangle), not several at once as when drawing is held back and sent in batches. The first
 # transition of a show looks for no mouse movement between its steps, the second does.
 HOST_TOOLS=$1 SAVER=$2 DRIVER=$3 WINE_RUN=$4 WORK=$5
-if [ -z "${SHOWSAVER_XVFB_SCREEN:-}" ]; then
-    echo "skipped: not on a private Xvfb (run under scripts/wine-session.sh with SHOWSAVER_XVFB=1)"
-    exit 77
-fi
-if [ ! -x "$HOST_TOOLS/screencheck/screencheck" ]; then
-    echo "skipped: no screencheck in $HOST_TOOLS (the Linux build needs libx11-dev)"
-    exit 77
-fi
+. "$(dirname "$0")/need_private_screen.sh"
 . "$(dirname "$0")/saver_lib.sh"
 
 # Transition mode, the wipes alone, in sequence: WipeLeftToRight, then WipeTopToBottom.
@@ -39,11 +32,7 @@ until grep -q '^ready$' "$WORK/updates.txt" 2>/dev/null; do
     sleep 0.1
 done
 
-driver move-to 0 0
-"$WINE_RUN" "$WORK/steps.scr" /s &
-saver=$!
-pids="$pids $saver"
-driver wait-window ScrClass SaverWindow 20 >/dev/null || fail "no saver window"
+start_saver_at 0 0 "$WORK/steps.scr"
 
 # The strip rectangles of one wipe: the screen's full height (full width), less than half its
 # width (height), so that a paint of the whole window is none.

@@ -30,10 +30,7 @@ sign "$WORK/probe.exe" "$WORK/probe-signed.exe"
     fail "showpack cannot list the signed show"
 cmp -s "$WORK/unsigned.json" "$WORK/signed.json" ||
     fail "showpack lists the signed show differently: $(diff "$WORK/unsigned.json" "$WORK/signed.json")"
-"$WINE_RUN" "$WORK/probe-signed.exe" | tr -d '\r' >"$WORK/windows.json" ||
-    fail "the signed probe found no show in its own file"
-cmp -s "$WORK/signed.json" "$WORK/windows.json" ||
-    fail "the signed program sees another show: $(diff "$WORK/signed.json" "$WORK/windows.json")"
+expect_same_show "$WORK/signed.json" "$WORK/probe-signed.exe"
 echo "showpack and the signed Windows reader see the same show"
 
 if ! on_private_screen; then
@@ -42,13 +39,5 @@ if ! on_private_screen; then
 fi
 make_screen_show "$WORK/screen.scr" "E2E signed"
 sign "$WORK/screen.scr" "$WORK/screen-signed.scr"
-screen=$(driver screen)
-size=${screen%x*} bits=${screen##*x}
-render_first_frame "$WORK/screen.scr" "$size" "$bits" "$WORK/render"
-set --
-case $bits in
-24 | 32) ;;
-*) echo "only the shape is compared at $bits bits"; set -- --shape ;;
-esac
 # The signed saver shows showrender's shot of the unsigned show.
-shoot_saver "$WORK/screen-signed.scr" "$WORK/saver.png" "$WORK/render/shot-2000.png" "$@"
+expect_first_frame "$WORK/screen.scr" "$WORK/screen-signed.scr"

@@ -119,11 +119,7 @@ expect_screen() {
 }
 
 start_saver() {
-    env -u DISPLAY SDL_VIDEODRIVER=wayland "$@" >"$WORK/saver.log" 2>&1 &
-    saver=$!
-    pids="$pids $saver"
-    sleep 1
-    kill -0 "$saver" 2>/dev/null || fail "the saver ended at once: $(cat "$WORK/saver.log")"
+    start_player env -u DISPLAY SDL_VIDEODRIVER=wayland "$@"
 }
 
 case $CASE in
@@ -171,9 +167,7 @@ close)
             pids="$pids $!"
             ;;
         esac
-        status=0
-        wait_exit "$saver" 5 || status=$?
-        [ "$status" -eq 0 ] || fail "$input: the saver did not end with 0 (status $status)"
+        expect_exit "$saver" 5 "$input: the saver did not end with 0"
         echo "$input closes the saver"
     done
     ;;

@@ -18,10 +18,7 @@ mkdir -p "$folder"
 "$showpack" create -o "$folder/幻灯片.exe" --player "$PROBE" --name "Wide path" \
     "$WORK/files/landscape.png:$WORK/files/tone.wav" "$WORK/files/stripes.png" >/dev/null
 "$showpack" list --json "$folder/幻灯片.exe" >"$WORK/host.json"
-"$WINE_RUN" "$folder/幻灯片.exe" | tr -d '\r' >"$WORK/windows.json" ||
-    fail "the program in $folder found no show in its own file"
-cmp -s "$WORK/host.json" "$WORK/windows.json" ||
-    fail "the Windows reader sees another show: $(diff "$WORK/host.json" "$WORK/windows.json")"
+expect_same_show "$WORK/host.json" "$folder/幻灯片.exe"
 echo "the Windows reader in \"$folder\" sees the show"
 
 if ! on_private_screen; then
@@ -29,12 +26,4 @@ if ! on_private_screen; then
     exit 0
 fi
 make_screen_show "$folder/屏幕保护.scr" "E2E wide path"
-screen=$(driver screen)
-size=${screen%x*} bits=${screen##*x}
-render_first_frame "$folder/屏幕保护.scr" "$size" "$bits" "$WORK/render"
-set --
-case $bits in
-24 | 32) ;;
-*) echo "only the shape is compared at $bits bits"; set -- --shape ;;
-esac
-shoot_saver "$folder/屏幕保护.scr" "$WORK/saver.png" "$WORK/render/shot-2000.png" "$@"
+expect_first_frame "$folder/屏幕保护.scr"

@@ -2,6 +2,7 @@
 // picture must be exactly that of a full-size decode followed by Fit, for every layout a loader
 // meets and for sizes whose halvings drop odd rows and columns.
 #include "picture/picture.h"
+#include "support/png_fixture.h"
 #include "toolkit/jpeg_write.h"
 #include "toolkit/png_write.h"
 
@@ -59,35 +60,14 @@ std::vector<std::uint8_t> jpeg(Layout layout, int width, int height, bool adobe 
 
 std::vector<std::uint8_t> png(int colorType, int bitDepth, int width, int height,
                               bool interlaced = false, bool transparency = false) {
-    PngImage image;
-    image.width = width;
-    image.height = height;
-    image.colorType = colorType;
-    image.bitDepth = bitDepth;
-    image.interlaced = interlaced;
-    const int channels = colorType == 0 || colorType == 3 ? 1
-                         : colorType == 4                 ? 2
-                         : colorType == 2                 ? 3
-                                                          : 4;
-    for (int y = 0; y < height; ++y) {
-        std::vector<std::uint8_t> row(image.rowBytes(), 0);
-        for (int x = 0; x < width; ++x)
-            for (int c = 0; c < channels; ++c) {
-                const int i = x * channels + c;
-                if (bitDepth == 16) {
-                    row[2 * i] = sample(x, y, c);
-                    row[2 * i + 1] = noise(x, y, c + 4);
-                } else if (bitDepth == 8) {
-                    row[i] = sample(x, y, c);
-                } else { // packed grey or palette index, most significant first
-                    const int value = sample(x, y, c) >> (8 - bitDepth);
-                    const int perByte = 8 / bitDepth;
-                    row[i / perByte] = static_cast<std::uint8_t>(
-                        row[i / perByte] | value << (8 - bitDepth * (1 + i % perByte)));
-                }
-            }
-        image.data.insert(image.data.end(), row.begin(), row.end());
-    }
+    // 16-bit samples carry noise in their low byte; shallower ones are the top bits of a byte.
+    PngImage image = test::packedPng(colorType, bitDepth, width, height, interlaced,
+                                     [bitDepth](int x, int y, int c) -> std::uint32_t {
+                                         if (bitDepth == 16)
+                                             return std::uint32_t(sample(x, y, c)) << 8 |
+                                                    noise(x, y, c + 4);
+                                         return sample(x, y, c) >> (8 - bitDepth);
+                                     });
     if (colorType == 3)
         for (int i = 0; i < (1 << bitDepth); ++i)
             image.palette.push_back({noise(i, 0, 0), noise(i, 1, 1), noise(i, 2, 2)});

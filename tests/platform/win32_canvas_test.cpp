@@ -6,6 +6,7 @@
 #include "platform/window.h"
 
 #include "support/pen_patterns.h"
+#include "support/win32_memory_canvas.h"
 
 #include <gtest/gtest.h>
 
@@ -17,39 +18,7 @@
 namespace showsaver {
 namespace {
 
-// A memory device context with a 24-bit bitmap of its own, released when the test ends.
-class MemoryCanvas {
-  public:
-    MemoryCanvas(int width, int height) {
-        HDC screen = GetDC(nullptr);
-        dc_ = CreateCompatibleDC(screen);
-        BITMAPINFO info{};
-        info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-        info.bmiHeader.biWidth = width;
-        info.bmiHeader.biHeight = -height;
-        info.bmiHeader.biPlanes = 1;
-        info.bmiHeader.biBitCount = 32;
-        void* bits = nullptr;
-        bitmap_ = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-        ReleaseDC(nullptr, screen);
-        previous_ = SelectObject(dc_, bitmap_);
-        RECT all{0, 0, width, height};
-        FillRect(dc_, &all, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
-    }
-    ~MemoryCanvas() {
-        SelectObject(dc_, previous_);
-        DeleteObject(bitmap_);
-        DeleteDC(dc_);
-    }
-    platform::CanvasHandle handle() const { return win32::toCanvas(dc_); }
-    COLORREF at(int x, int y) const { return GetPixel(dc_, x, y) & 0xFFFFFF; }
-    void set(int x, int y, COLORREF c) { SetPixel(dc_, x, y, c); }
-
-  private:
-    HDC dc_ = nullptr;
-    HBITMAP bitmap_ = nullptr;
-    HGDIOBJ previous_ = nullptr;
-};
+using test::MemoryCanvas;
 
 TEST(Win32Canvas, CopiesClipAsTheHeadlessCanvasDoes) {
     MemoryCanvas source(8, 8), screen(8, 8);

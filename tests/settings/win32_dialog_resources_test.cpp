@@ -62,6 +62,11 @@ struct NameOrOrdinal {
     std::string name; // plain ASCII in these templates
 };
 
+// A dialog's or a control's place and size, in dialog units.
+struct Box {
+    std::int16_t x = 0, y = 0, cx = 0, cy = 0;
+};
+
 class TemplateReader {
   public:
     explicit TemplateReader(const std::vector<std::uint8_t>& bytes) : bytes_(bytes) {}
@@ -82,6 +87,14 @@ class TemplateReader {
         return low | std::uint32_t(word()) << 16;
     }
     std::int16_t shortValue() { return static_cast<std::int16_t>(word()); }
+    Box box() {
+        Box b;
+        b.x = shortValue();
+        b.y = shortValue();
+        b.cx = shortValue();
+        b.cy = shortValue();
+        return b;
+    }
 
     std::string wideString() {
         std::string s;
@@ -111,7 +124,7 @@ class TemplateReader {
 struct ItemRead {
     std::uint32_t style = 0;
     std::uint32_t extendedStyle = 0;
-    std::int16_t x = 0, y = 0, cx = 0, cy = 0;
+    Box box;
     std::uint16_t id = 0;
     NameOrOrdinal windowClass;
     NameOrOrdinal title;
@@ -120,7 +133,7 @@ struct ItemRead {
 struct DialogRead {
     std::uint32_t style = 0;
     std::uint32_t extendedStyle = 0;
-    std::int16_t x = 0, y = 0, cx = 0, cy = 0;
+    Box box;
     NameOrOrdinal menu, windowClass;
     std::string caption;
     std::uint16_t fontPoints = 0;
@@ -140,10 +153,7 @@ DialogRead readTemplate(const std::vector<std::uint8_t>& bytes) {
     }
     d.extendedStyle = r.dword();
     const std::uint16_t count = r.word();
-    d.x = r.shortValue();
-    d.y = r.shortValue();
-    d.cx = r.shortValue();
-    d.cy = r.shortValue();
+    d.box = r.box();
     d.menu = r.nameOrOrdinal();
     d.windowClass = r.nameOrOrdinal();
     d.caption = r.wideString();
@@ -156,10 +166,7 @@ DialogRead readTemplate(const std::vector<std::uint8_t>& bytes) {
         ItemRead item;
         item.style = r.dword();
         item.extendedStyle = r.dword();
-        item.x = r.shortValue();
-        item.y = r.shortValue();
-        item.cx = r.shortValue();
-        item.cy = r.shortValue();
+        item.box = r.box();
         item.id = r.word();
         item.windowClass = r.nameOrOrdinal();
         item.title = r.nameOrOrdinal();
@@ -240,16 +247,20 @@ std::uint16_t templateId(std::int32_t id) {
     return static_cast<std::uint16_t>(id); // IDC_STATIC (-1) is stored as 0xFFFF
 }
 
+void expectBoxIs(const Box& box, const platform::DialogUnitRect& rect) {
+    EXPECT_EQ(box.x, rect.x);
+    EXPECT_EQ(box.y, rect.y);
+    EXPECT_EQ(box.cx, rect.width);
+    EXPECT_EQ(box.cy, rect.height);
+}
+
 void expectTemplateMatches(const std::vector<std::uint8_t>& bytes, const DialogTemplate& table) {
     ASSERT_FALSE(bytes.empty()) << "no dialog resource " << table.resourceId;
     const DialogRead d = readTemplate(bytes);
     ASSERT_FALSE(d.failed) << "dialog " << table.resourceId << " is not a plain DLGTEMPLATE";
     EXPECT_EQ(d.style, dialogStyleOf(table));
     EXPECT_EQ(d.extendedStyle, 0u);
-    EXPECT_EQ(d.x, table.rect.x);
-    EXPECT_EQ(d.y, table.rect.y);
-    EXPECT_EQ(d.cx, table.rect.width);
-    EXPECT_EQ(d.cy, table.rect.height);
+    expectBoxIs(d.box, table.rect);
     EXPECT_FALSE(d.menu.ordinal.has_value());
     EXPECT_TRUE(d.menu.name.empty());
     EXPECT_FALSE(d.windowClass.ordinal.has_value()); // the system's dialog class
@@ -275,10 +286,7 @@ void expectTemplateMatches(const std::vector<std::uint8_t>& bytes, const DialogT
         EXPECT_EQ(got.title.name, want.text);
         EXPECT_EQ(got.style, expected.style) << std::hex << got.style << " vs " << expected.style;
         EXPECT_EQ(got.extendedStyle, 0u);
-        EXPECT_EQ(got.x, want.rect.x);
-        EXPECT_EQ(got.y, want.rect.y);
-        EXPECT_EQ(got.cx, want.rect.width);
-        EXPECT_EQ(got.cy, want.rect.height);
+        expectBoxIs(got.box, want.rect);
     }
 }
 

@@ -106,6 +106,49 @@ std::vector<std::uint8_t> midiLasting(std::uint32_t milliseconds) {
     return midiFile(0, 500, {track});
 }
 
+std::vector<std::uint8_t> midiEnsemble(bool dense) {
+    struct Part {
+        std::uint8_t channel, program;
+        std::vector<std::uint8_t> notes;
+    };
+    // A piano chord over a bass note, a flute above: what a short tune of a show starts with.
+    std::vector<Part> parts = {{0, 0, {60, 64, 67}}, {1, 32, {36}}, {2, 73, {72}}};
+    std::uint8_t velocity = 100;
+    if (dense) {
+        // Everything at once, as loud as a tune can ask: eight instruments of four notes (the
+        // SoundFont's loudest, its strings, among them) and the drums.
+        parts.clear();
+        const std::uint8_t programs[] = {0, 19, 24, 33, 48, 61, 65, 73};
+        for (std::uint8_t c = 0; c < 8; ++c)
+            parts.push_back({c,
+                             programs[c],
+                             {std::uint8_t(48 + c), std::uint8_t(53 + c), std::uint8_t(58 + c),
+                              std::uint8_t(63 + c)}});
+        parts.push_back({9, 0, {36, 38, 42, 49}});
+        velocity = 127;
+    }
+    std::vector<std::uint8_t> track;
+    for (const Part& p : parts)
+        if (p.channel != 9)
+            track.insert(track.end(), {0x00, std::uint8_t(0xC0 | p.channel), p.program});
+    for (const Part& p : parts)
+        for (std::uint8_t note : p.notes)
+            track.insert(track.end(), {0x00, std::uint8_t(0x90 | p.channel), note, velocity});
+    // 500 ticks a quarter at the default tempo: held for 1500 ms.
+    const auto held = midiNumber(1500);
+    track.insert(track.end(), held.begin(), held.end());
+    bool first = true;
+    for (const Part& p : parts)
+        for (std::uint8_t note : p.notes) {
+            if (!first)
+                track.push_back(0x00);
+            first = false;
+            track.insert(track.end(), {std::uint8_t(0x80 | p.channel), note, 0});
+        }
+    track.insert(track.end(), {0x00, 0xFF, 0x2F, 0x00});
+    return midiFile(0, 500, {track});
+}
+
 void writeShowFile(const std::string& path, const ShowContents& contents) {
     std::FILE* out = std::fopen(path.c_str(), "wb");
     ASSERT_NE(out, nullptr) << path;

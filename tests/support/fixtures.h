@@ -41,6 +41,10 @@ std::vector<std::uint8_t> midiFile(std::uint16_t format, std::uint16_t division,
                                    const std::vector<std::vector<std::uint8_t>>& tracks);
 // A tune of one note that lasts `milliseconds` (at most 2^28 - 1) and then ends its track.
 std::vector<std::uint8_t> midiLasting(std::uint32_t milliseconds);
+// A tune that starts every note at once and holds them 1500 ms: a piano chord, a bass note and a
+// flute at velocity 100 (a few General MIDI instruments as a tune of a show sounds them), or,
+// `dense`, eight instruments of four notes each and the drums at velocity 127.
+std::vector<std::uint8_t> midiEnsemble(bool dense);
 // The variable-length number of a MIDI file.
 std::vector<std::uint8_t> midiNumber(std::uint32_t value);
 

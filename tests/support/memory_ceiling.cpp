@@ -2,7 +2,6 @@
 
 #include <atomic>
 #include <cstdlib>
-#include <new>
 
 #if defined(__SANITIZE_ADDRESS__)
 #define SHOWSAVER_TEST_ASAN 1
@@ -31,19 +30,13 @@ bool admit(std::size_t size) {
     return false;
 }
 
-void* allocate(std::size_t size) {
-    if (!admit(size))
-        return nullptr;
-    return std::malloc(size == 0 ? 1 : size);
-}
-
 #ifdef SHOWSAVER_TEST_ASAN
 extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(const volatile void*,
                                                                              std::size_t),
                                                          void (*free_hook)(const volatile void*));
 
-// Called after every successful malloc, including those of operator new above: only the
-// requests that did not come through allocate() can pass the ceiling here.
+// Called after every successful malloc, including those of operator new below: only the
+// requests that did not come through replacedAllocate() can pass the ceiling here.
 void onMalloc(const volatile void*, std::size_t size) {
     (void)admit(size);
 }
@@ -74,37 +67,13 @@ std::size_t MemoryCeiling::largestRefused() const {
 
 } // namespace showsaver::test
 
-using showsaver::test::allocate;
+void* replacedAllocate(std::size_t size) noexcept {
+    if (!showsaver::test::admit(size))
+        return nullptr;
+    return std::malloc(size == 0 ? 1 : size);
+}
+void replacedRelease(void* p) noexcept {
+    std::free(p);
+}
 
-void* operator new(std::size_t size) {
-    if (void* p = allocate(size))
-        return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) {
-    return ::operator new(size);
-}
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-    return allocate(size);
-}
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
-    return allocate(size);
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, const std::nothrow_t&) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, const std::nothrow_t&) noexcept {
-    std::free(p);
-}
+#include "support/replaced_new.h"

@@ -2,17 +2,13 @@
 #pragma once
 
 #include "showrender/showrender.h"
+#include "support/tool_run.h"
 
 #include <sstream>
 #include <string>
 #include <vector>
 
 namespace showsaver::test {
-
-struct ToolRun {
-    int status;
-    std::string out, err;
-};
 
 inline ToolRun showrender(const std::vector<std::string>& args) {
     std::ostringstream out, err;

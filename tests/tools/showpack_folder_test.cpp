@@ -5,6 +5,7 @@
 #include "showpack/picture_import.h"
 #include "showpack/showpack.h"
 #include "support/fixtures.h"
+#include "support/showpack_fixtures.h"
 
 #include <gtest/gtest.h>
 #include <sndfile.h>
@@ -20,17 +21,8 @@ namespace {
 namespace fs = std::filesystem;
 using vips::VImage;
 
-struct ToolRun {
-    int status;
-    std::string out;
-    std::string err;
-};
-
-ToolRun showpack(std::vector<std::string> args, bool terminal = false) {
-    std::ostringstream out, err;
-    const int status = runShowpack(args, "", out, err, terminal);
-    return {status, out.str(), err.str()};
-}
+using test::showpack;
+using test::ToolRun;
 
 VImage plain(int width, int height, int bands = 3) {
     std::vector<std::uint8_t> data(std::size_t(width) * height * bands);
@@ -48,17 +40,11 @@ void photo(const fs::path& path, const char* taken = nullptr, int width = 32, in
 }
 
 void tone(const fs::path& path, int format, int rate = 8000, int channels = 1) {
-    SF_INFO info{};
-    info.samplerate = rate;
-    info.channels = channels;
-    info.format = format;
-    SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
-    ASSERT_NE(file, nullptr) << sf_strerror(nullptr);
     std::vector<float> samples(std::size_t(rate / 10) * channels, 0.25f);
     for (std::size_t i = 0; i < samples.size(); i += 2)
         samples[i] = -0.25f;
-    sf_writef_float(file, samples.data(), rate / 10);
-    sf_close(file);
+    ASSERT_TRUE(test::writeSoundFile(path.string(), format, rate, channels, samples))
+        << path << ": " << sf_strerror(nullptr);
 }
 
 // The bytes of a JPEG cut to two thirds, and of one whose entropy-coded data is overwritten.
@@ -112,13 +98,7 @@ class ShowpackFolder : public ::testing::Test {
         fs::create_directories(folder / "2019" / "summer");
     }
 
-    std::vector<std::string> leftInDir() const {
-        std::vector<std::string> names;
-        for (const auto& e : fs::directory_iterator(dir.path()))
-            names.push_back(e.path().filename().string());
-        std::sort(names.begin(), names.end());
-        return names;
-    }
+    std::vector<std::string> leftInDir() const { return test::namesIn(dir.path()); }
 
     test::TempDir dir;
     fs::path folder = dir.path() / "Pictures";

@@ -5,6 +5,7 @@
 #include "showpack/picture_import.h"
 #include "showpack/showpack.h"
 #include "support/fixtures.h"
+#include "support/showpack_fixtures.h"
 
 #include <gtest/gtest.h>
 #include <lcms2.h>
@@ -28,17 +29,8 @@ namespace {
 namespace fs = std::filesystem;
 using vips::VImage;
 
-struct ToolRun {
-    int status;
-    std::string out;
-    std::string err;
-};
-
-ToolRun showpack(std::vector<std::string> args, bool terminal = false) {
-    std::ostringstream out, err;
-    const int status = runShowpack(args, "", out, err, terminal);
-    return {status, out.str(), err.str()};
-}
+using test::showpack;
+using test::ToolRun;
 
 struct Rgb {
     int r, g, b;
@@ -93,13 +85,7 @@ void loadStored(const std::string& show, int index, Picture& picture) {
 }
 
 void loadFile(const std::string& path, PictureKind kind, Picture& picture) {
-    std::FILE* stream = std::fopen(path.c_str(), "rb");
-    ASSERT_NE(stream, nullptr) << path;
-    if (kind == PictureKind::Png)
-        picture.loadPng(stream);
-    else
-        picture.loadJpeg(stream);
-    std::fclose(stream);
+    test::loadPictureFile(picture, path, kind);
 }
 
 Rgb pixelAt(const Picture& p, int x, int y) {
@@ -694,16 +680,7 @@ std::vector<float> tone(int rate, int channels, int frames) {
 }
 
 bool writeSound(const std::string& path, int format, int rate, int channels, int frames) {
-    SF_INFO info{};
-    info.samplerate = rate;
-    info.channels = channels;
-    info.format = format;
-    SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
-    if (file == nullptr)
-        return false;
-    const std::vector<float> samples = tone(rate, channels, frames);
-    const bool ok = sf_writef_float(file, samples.data(), frames) == frames;
-    return sf_close(file) == 0 && ok;
+    return test::writeSoundFile(path, format, rate, channels, tone(rate, channels, frames));
 }
 
 struct Samples {

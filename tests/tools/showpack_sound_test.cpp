@@ -6,6 +6,7 @@
 #include "showpack/sound_import.h"
 #include "showrender/sound_track.h"
 #include "support/fixtures.h"
+#include "support/showpack_fixtures.h"
 
 #include <gtest/gtest.h>
 #include <sndfile.h>
@@ -25,12 +26,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-int run(std::vector<std::string> args, std::string* err = nullptr) {
-    std::ostringstream out, errors;
-    const int status = runShowpack(args, "", out, errors);
+int run(const std::vector<std::string>& args, std::string* err = nullptr) {
+    const test::ToolRun done = test::showpack(args);
     if (err != nullptr)
-        *err = errors.str();
-    return status;
+        *err = done.err;
+    return done.status;
 }
 
 // A 440 Hz tone at half scale on every channel, a tenth of a second.
@@ -42,15 +42,8 @@ std::vector<float> tone(int rate, int channels) {
 }
 
 void writeSound(const std::string& path, int format, int rate, int channels) {
-    SF_INFO info{};
-    info.samplerate = rate;
-    info.channels = channels;
-    info.format = format;
-    SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
-    ASSERT_NE(file, nullptr) << sf_strerror(nullptr);
-    const std::vector<float> samples = tone(rate, channels);
-    sf_writef_float(file, samples.data(), sf_count_t(samples.size() / channels));
-    sf_close(file);
+    ASSERT_TRUE(test::writeSoundFile(path, format, rate, channels, tone(rate, channels)))
+        << path << ": " << sf_strerror(nullptr);
 }
 
 // An AAC tone in an M4A file, as a phone's voice memo is.

@@ -1,6 +1,7 @@
 #include "picture/picture.h"
 #include "showpack/showpack.h"
 #include "support/fixtures.h"
+#include "support/showpack_fixtures.h"
 #include "toolkit/atomic_file.h"
 #include "toolkit/jpeg_write.h"
 #include "toolkit/signal_cleanup.h"
@@ -26,61 +27,24 @@ std::atomic<std::size_t> largeAllocation{SIZE_MAX};
 std::atomic<int> largeAllowed{0};
 } // namespace
 
-void* operator new(std::size_t size) {
+void* replacedAllocate(std::size_t size) noexcept {
     if (size >= largeAllocation.load() && largeAllowed.fetch_sub(1) <= 0)
-        throw std::bad_alloc();
-    if (void* p = std::malloc(size == 0 ? 1 : size))
-        return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) {
-    return operator new(size);
-}
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-    try {
-        return operator new(size);
-    } catch (const std::bad_alloc&) {
         return nullptr;
-    }
+    return std::malloc(size == 0 ? 1 : size);
 }
-void* operator new[](std::size_t size, const std::nothrow_t& nothrow) noexcept {
-    return operator new(size, nothrow);
-}
-void operator delete(void* p) noexcept {
+void replacedRelease(void* p) noexcept {
     std::free(p);
 }
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, const std::nothrow_t&) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, const std::nothrow_t&) noexcept {
-    std::free(p);
-}
+
+#include "support/replaced_new.h"
 
 namespace showsaver {
 namespace {
 
 namespace fs = std::filesystem;
 
-struct ToolRun {
-    int status;
-    std::string out;
-    std::string err;
-};
-
-ToolRun showpack(std::vector<std::string> args) {
-    std::ostringstream out, err;
-    const int status = runShowpack(args, "", out, err);
-    return {status, out.str(), err.str()};
-}
+using test::showpack;
+using test::ToolRun;
 
 class Showpack : public ::testing::Test {
   protected:
@@ -101,13 +65,7 @@ class Showpack : public ::testing::Test {
         test::writeFile(player, program);
     }
 
-    std::vector<std::string> filesInDir() const {
-        std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator(dir.path()))
-            names.push_back(entry.path().filename().string());
-        std::sort(names.begin(), names.end());
-        return names;
-    }
+    std::vector<std::string> filesInDir() const { return test::namesIn(dir.path()); }
 
     test::TempDir dir;
     std::string png = dir.file("one.png"), jpeg = dir.file("two.dat"), wav = dir.file("s.wav"),
@@ -424,16 +382,7 @@ TEST_F(Showpack, DecodeWritesWhatThePlayerDecodes) {
     EXPECT_EQ(showpack({"decode", show, "x", "-o", out}).status, ShowpackBadInput);
 }
 
-// Decodes a picture file the way the player decodes pictures.
-void loadFile(Picture& picture, const std::string& path, PictureKind kind) {
-    std::FILE* stream = std::fopen(path.c_str(), "rb");
-    ASSERT_NE(stream, nullptr) << path;
-    if (kind == PictureKind::Png)
-        picture.loadPng(stream);
-    else
-        picture.loadJpeg(stream);
-    std::fclose(stream);
-}
+using test::loadPictureFile;
 
 void expectSamePixels(const Picture& a, const Picture& b) {
     ASSERT_EQ(a.failed, 0);
@@ -462,8 +411,8 @@ TEST_F(Showpack, DecodeReadsJpegEntriesAndFitsLikeThePlayer) {
     const std::string out = dir.file("decoded.png");
     ASSERT_EQ(showpack({"decode", show, "1", "-o", out}).status, 0);
     Picture decoded, direct;
-    loadFile(decoded, out, PictureKind::Png);
-    loadFile(direct, photo, PictureKind::Jpeg);
+    loadPictureFile(decoded, out, PictureKind::Png);
+    loadPictureFile(direct, photo, PictureKind::Jpeg);
     expectSamePixels(decoded, direct);
 
     // Shrinking and enlarging alike: --fit resamples whatever the picture's size.
@@ -475,8 +424,8 @@ TEST_F(Showpack, DecodeReadsJpegEntriesAndFitsLikeThePlayer) {
         SCOPED_TRACE(f.target);
         ASSERT_EQ(showpack({"decode", show, "1", "-o", out, "--fit", f.target}).status, 0);
         Picture fitted, expected;
-        loadFile(fitted, out, PictureKind::Png);
-        loadFile(expected, photo, PictureKind::Jpeg);
+        loadPictureFile(fitted, out, PictureKind::Png);
+        loadPictureFile(expected, photo, PictureKind::Jpeg);
         expected.resample(f.targetWidth, f.targetHeight);
         EXPECT_EQ(expected.width, f.width);
         EXPECT_EQ(expected.height, f.height);

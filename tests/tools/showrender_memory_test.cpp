@@ -9,7 +9,6 @@
 
 #include <atomic>
 #include <cstdlib>
-#include <new>
 #include <sstream>
 
 namespace {
@@ -17,10 +16,12 @@ namespace {
 std::atomic<std::int64_t> liveBytes{0};
 std::atomic<std::int64_t> peakBytes{0};
 
-void* allocate(std::size_t size) {
+} // namespace
+
+void* replacedAllocate(std::size_t size) noexcept {
     void* p = std::malloc(size == 0 ? 1 : size);
     if (p == nullptr)
-        throw std::bad_alloc();
+        return nullptr;
     const std::int64_t live = liveBytes += std::int64_t(malloc_usable_size(p));
     for (std::int64_t peak = peakBytes;
          live > peak && !peakBytes.compare_exchange_weak(peak, live);)
@@ -28,43 +29,14 @@ void* allocate(std::size_t size) {
     return p;
 }
 
-void release(void* p) {
+void replacedRelease(void* p) noexcept {
     if (p == nullptr)
         return;
     liveBytes -= std::int64_t(malloc_usable_size(p));
     std::free(p);
 }
 
-} // namespace
-
-void* operator new(std::size_t size) {
-    return allocate(size);
-}
-void* operator new[](std::size_t size) {
-    return allocate(size);
-}
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-    try {
-        return allocate(size);
-    } catch (const std::bad_alloc&) {
-        return nullptr;
-    }
-}
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
-    return operator new(size, std::nothrow);
-}
-void operator delete(void* p) noexcept {
-    release(p);
-}
-void operator delete[](void* p) noexcept {
-    release(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    release(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-    release(p);
-}
+#include "support/replaced_new.h"
 
 namespace showsaver {
 namespace {

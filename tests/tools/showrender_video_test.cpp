@@ -4,6 +4,7 @@
 #include "showrender/sound_track.h"
 #include "support/byte_builders.h"
 #include "support/fixtures.h"
+#include "support/loudness.h"
 #include "support/showrender_run.h"
 
 extern "C" {
@@ -320,6 +321,29 @@ TEST(SoundTrackWav, PcmOfEachSizeBecomesSixteenBitStereo) {
         EXPECT_EQ(wav.samples, c.expected) << c.bits << " bits, " << c.channels << " channels";
         EXPECT_EQ(wav.error.empty(), !c.expected.empty()) << wav.error;
     }
+}
+
+// The track's tunes are as loud as the Linux player plays them (its test holds the same bounds):
+// a few instruments at velocity 100 where recorded music lies, the loudest tune unclipped.
+TEST(SoundTrackMidi, ATuneIsAsLoudAsThePlayerPlaysIt) {
+    test::TempDir dir;
+    std::vector<test::Loudness> measured;
+    for (const bool dense : {false, true}) {
+        const std::string path = dir.file("tune.mid");
+        const std::vector<std::uint8_t> tune = test::midiEnsemble(dense);
+        test::writeFile(path, tune);
+        render::SoundTrack track(path, "/usr/share/sounds/sf2/default-GM.sf2");
+        track.start(0, std::uint32_t(tune.size()), true);
+        std::vector<std::int16_t> samples;
+        track.renderUntil(2 * render::SoundTrack::Rate, samples);
+        EXPECT_EQ(track.problem(), "");
+        measured.push_back(test::loudnessOf(samples));
+    }
+    EXPECT_GE(measured[0].rms, -20.0);
+    EXPECT_LE(measured[0].rms, -14.0);
+    EXPECT_LT(measured[0].peak, 0.0);
+    EXPECT_EQ(measured[1].atFullScale, 0u);
+    EXPECT_GT(measured[1].rms, measured[0].rms);
 }
 
 TEST_F(ShowrenderVideo, TheVideoChangesNothingElseOfTheRun) {

@@ -9,6 +9,7 @@
 //                              colour picture for other encoders)
 #include "archive/show_writer.h"
 #include "common/byte_order.h"
+#include "support/png_fixture.h"
 #include "toolkit/jpeg_write.h"
 #include "toolkit/png_write.h"
 
@@ -74,46 +75,15 @@ std::uint32_t sample(int x, int y, int c, int bits) {
 
 PngImage png(int colorType, int bitDepth, bool interlaced = false, int width = PictureWidth,
              int height = PictureHeight) {
-    PngImage image;
-    image.width = width;
-    image.height = height;
-    image.colorType = colorType;
-    image.bitDepth = bitDepth;
-    image.interlaced = interlaced;
-    const int channels = colorType == 0 || colorType == 3 ? 1
-                         : colorType == 4                 ? 2
-                         : colorType == 2                 ? 3
-                                                          : 4;
+    PngImage image = test::packedPng(colorType, bitDepth, width, height, interlaced,
+                                     [bitDepth](int x, int y, int c) {
+                                         return sample(x, y, c, bitDepth);
+                                     });
     if (colorType == 3) {
         for (int i = 0; i < (1 << bitDepth); ++i)
             image.palette.push_back({static_cast<std::uint8_t>(i * 255 / ((1 << bitDepth) - 1)),
                                      static_cast<std::uint8_t>(255 - i * 7),
                                      static_cast<std::uint8_t>(i * 97)});
-    }
-    for (int y = 0; y < height; ++y) {
-        // Rows as the PNG stores them: samples packed into bytes, 16-bit big-endian.
-        std::uint32_t acc = 0;
-        int accBits = 0;
-        for (int x = 0; x < width; ++x)
-            for (int c = 0; c < channels; ++c) {
-                const std::uint32_t s = sample(x, y, c, bitDepth);
-                if (bitDepth == 16) {
-                    image.data.push_back(static_cast<std::uint8_t>(s >> 8));
-                    image.data.push_back(static_cast<std::uint8_t>(s));
-                } else if (bitDepth == 8) {
-                    image.data.push_back(static_cast<std::uint8_t>(s));
-                } else {
-                    acc = acc << bitDepth | s;
-                    accBits += bitDepth;
-                    if (accBits == 8) {
-                        image.data.push_back(static_cast<std::uint8_t>(acc));
-                        acc = 0;
-                        accBits = 0;
-                    }
-                }
-            }
-        if (accBits > 0)
-            image.data.push_back(static_cast<std::uint8_t>(acc << (8 - accBits)));
     }
     return image;
 }

@@ -1,6 +1,7 @@
 #include "showpack/sound_import.h"
 
 #include "archive/show_writer.h"
+#include "sound/channel_mix.h"
 
 #include <samplerate.h>
 #include <sndfile.h>
@@ -71,24 +72,14 @@ std::string formatName(int format) {
     }
 }
 
-// Mixes any number of channels into one or two: front left and right keep their side, the
-// other channels (centre, surround) go to both at -3 dB, and the sum is scaled back so that a
-// full-scale signal on every channel stays in range.
+// Mixes any number of channels into one or two, as sound/channel_mix.h says.
 void mixDown(const float* in, int inChannels, float* out, int outChannels, sf_count_t frames) {
     if (inChannels == outChannels) {
         std::copy(in, in + frames * inChannels, out);
         return;
     }
-    const float shared = 0.70710678f;
-    const float scale = 1.0f / (1.0f + shared * float(inChannels - 2));
-    for (sf_count_t f = 0; f < frames; ++f) {
-        const float* s = in + f * inChannels;
-        float rest = 0;
-        for (int c = 2; c < inChannels; ++c)
-            rest += s[c];
-        out[2 * f] = (s[0] + shared * rest) * scale;
-        out[2 * f + 1] = (s[1] + shared * rest) * scale;
-    }
+    for (sf_count_t f = 0; f < frames; ++f)
+        mixToStereo(in + f * inChannels, inChannels, out[2 * f], out[2 * f + 1]);
 }
 
 } // namespace

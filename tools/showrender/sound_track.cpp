@@ -1,6 +1,8 @@
 #include "showrender/sound_track.h"
 
 #include "archive/show_archive.h"
+#include "sound/channel_mix.h"
+#include "sound/midi_level.h"
 #include "sound/riff_file.h"
 
 #include <fluidsynth.h>
@@ -66,6 +68,7 @@ struct SwrFree {
 class WavSource : public SoundTrack::Source {
   public:
     static constexpr std::size_t PieceFrames = 4096;
+    static constexpr unsigned MaxChannels = 8;
 
     // An error line, or "" when the sound is ready to play.
     std::string open(const std::string& path, std::uint32_t offset, int rate) {
@@ -89,7 +92,7 @@ class WavSource : public SoundTrack::Source {
             tag = le16(format + 24);
         const bool pcm = tag == 1 && (bits == 8 || bits == 16 || bits == 24 || bits == 32);
         const bool isFloat = tag == 3 && bits == 32;
-        if ((!pcm && !isFloat) || channels < 1 || channels > 8 || sourceRate == 0 ||
+        if ((!pcm && !isFloat) || channels < 1 || channels > MaxChannels || sourceRate == 0 ||
             sourceRate > 768000)
             return "a WAV sound in a format other than 8- to 32-bit PCM or 32-bit float, 1 to 8 "
                    "channels";
@@ -137,23 +140,17 @@ class WavSource : public SoundTrack::Source {
             const std::size_t got = file_.read(raw_.data(), raw_.size()) / frameBytes * frameBytes;
             left_ = got < raw_.size() ? 0 : left_ - got; // a short read ends the sound
             const std::size_t sampleBytes = std::size_t(bits_ / 8);
-            // More than two channels are mixed down: front left and right keep their side, the
-            // others reach both at -3 dB, scaled so that full scale everywhere stays in range.
-            const float shared = 0.70710678f;
-            const float scale = channels_ > 2 ? 1.0f / (1.0f + shared * float(channels_ - 2)) : 1.0f;
             for (std::size_t i = 0; i < got; i += frameBytes) {
-                const float first = sampleValue(&raw_[i], bits_, float_);
-                if (channels_ == 1) {
-                    piece.push_back(toInt16(first));
-                    piece.push_back(toInt16(first));
-                    continue;
-                }
-                float rest = 0;
-                for (int c = 2; c < channels_; ++c)
-                    rest += sampleValue(&raw_[i + std::size_t(c) * sampleBytes], bits_, float_);
-                const float second = sampleValue(&raw_[i + sampleBytes], bits_, float_);
-                piece.push_back(toInt16((first + shared * rest) * scale));
-                piece.push_back(toInt16((second + shared * rest) * scale));
+                float frame[MaxChannels] = {};
+                for (int c = 0; c < channels_; ++c)
+                    frame[c] = sampleValue(&raw_[i + std::size_t(c) * sampleBytes], bits_, float_);
+                if (channels_ == 1)
+                    frame[1] = frame[0];
+                float left = 0, right = 0;
+                // More than two channels are mixed down as showpack mixes them.
+                mixToStereo(frame, std::max(channels_, 2), left, right);
+                piece.push_back(toInt16(left));
+                piece.push_back(toInt16(right));
             }
         }
         if (!swr_) {
@@ -217,20 +214,23 @@ namespace {
 
 class MidiSource : public SoundTrack::Source {
   public:
-    MidiSource(fluid_synth_t* synth, fluid_player_t* player) : synth_(synth), player_(player) {}
+    MidiSource(fluid_synth_t* synth, fluid_player_t* player)
+        : synth_(synth), player_(player), limiter_(SoundTrack::Rate) {}
     ~MidiSource() override {
         fluid_player_stop(player_);
         delete_fluid_player(player_);
         fluid_synth_system_reset(synth_);
     }
     std::size_t render(std::int16_t* out, std::size_t frames) override {
+        // Through the same gain and limiter as the Linux player's sequencer, so both sound alike.
         std::size_t done = 0;
+        float rendered[2 * 64];
         while (done < frames && fluid_player_get_status(player_) == FLUID_PLAYER_PLAYING) {
-            const int n = int(std::min<std::size_t>(frames - done, 64));
-            if (fluid_synth_write_s16(synth_, n, out + done * 2, 0, 2, out + done * 2, 1, 2) !=
-                FLUID_OK)
+            const std::size_t n = std::min<std::size_t>(frames - done, 64);
+            if (fluid_synth_write_float(synth_, int(n), rendered, 0, 2, rendered, 1, 2) != FLUID_OK)
                 break;
-            done += std::size_t(n);
+            limiter_.toInt16(rendered, n, out + done * 2);
+            done += n;
         }
         return done;
     }
@@ -238,6 +238,7 @@ class MidiSource : public SoundTrack::Source {
   private:
     fluid_synth_t* synth_;
     fluid_player_t* player_;
+    MidiLimiter limiter_;
 };
 
 // A sound named as the author knows it: by the picture it belongs to.
@@ -299,6 +300,7 @@ void SoundTrack::start(std::uint32_t offset, std::uint32_t length, bool midi) {
         fluid_settings_setnum(synth_->settings, "synth.sample-rate", Rate);
         fluid_settings_setstr(synth_->settings, "player.timing-source", "sample");
         fluid_settings_setint(synth_->settings, "synth.lock-memory", 0);
+        fluid_settings_setnum(synth_->settings, "synth.gain", MidiSynthGain);
         synth_->synth = new_fluid_synth(synth_->settings);
         if (synth_->synth != nullptr)
             synth_->font = fluid_synth_sfload(synth_->synth, soundFont_.c_str(), 1);

@@ -12,6 +12,7 @@
 #include "platform/sdl/settings_files.h"
 #include "settings/setup_dialog.h"
 #include "shell/entry.h"
+#include "slideshow/run_context.h"
 #include "showsaver/folder_cache.h"
 #include "showsaver/player_options.h"
 #include "showsaver_version.h"
@@ -300,9 +301,12 @@ int run(const player::PlayerOptions& o) {
         archive.close();
     } else {
         // A preview window that took a new size ends its run; the show starts again in it.
-        do
-            status = runShowsaver();
-        while (sdl::takeRestartAtNewSize());
+        do {
+            // A sound that cannot play is named on stderr; the show goes on without it.
+            RunContext context;
+            context.events = &sdl::reportUnplayedSound;
+            status = runShowsaver(context);
+        } while (sdl::takeRestartAtNewSize());
     }
     sdl::shutDownSequencer();
     sdl::shutDownWindows();

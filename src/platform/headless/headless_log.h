@@ -11,6 +11,7 @@
 #include "platform/canvas.h"
 #include "platform/geometry.h"
 #include "platform/platform.h"
+#include "platform/software/software_canvas.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -19,35 +20,12 @@
 
 namespace showsaver::headless {
 
-enum class OperationKind {
-    Copy,      // copyRect
-    MouseTest, // peekMouseMove
-    Sleep,     // sleepMs
-    Fill,      // fillRect
-    Rows,      // drawPixelRows
-    Line,      // lineTo
-    SelectPalette,
-    RealizePalette,
-    GetWindowCanvas,
-    ReleaseWindowCanvas,
-    Present, // present
-    Text,    // drawTextLine
-};
+// The drawing calls as the software canvas reports them, and the backend's own mouse tests and
+// sleeps among them.
+using OperationKind = software::OperationKind;
 
-struct Operation {
-    OperationKind kind = OperationKind::Copy;
+struct Operation : software::CanvasOperation {
     std::uint32_t time = 0; // virtual clock when the call was made
-
-    // Copy: destination and source canvases, the requested destination rectangle, the source
-    // point, and the destination pixels actually written (empty when nothing was drawn).
-    // Fill and Rows: the canvas, the requested rectangle and the pixels written; Line: the canvas
-    // and its two end points (`from`, `to`). Palette operations, window canvases and presents:
-    // the canvas.
-    platform::CanvasHandle canvas = platform::CanvasHandle::None;
-    platform::CanvasHandle source = platform::CanvasHandle::None;
-    platform::Rect rect;
-    platform::Point from;
-    platform::Rect drawn;
 
     // MouseTest: the window asked about and whether a movement was found.
     platform::WindowHandle window = 0;
@@ -55,16 +33,6 @@ struct Operation {
 
     // Sleep: its length in milliseconds.
     std::uint32_t milliseconds = 0;
-
-    // Fill and Line: the brush's or pen's colour. Rows: 24 or 8, the bits per pixel drawn.
-    platform::ColourRef colour = 0;
-    std::int32_t bitsPerPixel = 0;
-    platform::Point to;
-    // SelectPalette: the palette selected, and as which.
-    platform::PaletteHandle palette = platform::PaletteHandle::None;
-    platform::PaletteRole paletteRole = platform::PaletteRole::Background;
-    // Text: the line, its area in `rect` and its colour in `colour`.
-    std::string text;
 };
 
 enum class Logging { On, Off };

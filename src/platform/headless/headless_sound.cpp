@@ -177,6 +177,25 @@ WaveDevice* findDevice(SoundSystem& s, platform::WaveOutput handle) {
     return it == s.devices.end() ? nullptr : it->second.get();
 }
 
+// Logs a call on a buffer, "VERB BUFFER", with " failed" when it gives `status`, an error; gives
+// the status back.
+std::uint32_t noteBuffer(SoundSystem& s, const char* verb, const platform::WaveHeader& header,
+                         std::uint32_t status) {
+    note(s, verb + (" " + bufferName(s, &header)) + (status != 0 ? " failed" : ""));
+    return status;
+}
+
+// Runs call(system, device, lock) on the open device `handle` under the sound system's lock, as
+// every call on a device does; InvalidHandle for a handle no open device has.
+template <typename Call> std::uint32_t onDevice(platform::WaveOutput handle, Call call) {
+    SoundSystem& s = sys();
+    std::unique_lock lock(s.mutex);
+    WaveDevice* device = findDevice(s, handle);
+    if (!device)
+        return InvalidHandle;
+    return call(s, *device, lock);
+}
+
 // The device's own thread: plays granted time and hands buffers back, outside the lock.
 void runDevice(WaveDevice& device) {
     SoundSystem& s = sys();
@@ -432,102 +451,74 @@ std::uint32_t platform::openWaveOutput(WaveOutput& handle, const std::uint8_t* f
 }
 
 std::uint32_t platform::prepareWaveBuffer(WaveOutput handle, WaveHeader& header) {
-    SoundSystem& s = sys();
-    std::lock_guard lock(s.mutex);
-    WaveDevice* device = findDevice(s, handle);
-    if (!device)
-        return InvalidHandle;
-    if (faulted(s, headless::SoundOp::WavePrepare)) {
-        note(s, "prepare " + bufferName(s, &header) + " failed");
-        return NoMemory;
-    }
-    device->prepared.insert(&header);
-    note(s, "prepare " + bufferName(s, &header));
-    return 0;
+    return onDevice(handle, [&](SoundSystem& s, WaveDevice& device, auto&) -> std::uint32_t {
+        if (faulted(s, headless::SoundOp::WavePrepare))
+            return noteBuffer(s, "prepare", header, NoMemory);
+        device.prepared.insert(&header);
+        return noteBuffer(s, "prepare", header, 0);
+    });
 }
 
 std::uint32_t platform::unprepareWaveBuffer(WaveOutput handle, WaveHeader& header) {
-    SoundSystem& s = sys();
-    std::lock_guard lock(s.mutex);
-    WaveDevice* device = findDevice(s, handle);
-    if (!device)
-        return InvalidHandle;
-    const auto queued = [&](const std::deque<WaveHeader*>& q) {
-        return std::find(q.begin(), q.end(), &header) != q.end();
-    };
-    if (queued(device->queue) || queued(device->toReturn)) {
-        note(s, "unprepare " + bufferName(s, &header) + " failed");
-        return StillPlaying;
-    }
-    device->prepared.erase(&header);
-    note(s, "unprepare " + bufferName(s, &header));
-    return 0;
+    return onDevice(handle, [&](SoundSystem& s, WaveDevice& device, auto&) -> std::uint32_t {
+        const auto queued = [&](const std::deque<WaveHeader*>& q) {
+            return std::find(q.begin(), q.end(), &header) != q.end();
+        };
+        if (queued(device.queue) || queued(device.toReturn))
+            return noteBuffer(s, "unprepare", header, StillPlaying);
+        device.prepared.erase(&header);
+        return noteBuffer(s, "unprepare", header, 0);
+    });
 }
 
 std::uint32_t platform::writeWaveBuffer(WaveOutput handle, WaveHeader& header) {
-    SoundSystem& s = sys();
-    std::lock_guard lock(s.mutex);
-    WaveDevice* device = findDevice(s, handle);
-    if (!device)
-        return InvalidHandle;
-    if (!device->prepared.count(&header)) {
-        note(s, "write " + bufferName(s, &header) + " failed");
-        return Unprepared;
-    }
-    if (std::find(device->queue.begin(), device->queue.end(), &header) != device->queue.end()) {
+    return onDevice(handle, [&](SoundSystem& s, WaveDevice& device, auto&) -> std::uint32_t {
+        if (!device.prepared.count(&header))
+            return noteBuffer(s, "write", header, Unprepared);
         // Writing a buffer that is still queued is the caller's fault; the system refuses it.
-        note(s, "write " + bufferName(s, &header) + " failed");
-        return StillPlaying;
-    }
-    device->queue.push_back(&header);
-    note(s, "write " + bufferName(s, &header) + " " + std::to_string(header.bufferLength));
-    s.changed.notify_all();
-    return 0;
+        if (std::find(device.queue.begin(), device.queue.end(), &header) != device.queue.end())
+            return noteBuffer(s, "write", header, StillPlaying);
+        device.queue.push_back(&header);
+        note(s, "write " + bufferName(s, &header) + " " + std::to_string(header.bufferLength));
+        s.changed.notify_all();
+        return 0;
+    });
 }
 
 std::uint32_t platform::pauseWaveOutput(WaveOutput handle) {
-    SoundSystem& s = sys();
-    std::lock_guard lock(s.mutex);
-    WaveDevice* device = findDevice(s, handle);
-    if (!device)
-        return InvalidHandle;
-    device->paused = true;
-    note(s, "pause");
-    return 0;
+    return onDevice(handle, [](SoundSystem& s, WaveDevice& device, auto&) -> std::uint32_t {
+        device.paused = true;
+        note(s, "pause");
+        return 0;
+    });
 }
 
 std::uint32_t platform::resetWaveOutput(WaveOutput handle) {
-    SoundSystem& s = sys();
-    std::unique_lock lock(s.mutex);
-    WaveDevice* device = findDevice(s, handle);
-    if (!device)
-        return InvalidHandle;
-    note(s, "reset");
-    device->toReturn.insert(device->toReturn.end(), device->queue.begin(), device->queue.end());
-    device->queue.clear();
-    device->headPlayed = 0;
-    device->budget = 0;
-    device->mayContinue = false;
-    device->paused = false;
-    s.changed.notify_all();
-    // Like the system's, the reset is over only when every buffer has been handed back.
-    s.changed.wait(lock, [&] { return device->toReturn.empty() && !device->delivering; });
-    return 0;
+    return onDevice(handle, [](SoundSystem& s, WaveDevice& device, auto& lock) -> std::uint32_t {
+        note(s, "reset");
+        device.toReturn.insert(device.toReturn.end(), device.queue.begin(), device.queue.end());
+        device.queue.clear();
+        device.headPlayed = 0;
+        device.budget = 0;
+        device.mayContinue = false;
+        device.paused = false;
+        s.changed.notify_all();
+        // Like the system's, the reset is over only when every buffer has been handed back.
+        s.changed.wait(lock, [&] { return device.toReturn.empty() && !device.delivering; });
+        return 0;
+    });
 }
 
 std::uint32_t platform::closeWaveOutput(WaveOutput handle) {
-    SoundSystem& s = sys();
-    std::unique_lock lock(s.mutex);
-    WaveDevice* device = findDevice(s, handle);
-    if (!device)
-        return InvalidHandle;
-    if (!device->queue.empty() || !device->toReturn.empty()) {
-        note(s, "waveClose failed");
-        return StillPlaying;
-    }
-    note(s, "waveClose");
-    shutDevice(lock, handle);
-    return 0;
+    return onDevice(handle, [&](SoundSystem& s, WaveDevice& device, auto& lock) -> std::uint32_t {
+        if (!device.queue.empty() || !device.toReturn.empty()) {
+            note(s, "waveClose failed");
+            return StillPlaying;
+        }
+        note(s, "waveClose");
+        shutDevice(lock, handle);
+        return 0;
+    });
 }
 
 // --- Committed memory ---

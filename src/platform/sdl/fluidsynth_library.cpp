@@ -31,7 +31,7 @@ std::optional<FluidSynthLibrary> load() {
         find(library, "delete_fluid_synth", f.delete_fluid_synth) &&
         find(library, "fluid_synth_sfload", f.fluid_synth_sfload) &&
         find(library, "fluid_synth_system_reset", f.fluid_synth_system_reset) &&
-        find(library, "fluid_synth_write_s16", f.fluid_synth_write_s16) &&
+        find(library, "fluid_synth_write_float", f.fluid_synth_write_float) &&
         find(library, "new_fluid_player", f.new_fluid_player) &&
         find(library, "delete_fluid_player", f.delete_fluid_player) &&
         find(library, "fluid_player_add", f.fluid_player_add) &&

@@ -18,7 +18,7 @@ struct FluidSynthLibrary {
     decltype(&::delete_fluid_synth) delete_fluid_synth;
     decltype(&::fluid_synth_sfload) fluid_synth_sfload;
     decltype(&::fluid_synth_system_reset) fluid_synth_system_reset;
-    decltype(&::fluid_synth_write_s16) fluid_synth_write_s16;
+    decltype(&::fluid_synth_write_float) fluid_synth_write_float;
     decltype(&::new_fluid_player) new_fluid_player;
     decltype(&::delete_fluid_player) delete_fluid_player;
     decltype(&::fluid_player_add) fluid_player_add;

@@ -5,12 +5,14 @@
 
 #include "platform/sound.h"
 #include "platform/window.h"
+#include "sound/midi_level.h"
 
 #include <SDL.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -18,6 +20,7 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <set>
 #include <string_view>
 
 #include <dirent.h>
@@ -185,6 +188,8 @@ struct SequencerState {
     bool soundFontLoaded = false;
     SDL_AudioDeviceID output = 0;
     int sampleRate = 44100;
+    // Run on SDL's audio thread only.
+    MidiLimiter limiter{sampleRate};
     // Guarded by SDL's lock of `output` once it is open.
     std::map<platform::SequencerDevice, Sequence> sequences;
     platform::SequencerDevice nextId = 1;
@@ -198,8 +203,17 @@ SequencerState& sequencer() {
 // Runs on SDL's audio thread with the output device locked.
 void renderSequences(void*, Uint8* stream, int length) {
     SequencerState& s = sequencer();
-    const int frames = length / 4;
-    fluid().fluid_synth_write_s16(s.synth, frames, stream, 0, 2, stream, 1, 2);
+    constexpr std::size_t Piece = 512;
+    float rendered[2 * Piece];
+    std::int16_t samples[2 * Piece];
+    for (std::size_t left = std::size_t(std::max(length, 0)) / 4; left > 0;) {
+        const std::size_t n = std::min(left, Piece);
+        fluid().fluid_synth_write_float(s.synth, int(n), rendered, 0, 2, rendered, 1, 2);
+        s.limiter.toInt16(rendered, n, samples);
+        std::memcpy(stream, samples, n * 4);
+        stream += n * 4;
+        left -= n;
+    }
     for (auto& [id, sequence] : s.sequences)
         if (sequence.playing && !sequence.notified &&
             fluid().fluid_player_get_status(sequence.player) == FLUID_PLAYER_DONE) {
@@ -224,9 +238,8 @@ bool synthReady() {
         // A General MIDI SoundFont holds over a hundred megabytes of samples, of which a tune
         // uses its few instruments': only those are read, when a preset is first chosen.
         fluid().fluid_settings_setint(s.settings, "synth.dynamic-sample-loading", 1);
-        // FluidSynth's default gain of 0.2 leaves a General MIDI tune far quieter than the
-        // system's MIDI playback; 0.6 keeps headroom for a full ensemble.
-        fluid().fluid_settings_setnum(s.settings, "synth.gain", 0.6);
+        // As loud as recorded music, and as showrender renders it (sound/midi_level.h).
+        fluid().fluid_settings_setnum(s.settings, "synth.gain", MidiSynthGain);
         s.synth = fluid().new_fluid_synth(s.settings);
         if (s.synth == nullptr)
             return false;
@@ -461,6 +474,29 @@ std::uint32_t platform::closeSequencer(SequencerDevice device) {
     if (!anyLeft && sequencer().output != 0)
         SDL_PauseAudioDevice(sequencer().output, 1);
     return result;
+}
+
+// --- Sounds that did not play ---
+
+namespace {
+// The offsets of the sounds already named.
+std::set<std::uint32_t>& reportedSounds() {
+    static std::set<std::uint32_t> offsets;
+    return offsets;
+}
+} // namespace
+
+void sdl::reportUnplayedSound(const ShowEvent& event) {
+    if (event.kind != ShowEventKind::Sound || !event.failed ||
+        !reportedSounds().insert(event.offset).second)
+        return;
+    std::fprintf(stderr, "showsaver: %s: picture %d: sound not played: %s\n",
+                 platform::modulePath().c_str(), int(event.index),
+                 event.problem != nullptr ? event.problem : "it did not start");
+}
+
+void sdl::forgetReportedSounds() {
+    reportedSounds().clear();
 }
 
 // --- Temporary files ---

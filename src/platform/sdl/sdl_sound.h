@@ -19,9 +19,12 @@
 // rendering: it is posted to the notify window as the MCI sequencer does (MciNotifySuccessful,
 // the device id); closing a sequence that still plays posts MciNotifyAborted. Without a
 // SoundFont the open fails; without an audio device the play does, and the sound is skipped.
+// Tunes sound as loud as showrender renders them: the same gain and limiter (sound/midi_level.h).
 //
 // Not implemented: a device choice (SDL's default device is used), volume.
 #pragma once
+
+#include "common/show_events.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -44,5 +47,12 @@ void shutDownSequencer();
 // Deletes the temporary files named with `prefix` that runs which no longer exist left in the
 // temporary folder (a run killed outright); the files of live runs stay.
 void removeStaleTempFiles(const char* prefix);
+
+// The Linux player's watcher of a run's events: a sound that did not start is named on stderr by
+// its picture, once per sound for the whole program run, however often the show tries it again:
+// "showsaver: SHOW: picture N: sound not played: WHY".
+void reportUnplayedSound(const ShowEvent& event);
+// Forgets the sounds already named, as a new program would start; for tests.
+void forgetReportedSounds();
 
 } // namespace showsaver::sdl

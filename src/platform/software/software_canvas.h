@@ -189,6 +189,9 @@ enum class OperationKind {
     ReleaseWindowCanvas,
     Present, // present
     Text,    // drawTextLine
+    // Never a canvas's: a backend that logs the drawing logs these calls of its own beside it.
+    MouseTest, // peekMouseMove
+    Sleep,     // sleepMs
 };
 
 // One drawing call: what it asked for (the requested rectangle) and what the device did with it

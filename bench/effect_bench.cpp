@@ -1,14 +1,18 @@
-// The unpaced cell effects on the Win32 backend at 1920 x 1080, each run as a show runs it after
-// its first frame, with its mouse tests (the queue is asked for pending movement every 16 cells).
-// Run it under Windows, or under Wine on a screen of that size:
-//   SHOWSAVER_XVFB_SIZE=1920x1080 scripts/wine-session.sh scripts/wine-run win32_effect_bench.exe
+// The unpaced cell effects at 1920 x 1080 on the backend the program is built with (the Linux
+// player's SDL one, or Win32), each run as a show runs it after its first frame, with its mouse
+// tests (pending movement is asked for every 16 cells).
 //
-// Speckle on the saver window, whose copies the system brings to the screen, against the same
-// effect drawn onto a memory device context of the screen's size, which nothing shows: the
-// drawing alone, with the same GDI copies and the same mouse tests, so the ratio is what showing
-// it costs on top. Blocks on the saver window against its 441 one-millisecond sleeps alone,
-// timed in the same run.
+// Speckle on the saver window, whose presents bring what changed to the screen, against the same
+// effect drawn onto an off-screen frame of the screen's size, which nothing shows: the drawing
+// alone, with the same copies and the same mouse tests, so the ratio is what showing it costs on
+// top. Blocks on the saver window against its 441 one-millisecond sleeps alone, timed in the same
+// run.
+//
+// On Linux SDL picks its video driver as usual: on Xvfb or a desktop the X11 one. The Windows
+// build runs under Windows, or under Wine on a screen of that size:
+//   SHOWSAVER_XVFB_SIZE=1920x1080 scripts/wine-session.sh scripts/wine-run win32_effect_bench.exe
 #include "ratio_main.h"
+#include "saver_window.h"
 
 #include "common/random.h"
 #include "platform/canvas.h"
@@ -23,20 +27,6 @@ using namespace showsaver;
 constexpr int Width = 1920, Height = 1080;
 constexpr int BlocksCells = 21 * 21;
 
-std::intptr_t plainProcedure(void*, platform::WindowHandle window, std::uint32_t message,
-                             std::uintptr_t wParam, std::intptr_t lParam) {
-    return platform::defaultWindowProcedure(window, message, wParam, lParam);
-}
-
-platform::WindowHandle benchWindow() {
-    static const platform::WindowHandle window = [] {
-        platform::registerSaverClass(&plainProcedure, nullptr);
-        return platform::createSaverWindow(platform::SaverWindowKind::FullScreen,
-                                           {0, 0, Width, Height}, 0);
-    }();
-    return window;
-}
-
 // Two frames of different colours, so every cell changes what the screen shows.
 void paint(platform::CanvasHandle canvas, platform::ColourRef colour) {
     const platform::SolidBrush brush(colour);
@@ -44,9 +34,9 @@ void paint(platform::CanvasHandle canvas, platform::ColourRef colour) {
 }
 
 void runEffect(benchmark::State& state, TransitionId id, bool onWindow) {
-    const platform::WindowHandle window = benchWindow();
+    const platform::WindowHandle window = bench::saverWindow(Width, Height);
     if (window == 0) {
-        state.SkipWithError("no window");
+        state.SkipWithError(bench::NoWindow);
         return;
     }
     TransitionState pacing;
@@ -67,11 +57,7 @@ void runEffect(benchmark::State& state, TransitionId id, bool onWindow) {
     request.id = id;
     int turn = 0;
     for (auto _ : state) {
-        // What the window's arrival queued (activation, paint, the pointer entering it) is
-        // handled first; none of it is a movement to stop for.
-        platform::WindowMessage message;
-        while (platform::messageWaiting() && platform::getMessage(message))
-            platform::dispatchMessage(message);
+        bench::takeWaitingMessages();
         request.frame = frames[turn].canvas();
         const TransitionOutcome outcome = runTransition(pacing, random, request);
         if (outcome != TransitionOutcome::Finished) {
