@@ -29,7 +29,7 @@ endfunction()
 # what the program says. Installed gzipped, as Debian keeps them.
 option(SHOWSAVER_MAN_PAGES "Make man pages from the programs' --help (needs help2man)" OFF)
 
-function(showsaver_man_page target description)
+function(showsaver_man_page target component description)
     if(NOT SHOWSAVER_MAN_PAGES)
         return()
     endif()
@@ -51,12 +51,13 @@ function(showsaver_man_page target description)
         COMMENT "Man page of ${target}"
         VERBATIM)
     add_custom_target(${target}_man ALL DEPENDS ${page}.gz)
-    install(FILES ${page}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+    install(FILES ${page}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT ${component})
 endfunction()
 
-# A shipped Linux program: stripped with its debug file beside it, installed, with a man page.
-function(showsaver_ship_program target description)
+# A shipped Linux program: stripped with its debug file beside it, installed with a man page, in
+# the package COMPONENT names (player or tools: cmake/Packaging.cmake).
+function(showsaver_ship_program target component description)
     showsaver_split_debug(${target})
-    install(TARGETS ${target} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-    showsaver_man_page(${target} "${description}")
+    install(TARGETS ${target} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT ${component})
+    showsaver_man_page(${target} ${component} "${description}")
 endfunction()

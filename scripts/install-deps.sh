@@ -12,10 +12,11 @@ core=(cmake ninja-build g++ pkg-config libpng-dev zlib1g-dev libjpeg62-turbo-dev
 # without XScreenSaver) and xrandr with xsetroot (two monitors on one screen) for its end-to-end
 # tests; the DAMAGE extension's library for screencheck, which counts the screen's updates;
 # Openbox, a small window manager, to time the first picture as it comes on a desktop, where
-# full-screen requests are answered. RandR and Xinerama tell the player the monitors.
+# full-screen requests are answered; xdotool, to drive XScreenSaver's settings program by its keys.
+# RandR and Xinerama tell the player the monitors.
 player=(libsdl2-dev libfluidsynth-dev timgm6mb-soundfont libgtk-3-dev libx11-dev libxrandr-dev
     libxinerama-dev libxtst-dev libxdamage-dev xvfb libwayland-dev xauth x11-utils xscreensaver
-    weston xautolock x11-xserver-utils openbox)
+    weston xautolock x11-xserver-utils openbox xdotool)
 # Authoring (showpack) and video (showrender): libvips, libsndfile with libsamplerate, TurboJPEG,
 # nlohmann-json, FFmpeg's libraries; the command-line programs the tests check results with.
 authoring=(libvips-dev libvips-tools libsndfile1-dev libsamplerate0-dev libturbojpeg0-dev

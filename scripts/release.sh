@@ -7,8 +7,9 @@
 #   showsaver.scr            the Windows player (stripped), to pack shows onto
 #   showpack, showrender     the Linux tools (stripped), and the Linux player where it is built
 #   *.debug                  the debug information of each program, tied to it by a debug link
-#   showsaver_VERSION_ARCH.deb  the Debian package of the Linux side, with the Windows player and
-#                            the demo show in /usr/share/showsaver/
+#   showsaver_VERSION_ARCH.deb  the Debian package of the Linux player, with the Windows player
+#                            and the demo show in /usr/share/showsaver/
+#   showsaver-tools_VERSION_ARCH.deb  that of showpack and showrender (cmake/Packaging.cmake)
 #   demo.scr                 the demo show packed onto the release player
 #   SHA256SUMS               a checksum of every file above
 set -euo pipefail

@@ -76,12 +76,14 @@ grab_until_equal() {
     cat "$shot.diff"
 }
 
-# start_xvfb WIDTHxHEIGHTxDEPTH LOG: an Xvfb of our own on whatever number is free; sets
-# xvfb_display to its name (":N"). -noreset keeps the pointer where the test put it when the last
-# program leaves.
+# start_xvfb WIDTHxHEIGHTxDEPTH LOG [XVFB_OPTION...]: an Xvfb of our own on whatever number is
+# free; sets xvfb_display to its name (":N"). -noreset keeps the pointer where the test put it when
+# the last program leaves. The options come after the first screen's (`-screen 1 640x480x24`).
 start_xvfb() {
     exec 3>"$WORK/display"
-    Xvfb -displayfd 3 -screen 0 "$1" -nolisten tcp -noreset >"$2" 2>&1 &
+    xvfb_screen=$1 xvfb_log=$2
+    shift 2
+    Xvfb -displayfd 3 -screen 0 "$xvfb_screen" "$@" -nolisten tcp -noreset >"$xvfb_log" 2>&1 &
     pids="$pids $!"
     tries=50
     while [ ! -s "$WORK/display" ] && [ "$tries" -gt 0 ]; do

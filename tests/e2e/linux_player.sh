@@ -18,6 +18,12 @@
 #              the hack ends with 0 when the test destroys its window
 #   monitors   on one wide X screen of two RandR monitors, the show fills the primary one at its
 #              size and the other is black
+#   monitors-wm  the same under a window manager (Openbox), the pointer over the black monitor:
+#              the saver's window has the focus, the black one keeps the desktop covered, and a
+#              key ends the saver
+#   screens    on a display of two X screens, the show plays on the first and the second is black;
+#              a key or a click with the pointer over the second, and a move from it to the
+#              first, end the saver
 #   demo       a hack started without a show whose program holds none plays the installed demo
 #              show, which --help names; without it, and outside a hack, one line and status 2
 #   idle       xautolock with the player as its locker, as the README shows it, plays the show when
@@ -30,6 +36,12 @@
 #              hack's output is on the screen (the show named by -show, as the settings program's
 #              show chooser writes it) (run as nobody when the test runs as root, since
 #              XScreenSaver refuses root)
+#   settings   XScreenSaver's settings program, driven by its keys and two clicks: showsaver chosen
+#              in its list, a show file typed into the show chooser and the delay changed, saved:
+#              ~/.xscreensaver keeps the show and the options it had; the preview plays the show in
+#              the settings program's window and the daemon, activated, on the screen; then the
+#              same with a folder of pictures (its hack settings read from a private copy of the
+#              settings program's config folder, in a mount namespace of the test's own)
 #   configure  --configure: Escape (Cancel) writes nothing, Return (OK) writes every setting, and
 #              says over the dialog when the settings folder cannot be written; --about shows the
 #              about box until its OK
@@ -64,11 +76,17 @@ mkdir -p "$HOME"
 width=640 height=480 xdepth=24
 [ "$CASE" = display16 ] && xdepth=16
 # Two monitors side by side on one wide X screen.
-[ "$CASE" = monitors ] && width=1280
+case $CASE in monitors | monitors-wm) width=1280 ;; esac
+# Room for the settings program's window.
+[ "$CASE" = settings ] && width=1024 height=768
 
 . "$(dirname "$0")/e2e_lib.sh"
 
-start_xvfb ${width}x${height}x$xdepth "$WORK/xvfb.log"
+if [ "$CASE" = screens ]; then
+    start_xvfb ${width}x${height}x$xdepth "$WORK/xvfb.log" -screen 1 ${width}x${height}x$xdepth
+else
+    start_xvfb ${width}x${height}x$xdepth "$WORK/xvfb.log"
+fi
 DISPLAY=$xvfb_display
 export DISPLAY
 
@@ -112,6 +130,32 @@ test_window() {
         sleep 0.1
     done
     id=$(cat "$1")
+}
+
+# XScreenSaver's daemon refuses root: when the test runs as root, the daemon and its settings
+# program run as nobody. xscreensaver_home LINE...: a home for them whose ~/.xscreensaver plays
+# the first of those programs' lines; xs COMMAND: the command as that user, in that home.
+as_user=""
+[ "$(id -u)" -eq 0 ] && as_user="runuser -u nobody --"
+home="$WORK/xshome"
+xs() { $as_user env HOME="$home" DISPLAY="$DISPLAY" SDL_AUDIODRIVER=dummy \
+    XDG_CONFIG_HOME="$home/.config" XDG_CACHE_HOME="$home/.cache" "$@"; }
+xscreensaver_home() {
+    command -v xscreensaver >/dev/null 2>&1 || { echo "skipped: no xscreensaver"; exit 77; }
+    mkdir -p "$home"
+    chmod 755 "$WORK"
+    printf '%s\n' "mode: one" "selected: 0" "lock: False" "fade: False" "unfade: False" \
+        "splash: False" "timeout: 0:30:00" "programs: \\" "$@" "" >"$home/.xscreensaver"
+    [ -z "$as_user" ] || chown -R nobody "$home"
+}
+start_xscreensaver() {
+    xs xscreensaver --no-splash >"$WORK/xscreensaver.log" 2>&1 &
+    pids="$pids $!"
+    tries=50
+    until xs xscreensaver-command -time >/dev/null 2>&1 || [ "$tries" -eq 0 ]; do
+        sleep 0.1
+        tries=$((tries - 1))
+    done
 }
 
 case $CASE in
@@ -236,7 +280,7 @@ window-id)
     kill "$window_owner"
     wait_exit "$saver" 5 || fail "the hack did not end with 0 when its window was destroyed"
     ;;
-monitors)
+monitors | monitors-wm)
     # One X screen over two monitors, as RandR describes them: the show fills the first (the
     # primary, none being marked) at its size, the other is black, and a key ends it all.
     for tool in xrandr xsetroot vips; do
@@ -248,11 +292,68 @@ monitors)
     xrandr --setmonitor right 640/169x480/127+640+0 none >/dev/null
     [ "$(xrandr --listmonitors | head -n 1)" = "Monitors: 2" ] || fail "no two monitors"
     vips black "$WORK/black.png" 640 480 --bands 3
+    if [ "$CASE" = monitors-wm ]; then
+        for tool in openbox xprop xdotool; do
+            command -v $tool >/dev/null 2>&1 || { echo "skipped: no $tool"; exit 77; }
+        done
+        openbox --sm-disable >"$WORK/openbox.log" 2>&1 &
+        pids="$pids $!"
+        # wait_for WHAT COMMAND...: until the command succeeds, for ten seconds.
+        wait_for() {
+            what=$1 tries=100
+            shift
+            until "$@" >/dev/null 2>&1; do
+                tries=$((tries - 1))
+                [ "$tries" -gt 0 ] || fail "$what"
+                sleep 0.1
+            done
+        }
+        wait_for "Openbox did not start (its messages in $WORK/openbox.log)" \
+            sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"'
+        # Where the keys go is the window manager's to say, not the pointer's.
+        "$screencheck" input move 900 240
+    fi
     start_saver "$SHOWSAVER" "$WORK/show.scr"
     expect_screen "$WORK/primary.png" 24 640 480 0 0
     grab_area="640 0 640 480" grab_until_equal "$WORK/other.png" "$WORK/black.png"
+    if [ "$CASE" = monitors-wm ]; then
+        focused_on_primary() {
+            xdotool getwindowfocus getwindowgeometry | grep -q 'Geometry: 640x480' &&
+                xdotool getwindowfocus getwindowgeometry | grep -q 'Position: 0,0'
+        }
+        wait_for "the saver's window on the primary monitor does not have the focus" \
+            focused_on_primary
+    fi
     "$screencheck" input key
     wait_exit "$saver" 5 || fail "the saver over two monitors did not end with 0 after a key"
+    ;;
+screens)
+    # Two X screens, as an X server started with two -screen options makes them: SDL plays on
+    # the screen DISPLAY names, and the backend covers the other one itself.
+    for tool in xsetroot vips xdotool; do
+        command -v $tool >/dev/null 2>&1 || { echo "skipped: no $tool"; exit 77; }
+    done
+    # A white desktop on the second screen: only a window of the saver's makes it black.
+    xsetroot -display "$DISPLAY.1" -solid white
+    vips black "$WORK/black.png" $width $height --bands 3
+    for input in key click move; do
+        # The pointer starts over the second screen, where the keys then go without a window
+        # manager to give the saver's window the focus.
+        xdotool mousemove --screen 1 100 100
+        start_saver "$SHOWSAVER" "$WORK/show.scr"
+        expect_screen "$WORK/screen0-$input.png"
+        DISPLAY=$xvfb_display.1
+        grab_until_equal "$WORK/screen1-$input.png" "$WORK/black.png"
+        DISPLAY=$xvfb_display
+        case $input in
+        key | click) "$screencheck" input $input ;;
+        move) xdotool mousemove --screen 0 100 100 ;;
+        esac
+        status=0
+        wait_exit "$saver" 5 || status=$?
+        [ "$status" -eq 0 ] || fail "$input over the second screen: the saver did not end with 0"
+        echo "$input over the second screen ends the saver"
+    done
     ;;
 demo)
     # An installed player (PREFIX/bin) that holds no show, started as a hack without one, as a
@@ -335,27 +436,140 @@ signals)
     done
     ;;
 xscreensaver)
-    command -v xscreensaver >/dev/null 2>&1 || { echo "skipped: no xscreensaver"; exit 77; }
-    as_user=""
-    [ "$(id -u)" -eq 0 ] && as_user="runuser -u nobody --"
-    home="$WORK/xshome"
-    mkdir -p "$home"
-    chmod 755 "$WORK"
-    printf '%s\n' "mode: one" "selected: 0" "lock: False" "fade: False" "unfade: False" \
-        "splash: False" "timeout: 0:30:00" "programs: \\" \
-        "  $SHOWSAVER -root -show $WORK/show.scr \\n\\" "" >"$home/.xscreensaver"
-    [ -n "$as_user" ] && chown -R nobody "$home"
-    xs() { $as_user env HOME="$home" DISPLAY="$DISPLAY" SDL_AUDIODRIVER=dummy \
-        XDG_CONFIG_HOME="$home/.config" "$@"; }
-    xs xscreensaver --no-splash >"$WORK/xscreensaver.log" 2>&1 &
-    pids="$pids $!"
-    tries=50
-    until xs xscreensaver-command -time >/dev/null 2>&1 || [ "$tries" -eq 0 ]; do
-        sleep 0.1
-        tries=$((tries - 1))
-    done
+    xscreensaver_home "  $SHOWSAVER -root -show $WORK/show.scr \\n\\"
+    start_xscreensaver
     xs xscreensaver-command -activate >/dev/null || fail "xscreensaver did not activate"
     expect_screen "$WORK/xscreensaver.png"
+    xs xscreensaver-command -exit >/dev/null 2>&1 || true
+    ;;
+settings)
+    for tool in xscreensaver-settings xdotool xwininfo unshare; do
+        command -v $tool >/dev/null 2>&1 || { echo "skipped: no $tool"; exit 77; }
+    done
+    # The settings program reads its hacks' settings from one folder of the system's only: a
+    # private copy with the showsaver hack's is mounted over it, in a mount namespace of the
+    # settings program's own, as the user (in a user namespace of its own) or, where the system
+    # allows no user namespaces, as root.
+    config=$WORK/xsconfig
+    mkdir -p "$config"
+    cp "$(dirname "$0")/../../tools/showsaver/showsaver.xml" "$config/"
+    settings_dir=/usr/share/xscreensaver/config
+    xscreensaver_home "  maze -root \\n\\" \
+        "  $SHOWSAVER -root -mode slideshow -position centered -background black -size large -mute \\n\\"
+    uid=$(xs id -u) gid=$(xs id -g)
+    # shellcheck disable=SC2016 # expanded by the namespace's shell
+    in_user_ns='mount --bind "$1" "$2" && shift 2 && exec unshare --user --map-user="$1" --map-group="$2" "$3"'
+    # shellcheck disable=SC2016
+    in_root_ns='mount --bind "$1" "$2" && shift 2 && exec "$@"'
+    if xs unshare --user --map-root-user --mount sh -c "$in_user_ns" sh "$config" "$settings_dir" \
+        "$uid" "$gid" true 2>/dev/null; then
+        settings() { xs unshare --user --map-root-user --mount sh -c "$in_user_ns" sh "$config" \
+            "$settings_dir" "$uid" "$gid" xscreensaver-settings; }
+    elif [ -n "$as_user" ] && unshare --mount --propagation private sh -c "$in_root_ns" sh \
+        "$config" "$settings_dir" true 2>/dev/null; then
+        # shellcheck disable=SC2086 # the user's words
+        settings() { unshare --mount --propagation private sh -c "$in_root_ns" sh "$config" \
+            "$settings_dir" $as_user env HOME="$home" DISPLAY="$DISPLAY" SDL_AUDIODRIVER=dummy \
+            XDG_CONFIG_HOME="$home/.config" XDG_CACHE_HOME="$home/.cache" xscreensaver-settings; }
+    else
+        echo "skipped: no private mount namespace for the settings program's config folder"
+        exit 77
+    fi
+    start_xscreensaver
+    settings >"$WORK/settings.log" 2>&1 &
+    pids="$pids $!"
+    # wait_window NAME [COUNT]: sets $found to the ids of the shown windows of that name, once there
+    # are COUNT (1 unless told).
+    wait_window() {
+        tries=100
+        until [ "$(xdotool search --onlyvisible --name "$1" 2>/dev/null | wc -l)" -ge "${2:-1}" ]; do
+            tries=$((tries - 1))
+            if [ "$tries" -eq 0 ]; then
+                "$screencheck" grab "$WORK/no-window.png"
+                fail "no window '$1' (the screen in $WORK/no-window.png; shown: $(xdotool search --onlyvisible --name . getwindowname %@ 2>/dev/null | tr "\n" ,))"
+            fi
+            sleep 0.2
+        done
+        found=$(xdotool search --onlyvisible --name "$1")
+    }
+    # wait_line TEXT: sets $line to the showsaver line of ~/.xscreensaver, once it holds TEXT.
+    wait_line() {
+        tries=100
+        while :; do
+            # The programs are one setting over lines ending in backslashes, "\n" between them.
+            line=$(sed -e :a -e '/\\$/{N;s/\\\n//;ba' -e '}' "$home/.xscreensaver" |
+                sed 's/\\n/\n/g' | tr -s ' \t' '  ' | grep -F "$SHOWSAVER " | head -n 1)
+            case $line in *"$1"*) break ;; esac
+            tries=$((tries - 1))
+            [ "$tries" -gt 0 ] || fail "the line in $home/.xscreensaver is '$line', without '$1'"
+            sleep 0.2
+        done
+    }
+    # The preview plays what the line says in the settings program's window.
+    expect_preview() {
+        wait_window '^XScreenSaver Settings Preview$'
+        # shellcheck disable=SC2046 # four numbers
+        set -- "$1" $(xwininfo -id "$found" | sed -n 's/^ *\(Absolute upper-left [XY]\|Width\|Height\): *//p')
+        expect_screen "$1" 24 "$4" "$5" "$2" "$3"
+    }
+    # open_hack_settings: the showsaver hack's settings dialog, shown by the main window's
+    # "Settings..." button (a click at its place: the window has no key for it), clicked again
+    # while no dialog comes (a click that the window took for something else).
+    open_hack_settings() {
+        clicks=10
+        while :; do
+            xdotool mousemove --window "$main" 809 540 click 1
+            tries=10
+            while [ "$(xdotool search --onlyvisible --name '^XScreenSaver: Showsaver Settings$' |
+                wc -l)" -lt 2 ] && [ "$tries" -gt 0 ]; do
+                sleep 0.2
+                tries=$((tries - 1))
+            done
+            if [ "$tries" -gt 0 ] || [ "$clicks" -eq 0 ]; then
+                break
+            fi
+            clicks=$((clicks - 1))
+        done
+        wait_window '^XScreenSaver: Showsaver Settings$' 2
+        dialog=$(echo "$found" | grep -v "^$main\$")
+        xdotool windowfocus --sync "$dialog"
+    }
+    # In the list, a click gives it the keys and the name typed chooses the hack.
+    wait_window '^XScreenSaver: Maze Settings$'
+    main=$(echo "$found" | head -n 1)
+    xdotool mousemove --window "$main" 188 288 click 1
+    xdotool type --delay 20 Showsaver
+    wait_window '^XScreenSaver: Showsaver Settings$'
+    # Escape closes the list's name search, which would take the next click.
+    xdotool key Escape
+    # The show chooser has the keys first; two tabs on, the delay's slider, three steps to the
+    # right; eleven tabs on, Save.
+    open_hack_settings
+    xdotool key ctrl+a type "$WORK/show.scr"
+    xdotool key Tab Tab Right Right Right Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab space
+    wait_line "-show $WORK/show.scr "
+    for option in "-delay 8" "-mode slideshow" "-size large" "-mute"; do
+        case $line in *" $option"*) ;; *) fail "the saved line '$line' lost '$option'" ;; esac
+    done
+    expect_preview "$WORK/preview.png"
+    xs xscreensaver-command -activate >/dev/null || fail "xscreensaver did not activate"
+    expect_screen "$WORK/activated.png"
+    xs xscreensaver-command -deactivate >/dev/null
+
+    # A folder typed into the chooser instead, saved with the settings as they are.
+    mkdir -p "$WORK/album"
+    cp "$WORK/files/stripes.png" "$WORK/album/a.png"
+    "$showpack" create -o "$WORK/album.scr" --max-size ${width}x$height --set mode=2 \
+        --set position=0 --set background=0 --set size=1 --set delay=60 --set mute=1 \
+        "$WORK/album" >/dev/null
+    open_hack_settings
+    xdotool key ctrl+a type "$WORK/album"
+    xdotool key Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab space
+    wait_line "-show $WORK/album "
+    case $line in *" -delay 8"*) ;; *) fail "the saved line '$line' lost '-delay 8'" ;; esac
+    show=$WORK/album.scr expect_preview "$WORK/preview-album.png"
+    xs xscreensaver-command -activate >/dev/null || fail "xscreensaver did not activate"
+    show=$WORK/album.scr expect_screen "$WORK/activated-album.png"
     xs xscreensaver-command -exit >/dev/null 2>&1 || true
     ;;
 configure)

@@ -41,10 +41,26 @@ on_private_screen() {
     [ -n "${SHOWSAVER_XVFB_SCREEN:-}" ] && [ -x "$screencheck" ]
 }
 
+# place_pointer X Y: the pointer at X,Y both as Wine reads it and as the X server holds it. Wine
+# takes its own move at once but may hand it to the X server only later, or not at all once the
+# moving program has ended; a saver started meanwhile would take its start from one place and
+# then see the pointer jump to the other, and close, as it should for a pointer that moved.
+place_pointer() {
+    driver move-to "$1" "$2"
+    on_private_screen || return 0
+    "$screencheck" input move "$1" "$2"
+    tries=50
+    until [ "$("$screencheck" input where)" = "$1 $2" ]; do
+        tries=$((tries - 1))
+        [ "$tries" -gt 0 ] || fail "the X server's pointer is not at $1,$2: $("$screencheck" input where)"
+        sleep 0.1
+    done
+}
+
 # start_saver_at X Y SHOW: runs SHOW /s with the cursor at X,Y and waits for its window; the
 # saver's process is $saver.
 start_saver_at() {
-    driver move-to "$1" "$2"
+    place_pointer "$1" "$2"
     "$WINE_RUN" "$3" /s &
     saver=$!
     pids="$pids $saver"

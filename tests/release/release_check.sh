@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Checks a release in DIST (scripts/release.sh): the players are small and stripped, each debug
-# file belongs to its program, the checksums hold, and the Debian package installs, runs from its
-# installed paths and removes cleanly. Needs root (dpkg) and binutils for both platforms.
+# file belongs to its program, the checksums hold, the player's Debian package needs none of
+# FFmpeg's libraries, and both packages install, run from their installed paths and remove
+# cleanly. Needs root (dpkg) and binutils for both platforms.
 #   release_check.sh DIST
 set -euo pipefail
 dist=$(cd "${1:?usage: release_check.sh DIST}" && pwd)
@@ -49,8 +50,35 @@ for program in showpack showrender showsaver; do
     check_pair "" "$dist/$program" elf_id
 done
 
-# The Debian package: install, run from the installed paths, remove.
+# The Debian packages: the player's (showsaver) and the makers' (showsaver-tools), which alone
+# needs FFmpeg's libraries (showrender's videos).
 deb=$(ls "$dist"/showsaver_*.deb)
+tools_deb=$(ls "$dist"/showsaver-tools_*.deb)
+depends() { dpkg-deb -f "$1" Depends | tr ',' '\n' | sed 's/^ *//; s/ .*//'; }
+ffmpeg='^lib(avcodec|avformat|avutil|avfilter|avdevice|swscale|swresample|postproc)[0-9]'
+if depends "$deb" | grep -Eq "$ffmpeg"; then
+    fail "showsaver depends on FFmpeg's libraries: $(dpkg-deb -f "$deb" Depends)"
+fi
+# Nor through the libraries it depends on (where apt knows them).
+if apt-cache show libc6 >/dev/null 2>&1; then
+    # shellcheck disable=SC2046 # the package names are words
+    pulled=$(apt-cache depends --recurse --no-recommends --no-suggests --no-conflicts \
+        --no-breaks --no-replaces --no-enhances $(depends "$deb") 2>/dev/null |
+        grep -E "$ffmpeg" | sort -u | tr '\n' ' ' || true)
+    [ -z "$pulled" ] || fail "showsaver's dependencies pull in FFmpeg's $pulled"
+fi
+depends "$deb" | grep -qx libfluidsynth3 || fail "showsaver does not depend on libfluidsynth3"
+depends "$tools_deb" | grep -Eq "$ffmpeg" ||
+    fail "showsaver-tools does not depend on FFmpeg's libraries, which showrender-video needs"
+tools_version=$(dpkg-deb -f "$tools_deb" Version)
+dpkg-deb -f "$tools_deb" Depends | grep -q "showsaver (= $tools_version)" ||
+    fail "showsaver-tools does not depend on its own version of showsaver"
+for program in showpack showrender; do
+    dpkg-deb -c "$deb" | grep -q "/usr/bin/$program\$" && fail "showsaver holds $program"
+done
+pass "showsaver depends on none of FFmpeg's libraries; showsaver-tools holds showpack and showrender"
+
+# Install, run from the installed paths, remove.
 # dpkg waits for no one: another package run on the machine holds its lock for a while.
 dpkg_run() {
     local tries=0
@@ -61,8 +89,17 @@ dpkg_run() {
     done
 }
 dpkg_run -i "$deb"
-trap 'dpkg_run -r showsaver || true; rm -rf "$scratch"' EXIT
+trap 'dpkg_run -r showsaver-tools showsaver || true; rm -rf "$scratch"' EXIT
 version=$(dpkg-query -W -f='${Version}' showsaver)
+# The player's package alone: the player, its helpers, the demo show; no makers' programs.
+[ "$(/usr/bin/showsaver --version)" = "showsaver $version" ] ||
+    fail "installed showsaver --version says '$(/usr/bin/showsaver --version)'"
+for f in /usr/libexec/showsaver/showsaver-dialogs /usr/libexec/showsaver/showsaver-pack-folder \
+    /usr/share/showsaver/demo.scr /usr/share/xscreensaver/config/showsaver.xml; do
+    [ -e "$f" ] || fail "the showsaver package has no $f"
+done
+[ ! -e /usr/bin/showpack ] || fail "/usr/bin/showpack without showsaver-tools"
+dpkg_run -i "$tools_deb"
 [ "$(/usr/bin/showpack --version)" = "showpack $version" ] ||
     fail "installed showpack --version says '$(/usr/bin/showpack --version)'"
 /usr/bin/showrender /usr/share/showsaver/demo.scr -o "$scratch/render" --size 320x240 --seconds 3 \
@@ -79,12 +116,14 @@ for program in showpack showrender showsaver; do
     [ "$("/usr/bin/$program" --version)" = "$program $version" ] ||
         fail "installed $program --version says '$("/usr/bin/$program" --version)'"
 done
-dpkg_run -r showsaver
+dpkg_run -r showsaver-tools showsaver
 trap 'rm -rf "$scratch"' EXIT
-[ -z "$(dpkg-query -W -f='${Status}' showsaver 2>/dev/null | grep ' installed$')" ] ||
-    fail "showsaver is still installed"
+for package in showsaver showsaver-tools; do
+    [ -z "$(dpkg-query -W -f='${Status}' $package 2>/dev/null | grep ' installed$')" ] ||
+        fail "$package is still installed"
+done
 for f in /usr/bin/showpack /usr/bin/showrender /usr/bin/showsaver /usr/share/showsaver \
-    /usr/share/man/man1/showpack.1.gz; do
+    /usr/libexec/showsaver /usr/share/man/man1/showpack.1.gz; do
     [ ! -e "$f" ] || fail "$f is still there after removal"
 done
-pass "the package ($version) installs, runs from /usr/bin and removes cleanly"
+pass "the packages ($version) install, run from /usr/bin and remove cleanly"

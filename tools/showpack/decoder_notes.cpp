@@ -2,9 +2,11 @@
 
 #include <glib.h>
 
+#ifndef SHOWPACK_NO_FFMPEG
 extern "C" {
 #include <libavutil/log.h>
 }
+#endif
 
 #include <algorithm>
 #include <cstdarg>
@@ -26,6 +28,7 @@ std::string tidy(std::string text) {
     return text;
 }
 
+#ifndef SHOWPACK_NO_FFMPEG
 void fromFfmpeg(void*, int level, const char* format, va_list args) {
     if (level > AV_LOG_WARNING)
         return;
@@ -36,6 +39,7 @@ void fromFfmpeg(void*, int level, const char* format, va_list args) {
         return;
     noteDecoderWarning(text);
 }
+#endif
 
 } // namespace
 
@@ -48,7 +52,9 @@ void captureDecoderWarnings() {
                     noteDecoderWarning(message);
             },
             nullptr);
+#ifndef SHOWPACK_NO_FFMPEG
         av_log_set_callback(&fromFfmpeg);
+#endif
         return true;
     }();
     (void)once;

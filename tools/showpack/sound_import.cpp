@@ -6,12 +6,16 @@
 #include <samplerate.h>
 #include <sndfile.h>
 
+// Built with SHOWPACK_NO_FFMPEG, the import reads what libsndfile reads and nothing else: the
+// player's folder packer is built so, and its package needs none of FFmpeg's libraries.
+#ifndef SHOWPACK_NO_FFMPEG
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/channel_layout.h>
 #include <libswresample/swresample.h>
 }
+#endif
 
 #include <algorithm>
 #include <cmath>
@@ -31,10 +35,14 @@ FileKind headKind(const std::string& path) {
     return detectFileKind({head, static_cast<std::size_t>(in.gcount())});
 }
 
-// MPEG audio (an ID3 tag or a frame header first) goes to FFmpeg's decoder rather than to
-// libsndfile's: the one inside libsndfile prints its complaints about a damaged stream straight
-// to the terminal, where FFmpeg's log is ours to word and attach to the file.
+// MPEG audio (an ID3 tag or a frame header first) goes to FFmpeg's decoder, where there is one,
+// rather than to libsndfile's: the one inside libsndfile prints its complaints about a damaged
+// stream straight to the terminal, where FFmpeg's log is ours to word and attach to the file.
 bool mpegAudio(const std::string& path) {
+#ifdef SHOWPACK_NO_FFMPEG
+    static_cast<void>(path);
+    return false;
+#else
     std::ifstream in(path, std::ios::binary);
     std::uint8_t head[3] = {};
     in.read(reinterpret_cast<char*>(head), sizeof head);
@@ -42,6 +50,7 @@ bool mpegAudio(const std::string& path) {
         return false;
     return (in.gcount() == 3 && std::memcmp(head, "ID3", 3) == 0) ||
            (head[0] == 0xFF && (head[1] & 0xE0) == 0xE0);
+#endif
 }
 
 struct SndfileCloser {
@@ -114,6 +123,7 @@ std::vector<std::uint8_t> waveFormatChunk(const std::string& path) {
     return {};
 }
 
+#ifndef SHOWPACK_NO_FFMPEG
 struct FormatCloser {
     void operator()(AVFormatContext* context) const { avformat_close_input(&context); }
 };
@@ -176,6 +186,7 @@ bool hasVideo(const AVFormatContext& context) {
     }
     return false;
 }
+#endif
 
 // Samples as 32-bit float, interleaved, at the source's own rate and channel count.
 class FloatReader {
@@ -200,6 +211,7 @@ class SndfileReader : public FloatReader {
     SNDFILE* file_;
 };
 
+#ifndef SHOWPACK_NO_FFMPEG
 // The first audio stream of anything FFmpeg's libraries decode.
 class FfmpegReader : public FloatReader {
   public:
@@ -311,6 +323,7 @@ class FfmpegReader : public FloatReader {
     std::size_t position_ = 0;
     std::string error_;
 };
+#endif
 
 } // namespace
 
@@ -335,6 +348,9 @@ SoundProbe probeSound(const std::string& path) {
     SF_INFO info{};
     if (!mpegAudio(path) && SndfilePtr(sf_open(path.c_str(), SFM_READ, &info)) != nullptr)
         return SoundProbe::Sound;
+#ifdef SHOWPACK_NO_FFMPEG
+    return SoundProbe::NotSound;
+#else
     const FormatPtr format = openByContent(path);
     if (!format)
         return SoundProbe::NotSound;
@@ -343,6 +359,7 @@ SoundProbe probeSound(const std::string& path) {
     return av_find_best_stream(format.get(), AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0) >= 0
                ? SoundProbe::Sound
                : SoundProbe::NotSound;
+#endif
 }
 
 namespace {
@@ -367,6 +384,11 @@ std::optional<Decoder> openDecoder(const std::string& path, FileKind kind, std::
         sf_command(d.source.get(), SFC_SET_CLIPPING, nullptr, SF_TRUE);
         return d;
     }
+#ifdef SHOWPACK_NO_FFMPEG
+    error = kind == FileKind::Wav ? "a WAV in a format no decoder converts"
+                                  : "not a sound any decoder reads";
+    return std::nullopt;
+#else
     auto ffmpeg = std::make_unique<FfmpegReader>();
     if (std::string problem = ffmpeg->open(path); !problem.empty()) {
         error = kind == FileKind::Wav ? "a WAV in a format no decoder converts" : problem;
@@ -378,6 +400,7 @@ std::optional<Decoder> openDecoder(const std::string& path, FileKind kind, std::
     d.format = ffmpeg->codecName;
     d.reader = std::move(ffmpeg);
     return d;
+#endif
 }
 
 constexpr sf_count_t Frames = 4096;

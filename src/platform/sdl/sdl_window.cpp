@@ -79,6 +79,8 @@ struct WindowSystem {
     // one, each with the saver window whose input it passes on.
     std::optional<Outputs> outputs;
     std::vector<std::pair<SDL_Window*, WindowHandle>> blackWindows;
+    // The saver window whose input the black windows of the display's other X screens pass on.
+    WindowHandle otherScreensOwner = 0;
     Uint32 wakeEvent = static_cast<Uint32>(-1);
     // A preview window took a new size: its run was ended so that the show starts at that size.
     bool restartAtNewSize = false;
@@ -156,6 +158,10 @@ void paintBlack(SDL_Window* window) {
 }
 
 void destroyBlackWindows(WindowHandle owner) {
+    if (owner != 0 && system().otherScreensOwner == owner) {
+        sdl::uncoverOtherScreens();
+        system().otherScreensOwner = 0;
+    }
     std::erase_if(system().blackWindows, [&](const std::pair<SDL_Window*, WindowHandle>& b) {
         if (b.second != owner)
             return false;
@@ -182,6 +188,29 @@ void translate(const SDL_Event& event) {
         return;
     }
     if (event.type == SDL_SYSWMEVENT) {
+        // Over another X screen's black window: its keys, clicks and movements are the saver's.
+        if (const sdl::OtherScreenInput input = sdl::otherScreenInput(event);
+            input.kind != sdl::OtherScreenInput::Kind::None && s.otherScreensOwner != 0) {
+            const WindowHandle owner = s.otherScreensOwner;
+            switch (input.kind) {
+            case sdl::OtherScreenInput::Kind::Key:
+                post(owner, msg::KeyDown, SDL_SCANCODE_UNKNOWN, 0);
+                break;
+            case sdl::OtherScreenInput::Kind::Button:
+                post(owner,
+                     input.button == 1   ? msg::LeftButtonDown
+                     : input.button == 3 ? msg::RightButtonDown
+                     : input.button == 2 ? msg::MiddleButtonDown
+                                         : XButtonDown,
+                     0, 0);
+                break;
+            default:
+                platform::sendMessage(owner, msg::SetCursor, owner, 0);
+                post(owner, msg::MouseMove, 0, 0);
+                break;
+            }
+            return;
+        }
         // The other program destroyed the window the show draws into: the run ends with it.
         for (const auto& [handle, saver] : s.windows)
             if (saver.foreign && sdl::foreignWindowDestroyed(event, saver.window)) {
@@ -426,6 +455,8 @@ void sdl::shutDownWindows() {
     for (auto& [black, owner] : s.blackWindows)
         SDL_DestroyWindow(black);
     s.blackWindows.clear();
+    sdl::uncoverOtherScreens();
+    s.otherScreensOwner = 0;
     s.outputs.reset();
     s.windows.clear();
     s.foreignWindows.clear();
@@ -511,6 +542,13 @@ WindowHandle platform::createSaverWindow(SaverWindowKind kind, Rect area, Window
         SDL_DestroyWindow(saver.window);
         destroyBlackWindows(handle);
         return 0;
+    }
+    if (kind != SaverWindowKind::PreviewChild && !windowed) {
+        sdl::coverOtherScreens(saver.window);
+        s.otherScreensOwner = handle;
+        // A window manager may leave the focus where it was when the saver's windows appear:
+        // the saver's own asks for it, so that the keys reach it wherever the pointer is.
+        SDL_RaiseWindow(saver.window);
     }
     s.windows.emplace(handle, saver);
     sendMessage(handle, message::Create, 0, 0);
@@ -700,6 +738,8 @@ platform::Point platform::cursorPosition() {
             return {};
         return {s.pointer.x - s.pointerOrigin.x, s.pointer.y - s.pointerOrigin.y};
     }
+    if (const auto elsewhere = sdl::otherScreenPointer())
+        return *elsewhere;
     int x = 0, y = 0;
     SDL_GetGlobalMouseState(&x, &y);
     return {x, y};

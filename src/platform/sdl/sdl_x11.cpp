@@ -90,6 +90,111 @@ bool sdl::foreignWindowDestroyed(const SDL_Event& event, SDL_Window* window) {
            x.xdestroywindow.window == info.info.x11.window;
 }
 
+namespace {
+
+struct OtherScreens {
+    Display* display = nullptr;
+    std::vector<std::pair<Window, int>> windows; // with the screen each covers
+};
+
+OtherScreens& otherScreens() {
+    static OtherScreens instance;
+    return instance;
+}
+
+// Far enough apart that no screen's places reach the next one's.
+platform::Point onScreen(int screen, int x, int y) {
+    constexpr std::int32_t Apart = 1 << 20;
+    return {(screen + 1) * Apart + x, y};
+}
+
+} // namespace
+
+void sdl::coverOtherScreens(SDL_Window* saver) {
+    SDL_SysWMinfo info;
+    OtherScreens& o = otherScreens();
+    if (!o.windows.empty() || !x11Info(saver, info))
+        return;
+    Display* display = info.info.x11.display;
+    const int own = DefaultScreen(display);
+    for (int screen = 0; screen < ScreenCount(display); ++screen) {
+        if (screen == own)
+            continue;
+        const Window root = RootWindow(display, screen);
+        // A cursor of no pixels.
+        const Pixmap empty = XCreatePixmap(display, root, 1, 1, 1);
+        XColor black{};
+        const Cursor none = XCreatePixmapCursor(display, empty, empty, &black, &black, 0, 0);
+        XFreePixmap(display, empty);
+        XSetWindowAttributes a{};
+        a.background_pixel = BlackPixel(display, screen); // the server keeps it painted
+        a.override_redirect = True;
+        a.cursor = none;
+        a.event_mask = KeyPressMask | ButtonPressMask | PointerMotionMask | EnterWindowMask |
+                       LeaveWindowMask;
+        const Window w = XCreateWindow(
+            display, root, 0, 0, unsigned(DisplayWidth(display, screen)),
+            unsigned(DisplayHeight(display, screen)), 0, CopyFromParent, InputOutput,
+            CopyFromParent, CWBackPixel | CWOverrideRedirect | CWCursor | CWEventMask, &a);
+        XFreeCursor(display, none);
+        XMapRaised(display, w);
+        o.windows.emplace_back(w, screen);
+    }
+    if (o.windows.empty())
+        return;
+    o.display = display;
+    SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+    XFlush(display);
+}
+
+void sdl::uncoverOtherScreens() {
+    OtherScreens& o = otherScreens();
+    for (const auto& [w, screen] : o.windows)
+        XDestroyWindow(o.display, w);
+    if (!o.windows.empty())
+        XFlush(o.display);
+    o = {};
+}
+
+sdl::OtherScreenInput sdl::otherScreenInput(const SDL_Event& event) {
+    OtherScreens& o = otherScreens();
+    if (o.windows.empty() || event.type != SDL_SYSWMEVENT || event.syswm.msg == nullptr ||
+        event.syswm.msg->subsystem != SDL_SYSWM_X11)
+        return {};
+    const XEvent& x = event.syswm.msg->msg.x11.event;
+    const auto covered = std::find_if(o.windows.begin(), o.windows.end(),
+                                      [&](const auto& w) { return w.first == x.xany.window; });
+    if (covered == o.windows.end())
+        return {};
+    using Kind = OtherScreenInput::Kind;
+    switch (x.type) {
+    case KeyPress:
+        return {Kind::Key};
+    case ButtonPress:
+        return {Kind::Button, x.xbutton.button};
+    case MotionNotify:
+    case EnterNotify:
+    case LeaveNotify:
+        return {Kind::Move};
+    default:
+        return {};
+    }
+}
+
+std::optional<platform::Point> sdl::otherScreenPointer() {
+    // Asked of the server each time: no window hears of every crossing from screen to screen.
+    const OtherScreens& o = otherScreens();
+    for (const auto& [w, screen] : o.windows) {
+        Window root = 0, child = 0;
+        int x = 0, y = 0, wx = 0, wy = 0;
+        unsigned mask = 0;
+        if (XQueryPointer(o.display, RootWindow(o.display, screen), &root, &child, &x, &y, &wx,
+                          &wy, &mask))
+            return onScreen(screen, x, y);
+    }
+    return std::nullopt;
+}
+
 sdl::Outputs sdl::x11Outputs() {
     Outputs found;
     if (SDL_strcmp(SDL_GetCurrentVideoDriver(), "x11") != 0)

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 struct SDL_Window;
@@ -36,6 +37,26 @@ struct Outputs {
     std::size_t primary = 0;
 };
 [[nodiscard]] Outputs x11Outputs();
+
+// The X screens of the display other than SDL's own (an X server started with several screens,
+// DISPLAY=:0.0 and :0.1): SDL draws on one screen alone, so each other one gets a black window of
+// the backend's own, over the whole screen, that no window manager handles (so it never takes
+// the focus) and that hides the pointer; its keys, clicks and movements are the saver's. The
+// windows live on `saver`'s connection, so that their events come as SDL's window-manager events.
+void coverOtherScreens(SDL_Window* saver);
+void uncoverOtherScreens();
+
+// What an SDL window-manager event says happened over a window of coverOtherScreens.
+struct OtherScreenInput {
+    enum class Kind { None, Key, Button, Move } kind = Kind::None;
+    unsigned button = 0; // X's button number
+};
+[[nodiscard]] OtherScreenInput otherScreenInput(const SDL_Event& event);
+
+// Where the pointer is while it is on another X screen than SDL's: at a place beyond any other
+// screen's, so that a move from one screen to another is always a long one and a move within
+// a screen as long as it is there. Nothing while the pointer is on SDL's screen.
+[[nodiscard]] std::optional<platform::Point> otherScreenPointer();
 
 // Whether the X display (DISPLAY) has a window with this id: 1 yes, 0 no, -1 no display.
 [[nodiscard]] int x11WindowExists(std::uint32_t id);
