@@ -1,9 +1,11 @@
 // The software canvas's bulk drawing at 1920 x 1080: a background fill and 24-bit picture rows,
 // in the depth classes a screen has, each against a plain pass over the same bytes: 32-bit stores
 // over as many bytes as the canvas holds for a fill, one memcpy of that many bytes for rows.
-// Then a small picture's 8-bit rows on an 8-bit screen, as the floating mode draws them a thousand
-// times a second, with the palette's earlier matches kept, against the first draw with a palette,
-// which matches each of the rows' 256 colours to it.
+// Whole reads of the canvas as shown, and a whole canvas of 8-bit rows whose colours repeat its
+// palette, against one memcpy of as many bytes as they write. Then a small picture's 8-bit rows
+// on an 8-bit screen, as the floating mode draws them a thousand times a second, with the
+// palette's earlier matches kept, against the first draw with a palette, which matches each of
+// the rows' 256 colours to it.
 //
 // The row conversions alone, in each form the processor runs, over a 3840 x 2160 frame of 24-bit
 // rows into 16-bit and 32-bit pixels, against one memcpy of the bytes they write.
@@ -92,6 +94,42 @@ void Rows(benchmark::State& state, PixelFormat format) {
     setMpixels(state);
 }
 
+// The whole canvas read as the display shows it (what the page's preview takes for every frame).
+void Shown(benchmark::State& state, PixelFormat format) {
+    quiet();
+    software::ScopedCanvas canvas({Width, Height}, format);
+    std::vector<std::uint32_t> to(Pixels);
+    for (auto _ : state) {
+        software::readShown(canvas, to.data(), Width);
+        benchmark::DoNotOptimize(to.data());
+        benchmark::ClobberMemory();
+    }
+    setMpixels(state);
+}
+
+// 8-bit rows of the whole canvas whose colours repeat the 8-bit canvas's palette, as the floating
+// picture is drawn in palette mode, so that every index is kept.
+void KeptIndexedRows(benchmark::State& state) {
+    quiet();
+    std::vector<platform::PaletteEntry> colours(236);
+    for (std::size_t i = 0; i < colours.size(); ++i)
+        colours[i] = {std::uint8_t(i), std::uint8_t(255 - i), std::uint8_t(i * 7), 0};
+    std::vector<std::uint8_t> bits(Pixels);
+    for (std::size_t i = 0; i < bits.size(); ++i)
+        bits[i] = std::uint8_t(i * 13 % colours.size());
+    software::ScopedCanvas canvas({Width, Height}, PixelFormat::Indexed8);
+    const platform::PaletteHandle palette = platform::createPalette(colours);
+    (void)platform::selectBackgroundPalette(canvas, palette);
+    const platform::PixelRows rows{bits.data(), std::size_t(Width), Width, Height,
+                                   platform::PixelRowFormat::Indexed8, colours};
+    for (auto _ : state) {
+        platform::drawPixelRows(canvas, {0, 0}, {Width, Height}, rows);
+        benchmark::ClobberMemory();
+    }
+    platform::deletePalette(palette);
+    setMpixels(state);
+}
+
 // 8-bit rows of SmallWidth x SmallHeight with a table of 256 colours, on an 8-bit canvas whose
 // palette holds the same colours: a new palette for every draw (`fresh`), or one for all.
 constexpr int SmallWidth = 64, SmallHeight = 48;
@@ -151,6 +189,8 @@ const char* formName(software::PixelKernelForm form) {
         return "Ssse3";
     case software::PixelKernelForm::Avx2:
         return "Avx2";
+    case software::PixelKernelForm::Simd128:
+        return "Simd128";
     }
     return "?";
 }
@@ -182,6 +222,7 @@ BENCHMARK_TEMPLATE(PlainStores, Pixels)->Unit(benchmark::kMillisecond);
 BENCHMARK_TEMPLATE(PlainCopy, 4 * Pixels)->Unit(benchmark::kMillisecond);
 BENCHMARK_TEMPLATE(PlainCopy, 3 * Pixels)->Unit(benchmark::kMillisecond);
 BENCHMARK_TEMPLATE(PlainCopy, 2 * Pixels)->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(PlainCopy, Pixels)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Fill, Bgrx32, PixelFormat::Bgrx32)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Fill, Bgr24, PixelFormat::Bgr24)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Fill, Rgb565, PixelFormat::Rgb565)->Unit(benchmark::kMillisecond);
@@ -189,6 +230,10 @@ BENCHMARK_CAPTURE(Fill, Indexed8, PixelFormat::Indexed8)->Unit(benchmark::kMilli
 BENCHMARK_CAPTURE(Rows, Bgrx32, PixelFormat::Bgrx32)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Rows, Bgr24, PixelFormat::Bgr24)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Rows, Rgb565, PixelFormat::Rgb565)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Shown, Bgrx32, PixelFormat::Bgrx32)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Shown, Rgb565, PixelFormat::Rgb565)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Shown, Indexed8, PixelFormat::Indexed8)->Unit(benchmark::kMillisecond);
+BENCHMARK(KeptIndexedRows)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(IndexedRows, FirstDraw, true)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(IndexedRows, KeptMatches, false)->Unit(benchmark::kMicrosecond);
 static const bool paired = bench::ratioAgainst("Fill/Bgrx32", "PlainStores<4 * Pixels>") &&
@@ -198,5 +243,9 @@ static const bool paired = bench::ratioAgainst("Fill/Bgrx32", "PlainStores<4 * P
                            bench::ratioAgainst("Rows/Bgrx32", "PlainCopy<4 * Pixels>") &&
                            bench::ratioAgainst("Rows/Bgr24", "PlainCopy<3 * Pixels>") &&
                            bench::ratioAgainst("Rows/Rgb565", "PlainCopy<2 * Pixels>") &&
+                           bench::ratioAgainst("Shown/Bgrx32", "PlainCopy<4 * Pixels>") &&
+                           bench::ratioAgainst("Shown/Rgb565", "PlainCopy<4 * Pixels>") &&
+                           bench::ratioAgainst("Shown/Indexed8", "PlainCopy<4 * Pixels>") &&
+                           bench::ratioAgainst("KeptIndexedRows", "PlainCopy<Pixels>") &&
                            bench::ratioAgainst("IndexedRows/KeptMatches", "IndexedRows/FirstDraw");
 RATIO_BENCHMARK_MAIN()

@@ -4,10 +4,11 @@
 # headers and the seam: a backend must be able to take the seam without the core.
 file(GLOB_RECURSE core_files RELATIVE ${SOURCE_ROOT} ${SOURCE_ROOT}/*.h ${SOURCE_ROOT}/*.cpp)
 set(allowed_library_headers png.h pngconf.h jpeglib.h jerror.h jconfig.h jmorecfg.h zlib.h)
-# The vector intrinsics headers (xmmintrin.h, emmintrin.h, immintrin.h ..., arm_neon.h) come with
+# The vector intrinsics headers (xmmintrin.h, emmintrin.h, immintrin.h ..., arm_neon.h,
+# WebAssembly's wasm_simd128.h) come with
 # the compiler, as the standard headers do, and tie code to a processor, not to a system or a
 # library: the core and the seam may use them like standard headers.
-set(compiler_header_pattern "^([a-z0-9]*intrin|arm_neon)\\.h$")
+set(compiler_header_pattern "^([a-z0-9]*intrin|arm_neon|wasm_simd128)\\.h$")
 set(violations "")
 foreach(rel IN LISTS core_files)
     if(rel MATCHES "^platform/(headless|win32|sdl)/")

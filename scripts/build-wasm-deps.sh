@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the WebAssembly (emscripten, with threads) static dependencies of showsaver into PREFIX:
-# zlib, libpng and libjpeg-turbo from Debian's source packages (Debian's patches applied;
-# libjpeg-turbo without its SIMD code, which has no WebAssembly version), Google Benchmark from
-# its source package, and GoogleTest from /usr/src/googletest. No emscripten ports: nothing is fetched but Debian's sources.
+# zlib, libpng and libjpeg-turbo (with its TurboJPEG library) from Debian's source packages
+# (Debian's patches applied; libjpeg-turbo without its SIMD code, which has no WebAssembly
+# version), Google Benchmark from its source package, and GoogleTest from /usr/src/googletest. No
+# emscripten ports: nothing is fetched but Debian's sources.
 #
 # Usage: scripts/build-wasm-deps.sh PREFIX
 #   Consume with the wasm preset (cmake/wasm.cmake reads SHOWSAVER_WASM_DEPS).
@@ -90,8 +91,9 @@ echo "build-wasm-deps: libpng ok"
 
 src=$(unpack libjpeg-turbo)
 # CMake's type-size probe cannot read emscripten's output: wasm32's sizes are given. Its own
-# GNUInstallDirs takes a relative library folder relative to the current one.
-cmake_build libjpeg-turbo "$src" -DENABLE_SHARED=OFF -DENABLE_STATIC=ON -DWITH_TURBOJPEG=OFF \
+# GNUInstallDirs takes a relative library folder relative to the current one. The TurboJPEG
+# library too: the page turns a JPEG losslessly with its transform, as showpack does.
+cmake_build libjpeg-turbo "$src" -DENABLE_SHARED=OFF -DENABLE_STATIC=ON -DWITH_TURBOJPEG=ON \
     -DWITH_SIMD=OFF -DWITH_JAVA=OFF -DSIZE_T=4 -DHAVE_SIZE_T=TRUE -DUNSIGNED_LONG=4 \
     -DHAVE_UNSIGNED_LONG=TRUE -DCMAKE_INSTALL_LIBDIR="$PREFIX/lib"
 echo "build-wasm-deps: libjpeg-turbo ok"

@@ -207,6 +207,153 @@ function jpegFacts(b) {
   return facts;
 }
 
+// The capture time of a WebP, from the EXIF block of its EXIF chunk (a TIFF block, in some files
+// after "Exif\0\0"), as showpack reads it; "" when there is none.
+function webpCaptureTime(b) {
+  if (b.length < 12 || ascii(b, 0, 4) !== 'RIFF' || ascii(b, 8, 4) !== 'WEBP') return '';
+  const v = new DataView(b.buffer, b.byteOffset, b.byteLength);
+  for (let at = 12; at + 8 <= b.length;) {
+    const length = v.getUint32(at + 4, true);
+    if (ascii(b, at, 4) === 'EXIF') {
+      let block = b.subarray(at + 8, Math.min(b.length, at + 8 + length));
+      if (ascii(block, 0, 6) === 'Exif\0\0') block = block.subarray(6);
+      const facts = { captureTime: '' };
+      readExif(block, facts);
+      return facts.captureTime;
+    }
+    at += 8 + length + (length & 1);
+  }
+  return '';
+}
+
+// The capture time of an AVIF or HEIF, from its Exif item (found through the meta box's item
+// information and locations; its data is the offset of the TIFF block, then the block), as
+// showpack reads it; "" when there is none.
+function heifCaptureTime(b) {
+  const v = new DataView(b.buffer, b.byteOffset, b.byteLength);
+  // The boxes in [from, to): {type, at (of the contents), end}.
+  const boxes = (from, to) => {
+    const out = [];
+    for (let at = from; at + 8 <= to;) {
+      let size = v.getUint32(at);
+      let head = 8;
+      if (size === 1 && at + 16 <= to) {
+        size = Number(v.getBigUint64(at + 8));
+        head = 16;
+      } else if (size === 0) size = to - at;
+      if (size < head || at + size > to) break;
+      out.push({ type: ascii(b, at + 4, 4), at: at + head, end: at + size });
+      at += size;
+    }
+    return out;
+  };
+  if (b.length < 12 || ascii(b, 4, 4) !== 'ftyp') return '';
+  const meta = boxes(0, b.length).find((x) => x.type === 'meta');
+  if (!meta) return '';
+  const inMeta = boxes(meta.at + 4, meta.end); // a full box: version and flags first
+  const iinf = inMeta.find((x) => x.type === 'iinf');
+  const iloc = inMeta.find((x) => x.type === 'iloc');
+  if (!iinf || !iloc) return '';
+  let exifId = null;
+  const countSize = b[iinf.at] === 0 ? 2 : 4;
+  for (const infe of boxes(iinf.at + 4 + countSize, iinf.end)) {
+    const version = b[infe.at];
+    if (infe.type !== 'infe' || version < 2) continue;
+    const idSize = version === 2 ? 2 : 4;
+    const id = idSize === 2 ? v.getUint16(infe.at + 4) : v.getUint32(infe.at + 4);
+    if (ascii(b, infe.at + 4 + idSize + 2, 4) === 'Exif') exifId = id;
+  }
+  if (exifId === null) return '';
+  const version = b[iloc.at];
+  let at = iloc.at + 4;
+  const sizes = (b[at] << 8) | b[at + 1];
+  const [offsetSize, lengthSize, baseSize] = [sizes >> 12, (sizes >> 8) & 15, (sizes >> 4) & 15];
+  const indexSize = version === 0 ? 0 : sizes & 15;
+  at += 2;
+  const read = (n) => {
+    let value = 0;
+    for (let i = 0; i < n; i++) value = value * 256 + b[at + i];
+    at += n;
+    return value;
+  };
+  const items = read(version < 2 ? 2 : 4);
+  for (let i = 0; i < items && at < iloc.end; i++) {
+    const id = read(version < 2 ? 2 : 4);
+    const method = version === 0 ? 0 : read(2) & 15;
+    read(2); // data reference
+    const base = read(baseSize);
+    const extents = read(2);
+    let start = null;
+    let length = 0;
+    for (let e = 0; e < extents; e++) {
+      read(indexSize);
+      const offset = read(offsetSize);
+      const n = read(lengthSize);
+      if (e === 0) [start, length] = [base + offset, n];
+    }
+    if (id !== exifId || method !== 0 || start === null || start + 4 > b.length) continue;
+    const block = b.subarray(start, Math.min(b.length, start + length));
+    let tiff = block.subarray(Math.min(block.length, 4 + new DataView(block.buffer, block.byteOffset).getUint32(0)));
+    if (ascii(tiff, 0, 6) === 'Exif\0\0') tiff = tiff.subarray(6);
+    const facts = { captureTime: '' };
+    readExif(tiff, facts);
+    return facts.captureTime;
+  }
+  return '';
+}
+
+// A capture time in an XMP packet, as showpack reads one: its EXIF DateTimeOriginal, Photoshop
+// DateCreated or XMP CreateDate, as an attribute or an element, "YYYY-MM-DDThh:mm[:ss]..." made
+// "YYYY:MM:DD hh:mm:ss"; "" when there is none.
+function xmpCaptureTime(packet) {
+  for (const key of ['exif:DateTimeOriginal', 'photoshop:DateCreated', 'xmp:CreateDate']) {
+    for (let at = packet.indexOf(key); at >= 0; at = packet.indexOf(key, at + 1)) {
+      let v = at + key.length;
+      while (packet[v] === ' ' || packet[v] === '\t') v++;
+      if (packet[v] === '=' && (packet[v + 1] === '"' || packet[v + 1] === "'")) v += 2;
+      else if (packet[v] === '>') v += 1;
+      else continue;
+      const t = packet.slice(v, v + 19);
+      const m = /^(\d{4})-(\d{2})-(\d{2})T(\d{2}):(\d{2})/.exec(t);
+      if (!m) continue;
+      const seconds = /^:\d{2}$/.test(t.slice(16, 19)) ? t.slice(17, 19) : '00';
+      return `${m[1]}:${m[2]}:${m[3]} ${m[4]}:${m[5]}:${seconds}`;
+    }
+  }
+  return '';
+}
+
+// The capture time of a GIF, from the XMP packet an application extension holds before the
+// frames ("XMP DataXMP", written raw), as showpack reads it; "" when there is none.
+function gifCaptureTime(b) {
+  if (b.length < 13 || ascii(b, 0, 4) !== 'GIF8') return '';
+  let at = 13;
+  const table = (flags) => ((flags & 0x80) !== 0 ? 3 << ((flags & 7) + 1) : 0);
+  at += table(b[10]);
+  const skipSubBlocks = () => {
+    while (at < b.length && b[at] !== 0) at += 1 + b[at];
+    at += 1;
+  };
+  for (let blocks = 0; blocks < 64 && at < b.length; blocks++) {
+    const introducer = b[at++];
+    if (introducer === 0x2c) {
+      at += 9 + table(b[at + 8]) + 1; // the descriptor, its colour table and the code size
+      skipSubBlocks();
+      continue;
+    }
+    if (introducer !== 0x21) return '';
+    const label = b[at++];
+    if (label === 0xff && ascii(b, at, 12) === '\x0bXMP DataXMP') {
+      const packet = ascii(b, at + 12, Math.min(64 * 1024, b.length - at - 12));
+      const end = packet.indexOf('<?xpacket end');
+      const taken = xmpCaptureTime(end >= 0 ? packet.slice(0, end) : packet);
+      if (taken) return taken;
+    }
+    skipSubBlocks();
+  }
+  return '';
+}
+
 // What the player's rules ask of a PNG, from its chunks up to the picture data.
 async function pngFacts(b) {
   const facts = { width: 0, height: 0, orientation: 1, captureTime: '', convertColour: false, alpha: false };
@@ -220,6 +367,7 @@ async function pngFacts(b) {
       facts.height = v.getUint32(at + 12);
       facts.alpha = data[9] === 4 || data[9] === 6;
     } else if (type === 'tRNS') facts.alpha = true;
+    else if (type === 'eXIf') readExif(data, facts); // orientation and capture time, as in a JPEG
     else if (type === 'iCCP') {
       const name = data.indexOf(0);
       try {
@@ -260,9 +408,9 @@ async function convertPicture(bytes, asPng) {
   return blob.arrayBuffer();
 }
 
-// A JPEG or PNG as the show stores it: {bytes, converted, captureTime}. One that needs nothing
-// is kept byte for byte, but a JPEG cut short gets its end marker, so that it shows as it does
-// alone and does not run on into the next entry.
+// A JPEG or PNG as the show stores it: {bytes, converted, turned, captureTime}. One that needs
+// nothing is kept byte for byte, but a JPEG cut short gets its end marker, so that it shows as it
+// does alone and does not run on into the next entry.
 async function preparePicture(bytes, png) {
   const b = new Uint8Array(bytes);
   const facts = png ? await pngFacts(b) : jpegFacts(b);
@@ -270,8 +418,15 @@ async function preparePicture(bytes, png) {
   const width = sideways ? facts.height : facts.width;
   const height = sideways ? facts.width : facts.height;
   const largest = largestPicture();
-  const needs = facts.orientation !== 1 || facts.convertColour || facts.alpha ||
-    width > largest.width || height > largest.height;
+  const fits = width <= largest.width && height <= largest.height;
+  const needs = facts.orientation !== 1 || facts.convertColour || facts.alpha || !fits;
+  // A JPEG that needs nothing but turning is turned by the core without decoding it, as showpack
+  // turns it, when its size allows an exact turn (whole blocks only).
+  if (!png && facts.orientation !== 1 && !facts.convertColour && fits) {
+    const turned = await ask({ type: 'turn', bytes, orientation: facts.orientation });
+    if (turned.bytes)
+      return { bytes: turned.bytes, converted: true, turned: true, captureTime: facts.captureTime };
+  }
   if (needs) {
     const made = await convertPicture(bytes, png);
     if (made) return { bytes: made, converted: true, captureTime: facts.captureTime };
@@ -325,10 +480,11 @@ async function addFile(name, original) {
   let bytes = original;
   let answer = await ask({ type: 'put', id, bytes, check: false }, []);
   let converted = false;
+  let turned = false;
   let captureTime = '';
   if (!answer.error && (answer.kind === 'png' || answer.kind === 'jpeg')) {
     try {
-      ({ bytes, converted, captureTime } = await preparePicture(original, answer.kind === 'png'));
+      ({ bytes, converted, turned = false, captureTime } = await preparePicture(original, answer.kind === 'png'));
     } catch {
       // headers past reading: the player's decoder below has the last word on the file
     }
@@ -339,6 +495,14 @@ async function addFile(name, original) {
     if (made) {
       bytes = made;
       converted = true;
+      if (jpeg) {
+        const b = new Uint8Array(original);
+        try {
+          captureTime = webpCaptureTime(b) || heifCaptureTime(b) || gifCaptureTime(b);
+        } catch {
+          // headers past reading: no capture time, as showpack finds none in them
+        }
+      }
       answer = await ask({ type: 'put', id, bytes, check: true }, []);
     }
   }
@@ -354,7 +518,7 @@ async function addFile(name, original) {
     }
     const url = URL.createObjectURL(new Blob([bytes], { type: `image/${answer.kind}` }));
     const picture = {
-      id, name, png: answer.kind === 'png', url, sound: null, converted, captureTime,
+      id, name, png: answer.kind === 'png', url, sound: null, converted, turned, captureTime,
       size: `${answer.size.width}x${answer.size.height}`,
     };
     show.pictures.push(picture);
@@ -432,7 +596,8 @@ function renderStrip() {
     const name = document.createElement('div');
     name.className = 'name';
     name.textContent = `${index + 1}. ${p.name}`;
-    name.title = p.converted ? `${p.name} (converted to ${p.png ? 'PNG' : 'JPEG'})` : p.name;
+    name.title = p.turned ? `${p.name} (turned upright, not encoded again)`
+      : p.converted ? `${p.name} (converted to ${p.png ? 'PNG' : 'JPEG'})` : p.name;
     if (p.converted) li.dataset.converted = 'true';
     if (p.size) li.dataset.size = p.size;
     const remove = document.createElement('button');

@@ -104,6 +104,16 @@ async function handle(m) {
     case 'drop':
       drop(m.id);
       return {};
+    case 'turn': {
+      // A JPEG turned upright without decoding it, as showpack turns one; null when its size
+      // does not allow an exact turn.
+      const path = '/out/turn.jpg';
+      core.FS.writeFile(path, new Uint8Array(m.bytes));
+      const turned = core.turnJpeg(path, m.orientation);
+      core.FS.unlink(path);
+      if (turned === null) return { bytes: null };
+      return { bytes: turned.buffer, transfer: [turned.buffer] };
+    }
     case 'pack': {
       const result = pack(m.description, '/out/show.scr');
       if (result !== null) return { error: problemOf(result) };

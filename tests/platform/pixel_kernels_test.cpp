@@ -25,6 +25,8 @@ const char* nameOf(PixelKernelForm form) {
         return "SSSE3";
     case PixelKernelForm::Avx2:
         return "AVX2";
+    case PixelKernelForm::Simd128:
+        return "WebAssembly SIMD";
     }
     return "?";
 }
@@ -83,6 +85,38 @@ TEST(PixelKernels, EveryFormGivesThePlainBytesAndStaysInsideItsRows) {
     }
     EXPECT_EQ(&software::pixelKernels(),
               &software::pixelKernelsOf(software::pixelKernelForms().back()));
+}
+
+// Indices into an 8-bit surface: every form gives what the table gives, whether the row's
+// indices are all among those the table keeps (copied sixteen at a time), none are, or some
+// sixteen-index group holds one that is not, at every row length around the group size.
+TEST(PixelKernels, IndexedRowsGiveWhatTheTableGivesInEveryForm) {
+    const PixelKernels& plain = software::pixelKernelsOf(PixelKernelForm::Plain);
+    for (const std::uint32_t kept : {0u, 1u, 100u, 236u, 256u}) {
+        SCOPED_TRACE(kept);
+        std::uint8_t table[256];
+        for (std::uint32_t i = 0; i < 256; ++i)
+            table[i] = std::uint8_t(i < kept ? i : (i * 7 + 3) % 256);
+        for (const PixelKernelForm form : software::pixelKernelForms()) {
+            SCOPED_TRACE(nameOf(form));
+            const PixelKernels& kernels = software::pixelKernelsOf(form);
+            for (std::int32_t width = 0; width <= 70; ++width) {
+                SCOPED_TRACE(width);
+                std::uint32_t seed = 7u + std::uint32_t(width);
+                std::vector<std::uint8_t> row(static_cast<std::size_t>(width));
+                for (std::size_t i = 0; i < row.size(); ++i) {
+                    seed = seed * 1103515245u + 12345u;
+                    // Mostly kept indices, one in nine anything at all.
+                    const std::uint32_t any = seed >> 16 & 0xFF;
+                    row[i] = std::uint8_t(kept > 0 && (seed >> 8) % 9 != 0 ? any % kept : any);
+                }
+                std::vector<std::uint8_t> expected(row.size() + 16, 0xA5), got(expected);
+                plain.indexedToIndexed(expected.data(), row.data(), width, table, kept);
+                kernels.indexedToIndexed(got.data(), row.data(), width, table, kept);
+                ASSERT_EQ(got, expected);
+            }
+        }
+    }
 }
 
 } // namespace

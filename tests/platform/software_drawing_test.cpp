@@ -57,6 +57,8 @@ TEST_F(SoftwareDrawing, EachDepthClassKeepsWhatItsDeviceKeeps) {
         EXPECT_EQ(software::storedValue(software::screen(), {2, 2}), c.stored) << c.bits;
         EXPECT_EQ(software::pixel(software::screen(), {2, 2}), c.shown) << c.bits;
         EXPECT_EQ(software::pixel(software::screen(), {3, 2}), 0u) << c.bits;
+        // A whole screen read (each depth class has a loop of its own) shows the same.
+        EXPECT_EQ(software::snapshot(software::screen())[2 * 6 + 2], c.shown) << c.bits;
 
         // A frame made for the screen keeps the screen's format, so a copy moves stored values.
         const platform::OffscreenFrame frame(canvas.get(), {6, 4});
@@ -80,6 +82,36 @@ TEST_F(SoftwareDrawing, ReadShownWritesEachRowAtTheGivenPitch) {
             0, 0xFF0000, 0xFF0000, 0xABABABAB, 0xABABABAB, 0xFFFFFF, 0, 0, 0xABABABAB, 0xABABABAB};
         EXPECT_EQ(texture, expected) << bits;
     }
+}
+
+// What a floating step takes and gives back a thousand times a second (a window canvas, a pen
+// selected into it, a brush) takes the places of the ones given back, so the canvas keeps no more
+// places after ten thousand steps than after one; a handle given back stays dead all the same,
+// and the one made in its place works.
+TEST_F(SoftwareDrawing, ObjectsGivenBackLeaveTheirPlacesToTheNextAndStayDead) {
+    software::setScreen({4, 4}, 32);
+    software::setWindowClientSize(Window, {4, 4});
+    const auto step = [] {
+        const platform::WindowCanvas canvas(Window);
+        const platform::SolidPen pen(2, platform::colourRef(0, 0, 0));
+        const platform::PenSelection selected(canvas.get(), pen.get());
+        const platform::SolidBrush brush(platform::colourRef(1, 2, 3));
+        return std::pair{canvas.get(), brush.get()};
+    };
+    const auto [firstCanvas, firstBrush] = step();
+    const std::size_t places = software::objectPlaces();
+    for (int i = 0; i < 10000; ++i)
+        (void)step();
+    EXPECT_EQ(software::objectPlaces(), places);
+    EXPECT_EQ(software::liveObjects(), software::LiveObjects{});
+
+    const platform::WindowCanvas held(Window);
+    platform::SolidBrush brush(platform::colourRef(0, 0xFF, 0));
+    platform::fillRect(firstCanvas, {0, 0, 4, 4}, brush.get());
+    platform::fillRect(held.get(), {0, 0, 1, 1}, firstBrush);
+    EXPECT_EQ(software::snapshot(software::screen()), std::vector<Rgb>(16, 0)) << "dead handles drew";
+    platform::fillRect(held.get(), {0, 0, 4, 4}, brush.get());
+    EXPECT_EQ(software::pixel(software::screen(), {3, 3}), 0x00FF00u);
 }
 
 TEST_F(SoftwareDrawing, WindowCanvasesAllDrawOnTheScreen) {
@@ -287,6 +319,40 @@ TEST_F(SoftwareDrawing, IndexedRowsOnAPaletteDeviceTakeTheNearestSelectedEntry) 
     EXPECT_EQ(software::storedValue(screen, {1, 0}), 1u);
     EXPECT_EQ(software::pixel(screen, {1, 0}), 0xC80000u);
     EXPECT_EQ(software::pixel(screen, {2, 0}), 0u);
+    platform::deletePalette(palette);
+}
+
+// Rows wide enough for the sixteen-index copies of the 8-bit path: an index whose colour is the
+// palette's own entry keeps its value, the others take their nearest entry, whether the rows'
+// colours repeat the palette (as a picture drawn in palette mode does) or swap two of its entries.
+TEST_F(SoftwareDrawing, WideIndexedRowsKeepOnlyTheIndicesWhoseColourIsTheirEntry) {
+    constexpr std::int32_t Width = 40;
+    software::setScreen({Width, 1}, 8);
+    const CanvasHandle screen = software::screen();
+    const std::vector<PaletteEntry> entries = {{0, 0, 0, 0}, {200, 0, 0, 0}, {0, 0, 200, 0}};
+    const platform::PaletteHandle palette = platform::createPalette(entries);
+    const platform::PaletteSelection selected(screen, palette);
+    platform::realizePalette(screen);
+    std::vector<std::uint8_t> rows(Width);
+    for (std::int32_t x = 0; x < Width; ++x)
+        rows[std::size_t(x)] = std::uint8_t(x % 4); // 3: past the colours given, black
+    struct Case {
+        const char* what;
+        std::vector<PaletteEntry> colours;
+        std::array<std::uint32_t, 4> stored;
+    };
+    const Case cases[] = {
+        {"the palette's own colours", entries, {0, 1, 2, 0}},
+        {"red and blue swapped", {{0, 0, 0, 0}, {0, 0, 200, 0}, {200, 0, 0, 0}}, {0, 2, 1, 0}},
+    };
+    for (const Case& c : cases) {
+        platform::drawPixelRows(screen, {0, 0}, {Width, 1},
+                                {rows.data(), rows.size(), Width, 1,
+                                 platform::PixelRowFormat::Indexed8, c.colours});
+        for (std::int32_t x = 0; x < Width; ++x)
+            ASSERT_EQ(software::storedValue(screen, {x, 0}), c.stored[std::size_t(x % 4)])
+                << c.what << ", pixel " << x;
+    }
     platform::deletePalette(palette);
 }
 

@@ -24,7 +24,10 @@ TEST(ToolMain, MemoryThatCannotBeHadEndsInOneLineAndTheStatus) {
         {"a copy larger than the ceiling", "show.scr",
          [] {
              std::vector<std::uint8_t> copy(256u << 20, 1); // what a decode's output copy asks
-             return int(copy[0]);
+             // Read through a volatile pointer: clang may otherwise leave out a block that is
+             // only filled and read back, and with it the request the ceiling is to refuse.
+             const volatile std::uint8_t* first = copy.data();
+             return int(*first);
          },
          2, "showpack: show.scr: out of memory\n"},
         {"a container asked past its largest size", "",

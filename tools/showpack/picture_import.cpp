@@ -2,8 +2,8 @@
 
 #include "showpack/decoder_notes.h"
 #include "showpack/folder_import.h"
+#include "toolkit/jpeg_turn.h"
 
-#include <turbojpeg.h>
 #include <vips/vips8>
 
 #include <algorithm>
@@ -212,29 +212,6 @@ std::vector<std::uint8_t> encode(const VImage& image, PictureKind kind, int qual
     const std::unique_ptr<void, decltype(&g_free)> owned(buffer, g_free);
     const auto* bytes = static_cast<const std::uint8_t*>(buffer);
     return {bytes, bytes + size};
-}
-
-// Turns a JPEG upright without decoding it, when every block moves whole. Empty when the size
-// does not allow an exact transform (partial blocks at the right or bottom edge).
-std::vector<std::uint8_t> rotateLosslessly(const std::vector<std::uint8_t>& jpeg, int orientation) {
-    static constexpr int operations[9] = {TJXOP_NONE,   TJXOP_NONE,       TJXOP_HFLIP,
-                                          TJXOP_ROT180, TJXOP_VFLIP,      TJXOP_TRANSPOSE,
-                                          TJXOP_ROT90,  TJXOP_TRANSVERSE, TJXOP_ROT270};
-    const std::unique_ptr<void, decltype(&tjDestroy)> handle(tjInitTransform(), tjDestroy);
-    if (!handle)
-        return {};
-    tjtransform transform{};
-    transform.op = operations[orientation];
-    // Markers are left behind: the orientation tag no longer applies, and the player reads none.
-    transform.options = TJXOPT_PERFECT | TJXOPT_COPYNONE;
-    unsigned char* out = nullptr;
-    unsigned long outSize = 0;
-    const int status =
-        tjTransform(handle.get(), jpeg.data(), jpeg.size(), 1, &out, &outSize, &transform, 0);
-    const std::unique_ptr<unsigned char, decltype(&tjFree)> owned(out, tjFree);
-    if (status != 0 || out == nullptr)
-        return {};
-    return {out, out + outSize};
 }
 
 } // namespace
@@ -528,7 +505,7 @@ bool keepBytes(std::vector<std::uint8_t>& bytes, const VImage& image, const Work
         prepared.bytes = std::move(bytes);
     } else {
         std::vector<std::uint8_t> turned =
-            jpeg ? rotateLosslessly(bytes, w.orientation) : std::vector<std::uint8_t>();
+            jpeg ? turnJpegLosslessly(bytes, w.orientation) : std::vector<std::uint8_t>();
         if (turned.empty())
             return false;
         closeJpeg(turned);

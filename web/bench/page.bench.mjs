@@ -1,7 +1,7 @@
 // The show builder's speed in Debian's chromium (a benchmark, not a test: it prints figures).
 //   - the first preview frame after a 24-megapixel JPEG is chosen, at 1920 x 1080;
 //   - preview frames per second at 1920 x 1080 while playing, in the transition mode between
-//     pictures and in the floating mode (which draws every step);
+//     pictures and in the floating mode (which draws every step), this at 32, 16 and 8 bits;
 //   - the page's download size: every file served, and the module and scripts gzipped.
 //
 //   node web/bench/page.bench.mjs [SITE]        (default build/wasm/site)
@@ -61,6 +61,11 @@ await framesPerSecond('transition mode, between pictures');
 await page.selectOption('select[name="mode"]', '3');
 await page.waitForSelector('#preview[data-time="0"]');
 await framesPerSecond('floating mode');
+for (const [depth, words] of [['16', '16 bits'], ['8', '8 bits']]) {
+  await page.selectOption('#depth', depth);
+  await page.waitForSelector('#preview[data-time="0"]');
+  await framesPerSecond(`floating mode at ${words}`);
+}
 
 let all = 0;
 let gzipped = 0;

@@ -4,12 +4,14 @@
 #include "show_bytes.h"
 
 #include "picture/picture.h"
+#include "toolkit/jpeg_turn.h"
 
 #include <emscripten/bind.h>
 #include <emscripten/val.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <vector>
 
 namespace showsaver::web {
 namespace {
@@ -153,6 +155,26 @@ val decodePicture(std::string path, bool png) {
     return size;
 }
 
+// A JPEG that needs nothing but turning upright, turned without decoding it as showpack turns it
+// (and closed by an end marker where the transform left none): the bytes, or null when the size
+// does not allow an exact turn.
+val turnJpeg(std::string path, int orientation) {
+    std::vector<std::uint8_t> bytes;
+    if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
+        std::uint8_t block[65536];
+        for (std::size_t got; (got = std::fread(block, 1, sizeof block, f)) > 0;)
+            bytes.insert(bytes.end(), block, block + got);
+        std::fclose(f);
+    }
+    std::vector<std::uint8_t> turned = turnJpegLosslessly(bytes, orientation);
+    if (turned.empty())
+        return val::null();
+    const std::size_t n = turned.size();
+    if (n < 2 || turned[n - 2] != 0xFF || turned[n - 1] != 0xD9)
+        turned.insert(turned.end(), {0xFF, 0xD9});
+    return val::global("Uint8Array").new_(emscripten::typed_memory_view(turned.size(), turned.data()));
+}
+
 Preview& preview() {
     static Preview* one = new Preview;
     return *one;
@@ -200,6 +222,7 @@ EMSCRIPTEN_BINDINGS(showsaver_web) {
     emscripten::function("readShow", &readShow);
     emscripten::function("fileKind", &fileKind);
     emscripten::function("decodePicture", &decodePicture);
+    emscripten::function("turnJpeg", &turnJpeg);
     emscripten::function("previewStart", &previewStart);
     emscripten::function("previewEnd", &previewEnd);
     emscripten::function("previewIdle", &previewIdle);

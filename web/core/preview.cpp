@@ -11,6 +11,7 @@
 
 #include <emscripten/threading.h>
 
+#include <algorithm>
 #include <atomic>
 #include <climits>
 #include <memory>
@@ -71,7 +72,8 @@ bool Preview::start(const PreviewSetup& setup) {
         ended_ = false;
         finished_ = false;
         events_.clear();
-        frame_.assign(std::size_t(setup.width) * std::size_t(setup.height) * 4, 0);
+        frame_.assign(std::size_t(setup.width) * std::size_t(setup.height), 0);
+        frameWidth_ = setup.width;
     }
     thread_ = std::thread(&Preview::run, this, setup);
     return true;
@@ -113,17 +115,14 @@ void Preview::record(const std::string& line) {
 }
 
 // The screen as the display shows it (the palette applied at 8 bits, the low bits dropped at 15
-// and 16), as RGBA for the page's canvas.
+// and 16), as RGBA for the page's canvas: read straight into the frame, then each word's red and
+// blue swapped and its alpha set, in one pass the compiler makes into vector code.
 void Preview::capture(std::uint32_t time) {
-    const std::vector<std::uint32_t> pixels = headless::snapshot(headless::screen());
-    const std::size_t n = std::min(pixels.size(), frame_.size() / 4);
-    for (std::size_t i = 0; i < n; ++i) {
-        const std::uint32_t c = pixels[i];
-        frame_[4 * i] = static_cast<std::uint8_t>(c >> 16);
-        frame_[4 * i + 1] = static_cast<std::uint8_t>(c >> 8);
-        frame_[4 * i + 2] = static_cast<std::uint8_t>(c);
-        frame_[4 * i + 3] = 255;
-    }
+    const auto rows = std::int32_t(frame_.size() / std::size_t(std::max(frameWidth_, 1)));
+    software::readShown(headless::screen(), {0, 0, frameWidth_, rows}, frame_.data(),
+                        std::size_t(frameWidth_));
+    for (std::uint32_t& c : frame_)
+        c = 0xFF000000u | (c & 0xFFu) << 16 | (c & 0xFF00u) | (c >> 16 & 0xFFu);
     frameTime_ = time;
     __atomic_add_fetch(&serial_, 1, __ATOMIC_SEQ_CST);
     emscripten_futex_wake(&serial_, INT_MAX);

@@ -58,8 +58,8 @@ class Preview {
     // Bumped after each frame is in the buffer (the address the page waits on).
     std::int32_t* frameSerial() { return &serial_; }
     std::uint32_t frameTime() const { return frameTime_; }
-    const std::uint8_t* frame() const { return frame_.data(); }
-    std::size_t frameBytes() const { return frame_.size(); }
+    const std::uint8_t* frame() const { return reinterpret_cast<const std::uint8_t*>(frame_.data()); }
+    std::size_t frameBytes() const { return frame_.size() * 4; }
     bool ended() const { return ended_; }
     // The events since the last call, one JSON object a line (showrender's events.jsonl format).
     std::string takeEvents();
@@ -86,7 +86,9 @@ class Preview {
     alignas(4) std::int32_t serial_ = 0;
     alignas(4) std::int32_t endSerial_ = 0;
     std::uint32_t frameTime_ = 0;
-    std::vector<std::uint8_t> frame_;
+    // RGBA, one 32-bit word a pixel, as the canvas's ImageData lays it out.
+    std::vector<std::uint32_t> frame_;
+    std::int32_t frameWidth_ = 0;
 };
 
 } // namespace showsaver::web

@@ -36,8 +36,8 @@ export function rgbPixels(width, height, seed) {
   return rgb;
 }
 
-// `channels` 3 (RGB) or 4 (RGB and alpha).
-export function writePng(path, width, height, rgb, channels = 3) {
+// `channels` 3 (RGB) or 4 (RGB and alpha); exif as for writeJpeg, in an eXIf chunk.
+export function writePng(path, width, height, rgb, channels = 3, exif = null) {
   const stride = width * channels;
   const raw = Buffer.alloc((stride + 1) * height);
   for (let y = 0; y < height; y++) rgb.copy(raw, y * (stride + 1) + 1, y * stride, (y + 1) * stride);
@@ -48,7 +48,8 @@ export function writePng(path, width, height, rgb, channels = 3) {
   header[9] = channels === 4 ? 6 : 2;
   writeFileSync(path, Buffer.concat([
     Buffer.from([137, 80, 78, 71, 13, 10, 26, 10]),
-    chunk('IHDR', header), chunk('IDAT', deflateSync(raw)), chunk('IEND', Buffer.alloc(0)),
+    chunk('IHDR', header), ...(exif ? [chunk('eXIf', exifBlock(exif))] : []),
+    chunk('IDAT', deflateSync(raw)), chunk('IEND', Buffer.alloc(0)),
   ]));
 }
 
@@ -59,9 +60,9 @@ export function writeJpeg(path, width, height, rgb, exif = null) {
   writeFileSync(path, exif ? Buffer.concat([jpeg.subarray(0, 2), exifSegment(exif), jpeg.subarray(2)]) : jpeg);
 }
 
-// An APP1 segment: a big-endian TIFF block whose first directory holds the orientation and the
-// EXIF directory's place, which holds the capture time.
-function exifSegment({ orientation, taken }) {
+// A big-endian TIFF block whose first directory holds the orientation and the EXIF directory's
+// place, which holds the capture time.
+function exifBlock({ orientation, taken }) {
   const first = [];
   if (orientation) first.push([274, 3, 1, orientation << 16]);
   if (taken) first.push([34665, 4, 1, 0]);
@@ -86,7 +87,12 @@ function exifSegment({ orientation, taken }) {
     directory(exifAt, [[36867, 2, 20, exifAt + 18]]);
     tiff.write(`${taken}\0`, exifAt + 18, 'latin1');
   }
-  const body = Buffer.concat([Buffer.from('Exif\0\0', 'latin1'), tiff]);
+  return tiff;
+}
+
+// The same block in a JPEG's APP1 segment.
+function exifSegment(exif) {
+  const body = Buffer.concat([Buffer.from('Exif\0\0', 'latin1'), exifBlock(exif)]);
   const head = Buffer.from([0xff, 0xe1, 0, 0]);
   head.writeUInt16BE(body.length + 2, 2);
   return Buffer.concat([head, body]);
@@ -163,4 +169,21 @@ export function readPng(bytes) {
     }
   }
   return { width, height, rgb };
+}
+
+// A GIF's bytes with an XMP packet holding `taken` ("YYYY-MM-DDThh:mm:ss") as its EXIF
+// DateTimeOriginal, in an application extension before the frames: the packet written raw, then
+// the trailer that lets a reader skip it as sub-blocks.
+export function gifWithXmp(gif, taken) {
+  const packet = '<?xpacket begin="" id="W5M0MpCehiHzreSzNTczkc9d"?><x:xmpmeta xmlns:x="adobe:ns:meta/">' +
+    '<rdf:RDF xmlns:rdf="http://www.w3.org/1999/02/22-rdf-syntax-ns#"><rdf:Description ' +
+    `xmlns:exif="http://ns.adobe.com/exif/1.0/" exif:DateTimeOriginal="${taken}"/></rdf:RDF>` +
+    '</x:xmpmeta><?xpacket end="w"?>';
+  const trailer = Buffer.alloc(258);
+  trailer[0] = 1;
+  for (let i = 0; i < 256; i++) trailer[1 + i] = 255 - i;
+  const extension = Buffer.concat([Buffer.from('\x21\xff\x0bXMP DataXMP', 'latin1'),
+    Buffer.from(packet, 'latin1'), trailer]);
+  const at = 13 + ((gif[10] & 0x80) !== 0 ? 3 << ((gif[10] & 7) + 1) : 0);
+  return Buffer.concat([gif.subarray(0, at), extension, gif.subarray(at)]);
 }

@@ -12,7 +12,7 @@ import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { chromium } from 'playwright-core';
 import { serve } from '../serve.mjs';
-import { readPng, rgbPixels, writeJpeg, writeMidi, writePng, writeWav } from './fixtures.mjs';
+import { gifWithXmp, readPng, rgbPixels, writeJpeg, writeMidi, writePng, writeWav } from './fixtures.mjs';
 
 const tools = resolve(process.env.SHOWSAVER_TOOLS || 'build/default/tools');
 const site = resolve(process.env.SHOWSAVER_WEB_SITE || 'build/wasm/site');
@@ -312,6 +312,19 @@ function storedPicture(show, index) {
   const at = (x, y) => [...decoded.rgb.subarray((y * decoded.width + x) * 3, (y * decoded.width + x) * 3 + 3)];
   return { size: `${decoded.width}x${decoded.height}`, kind, at };
 }
+// The bytes of stored entry `index` of a show, as showpack extract writes them out.
+function storedBytes(show, index) {
+  const out = mkdtempSync(join(work, 'extract-'));
+  execFileSync(showpack, ['extract', show, out]);
+  const manifest = JSON.parse(readFileSync(join(out, 'show.json'), 'utf8'));
+  return readFileSync(join(out, manifest.pictures[index].file));
+}
+// What showpack create stores of one picture file of the work folder.
+function showpackStored(file) {
+  const show = join(work, `${file}.showpack.scr`);
+  execFileSync(showpack, ['create', '-o', show, '--player', player, join(work, file)]);
+  return storedBytes(show, 0);
+}
 // Removes `count` pictures from place `from` on (counted from 1), so that the tests after find
 // the show as it was, whatever became of the test before.
 async function removeFrom(from, count) {
@@ -339,9 +352,17 @@ describe('JPEG and PNG pictures follow showpack\'s rules', () => {
   };
   const cases = [
     // Stored with its top half red and its bottom half blue; orientation 6 turns it a quarter to the
-    // right, so that the top comes to the right.
-    { file: 'turned.jpg', kind: 'jpeg', size: '32x64', left: BLUE, right: RED,
+    // right, so that the top comes to the right. Its blocks are whole: turned without decoding,
+    // into the bytes showpack stores.
+    { file: 'turned.jpg', kind: 'jpeg', size: '32x64', left: BLUE, right: RED, note: 'turned upright', asShowpack: true,
       make: (path) => writeJpeg(path, 64, 32, halves(64, 32, 3, RED, BLUE, (x, y) => y < 16), { orientation: 6 }) },
+    // Partial blocks at its bottom edge, which a quarter turn would bring to the left: no exact
+    // turn, so drawn upright and encoded again.
+    { file: 'odd.jpg', kind: 'jpeg', size: '30x64', left: BLUE, right: RED,
+      make: (path) => writeJpeg(path, 64, 30, halves(64, 30, 3, RED, BLUE, (x, y) => y < 15), { orientation: 6 }) },
+    // A PNG's orientation tag, in its eXIf chunk, turns it as a JPEG's does.
+    { file: 'turned.png', kind: 'png', size: '20x40', left: BLUE, right: RED,
+      make: (path) => writePng(path, 40, 20, halves(40, 20, 3, RED, BLUE, (x, y) => y < 10), 3, { orientation: 6 }) },
     // The left half is transparent and white beneath; flattened onto the black matte.
     { file: 'clear.png', kind: 'png', size: '40x20', left: [0, 0, 0], right: GREEN,
       make: (path) => writePng(path, 40, 20, halves(40, 20, 4, [255, 255, 255, 0], [...GREEN, 255], (x) => x < 20), 4) },
@@ -352,7 +373,7 @@ describe('JPEG and PNG pictures follow showpack\'s rules', () => {
   test('a picture that needs turning, flattening or shrinking is converted, and the player sees it so', async (t) => {
     for (const c of cases) c.make(join(work, c.file));
     await page.setInputFiles('#choose', cases.map((c) => join(work, c.file)));
-    await page.waitForSelector('body[data-pictures="6"]');
+    await page.waitForSelector(`body[data-pictures="${3 + cases.length}"]`);
     t.after(() => removeFrom(4, cases.length));
     await screenshot('jpeg-png-rules');
     const items = await page.$$eval('#strip li', (els) => els.map((li) => ({
@@ -361,7 +382,7 @@ describe('JPEG and PNG pictures follow showpack\'s rules', () => {
     writeFileSync(saved, await save('rules'));
     for (const [i, c] of cases.entries()) {
       const item = items[3 + i];
-      assert.match(item.name, new RegExp(`^${c.file.replace('.', '\\.')} \\(converted`), c.file);
+      assert.match(item.name, new RegExp(`^${c.file.replace('.', '\\.')} \\(${c.note || 'converted'}`), c.file);
       // The size the player's decoder found in what the page stores.
       assert.equal(item.size, c.size, `${c.file} in the strip`);
       const stored = storedPicture(saved, 3 + i);
@@ -371,6 +392,8 @@ describe('JPEG and PNG pictures follow showpack\'s rules', () => {
       const left = stored.at(Math.floor(w / 4), Math.floor(h / 2));
       const right = stored.at(Math.floor((3 * w) / 4), Math.floor(h / 2));
       assert.ok(near(left, c.left) && near(right, c.right), `${c.file}: left ${left}, right ${right}`);
+      if (c.asShowpack)
+        assert.ok(storedBytes(saved, 3 + i).equals(showpackStored(c.file)), `${c.file}: not showpack's bytes`);
     }
   });
 
@@ -382,11 +405,22 @@ describe('JPEG and PNG pictures follow showpack\'s rules', () => {
     writeJpeg(join(folder, 'later', 'c.jpg'), 48, 32, px, { taken: '2021:01:01 09:00:00' });
     writeJpeg(join(folder, 'a.jpg'), 48, 32, px, { taken: '2022:05:01 10:00:00' });
     writePng(join(folder, '0.png'), 48, 32, px);
+    writePng(join(folder, 'd.png'), 48, 32, px, 3, { taken: '2021:06:01 08:00:00' }); // in its eXIf chunk
+    // libvips keeps a JPEG's EXIF block in a WebP's EXIF chunk and in an AVIF's Exif item.
+    writeJpeg(join(work, 'e.jpg'), 48, 32, px, { taken: '2021:03:01 12:00:00' });
+    execFileSync('vips', ['copy', join(work, 'e.jpg'), join(folder, 'e.webp')]);
+    writeJpeg(join(work, 'f.jpg'), 48, 32, px, { taken: '2021:02:01 12:00:00' });
+    execFileSync('vips', ['copy', join(work, 'f.jpg'), join(folder, 'f.avif')]);
+    // A GIF's capture time is kept in an XMP packet.
+    execFileSync('vips', ['copy', join(work, 'f.jpg'), join(work, 'g.gif')]);
+    writeFileSync(join(folder, 'g.gif'), gifWithXmp(readFileSync(join(work, 'g.gif')), '2021-01-15T07:45:30'));
     await page.setInputFiles('#choose-folder', folder);
-    await page.waitForSelector('body[data-pictures="7"]');
-    t.after(() => removeFrom(4, 4));
+    await page.waitForSelector('body[data-pictures="11"]');
+    t.after(() => removeFrom(4, 8));
     const names = await page.$$eval('#strip li .name', (els) => els.slice(3).map((e) => e.title));
-    assert.deepEqual(names, ['c.jpg', 'a.jpg', 'b.jpg', '0.png']);
+    // showpack create of the folder stores them in this order too.
+    assert.deepEqual(names, ['c.jpg', 'g.gif (converted to JPEG)', 'f.avif (converted to JPEG)',
+      'e.webp (converted to JPEG)', 'd.png', 'a.jpg', 'b.jpg', '0.png']);
     await screenshot('folder-by-capture-time');
   });
 });

@@ -14,6 +14,10 @@
 #define SHOWSAVER_SSSE3 __attribute__((target("ssse3")))
 #define SHOWSAVER_AVX2 __attribute__((target("avx2")))
 #endif
+#if defined(__wasm_simd128__)
+#include <wasm_simd128.h>
+#define SHOWSAVER_SIMD128 1
+#endif
 
 namespace showsaver::software {
 namespace {
@@ -75,6 +79,12 @@ void bgr24To16(std::uint8_t* to, const std::uint8_t* from, std::int32_t width) {
     bgr24To16<green6>(to, from, width, 0);
 }
 
+void indexedToIndexed(std::uint8_t* to, const std::uint8_t* from, std::int32_t width,
+                      const std::uint8_t* table, std::uint32_t) {
+    for (std::int32_t x = 0; x < width; ++x)
+        to[x] = table[from[x]];
+}
+
 } // namespace plain
 
 #ifdef SHOWSAVER_SSE2
@@ -101,6 +111,25 @@ __m128i packWords(__m128i low, __m128i high) {
 }
 
 namespace sse2 {
+
+// Sixteen at a time where all sixteen are kept (none above the last kept index), else one by one.
+void indexedToIndexed(std::uint8_t* to, const std::uint8_t* from, std::int32_t width,
+                      const std::uint8_t* table, std::uint32_t kept) {
+    std::int32_t x = 0;
+    if (kept > 0) {
+        const __m128i last = _mm_set1_epi8(char(std::uint8_t(kept - 1)));
+        for (; x + 16 <= width; x += 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + x));
+            if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(v, last), last)) == 0xFFFF) {
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(to + x), v);
+                continue;
+            }
+            for (std::int32_t i = x; i < x + 16; ++i)
+                to[i] = table[from[i]];
+        }
+    }
+    plain::indexedToIndexed(to + x, from + x, width - x, table, kept);
+}
 
 // Without a byte shuffle, the four pixels of a group come in as four words, as in the plain loop.
 __m128i fourPixels(const std::uint8_t* from) {
@@ -215,17 +244,111 @@ SHOWSAVER_AVX2 void bgr24To16(std::uint8_t* to, const std::uint8_t* from, std::i
 
 #endif
 
+#ifdef SHOWSAVER_SIMD128
+
+namespace simd128 {
+
+// Bytes 0 .. 11 of a 16-byte load as four lanes of B, G, R, 0 (a lane index of 16 or more gives
+// a zero byte).
+v128_t spreadPixels(const std::uint8_t* from) {
+    const v128_t order =
+        wasm_i8x16_make(0, 1, 2, -128, 3, 4, 5, -128, 6, 7, 8, -128, 9, 10, 11, -128);
+    return wasm_i8x16_swizzle(wasm_v128_load(from), order);
+}
+
+void bgr24ToBgrx32(std::uint8_t* to, const std::uint8_t* from, std::int32_t width) {
+    std::int32_t x = 0;
+    for (; x + 10 <= width; x += 8, from += 24, to += 32) {
+        wasm_v128_store(to, spreadPixels(from));
+        wasm_v128_store(to + 16, spreadPixels(from + 12));
+    }
+    plain::bgr24ToBgrx32(to, from, width - x);
+}
+
+void indexedToIndexed(std::uint8_t* to, const std::uint8_t* from, std::int32_t width,
+                      const std::uint8_t* table, std::uint32_t kept) {
+    std::int32_t x = 0;
+    if (kept > 0) {
+        const v128_t last = wasm_u8x16_splat(std::uint8_t(kept - 1));
+        for (; x + 16 <= width; x += 16) {
+            const v128_t v = wasm_v128_load(from + x);
+            if (wasm_i8x16_all_true(wasm_u8x16_le(v, last))) {
+                wasm_v128_store(to + x, v);
+                continue;
+            }
+            for (std::int32_t i = x; i < x + 16; ++i)
+                to[i] = table[from[i]];
+        }
+    }
+    plain::indexedToIndexed(to + x, from + x, width - x, table, kept);
+}
+
+// Eight pixels, their 24 bytes read by two loads (bytes 0 .. 15 and 8 .. 23), as 16-bit lanes:
+// blue in the low byte and red in the high one, and green in the low byte of the other (its high
+// byte any value: the shifts below leave it out).
+struct Channels16 {
+    v128_t blueRed, green;
+};
+
+Channels16 eightPixels(const std::uint8_t* from) {
+    // Each byte from whichever load holds it; a lane index of 16 or more gives 0, so the two
+    // halves of each channel vector are put together by OR.
+    constexpr std::int8_t No = -128;
+    const v128_t a = wasm_v128_load(from), b = wasm_v128_load(from + 8);
+    const v128_t blueRed =
+        wasm_v128_or(wasm_i8x16_swizzle(a, wasm_i8x16_make(0, 2, 3, 5, 6, 8, 9, 11, 12, 14, 15, No,
+                                                           No, No, No, No)),
+                     wasm_i8x16_swizzle(b, wasm_i8x16_make(No, No, No, No, No, No, No, No, No, No,
+                                                           No, 9, 10, 12, 13, 15)));
+    const v128_t green =
+        wasm_v128_or(wasm_i8x16_swizzle(a, wasm_i8x16_make(1, No, 4, No, 7, No, 10, No, 13, No, No,
+                                                           No, No, No, No, No)),
+                     wasm_i8x16_swizzle(b, wasm_i8x16_make(No, No, No, No, No, No, No, No, No, No, 8,
+                                                           No, 11, No, 14, No)));
+    return {blueRed, green};
+}
+
+// The high bits of each channel, as pack16 keeps them.
+template <bool green6> v128_t pack16(const Channels16& c) {
+    const v128_t blue = wasm_v128_and(wasm_u16x8_shr(c.blueRed, 3), wasm_i16x8_splat(0x1F));
+    if (green6)
+        return wasm_v128_or(
+            wasm_v128_or(wasm_v128_and(c.blueRed, wasm_i16x8_splat(std::int16_t(0xF800))),
+                         wasm_v128_and(wasm_i16x8_shl(c.green, 3), wasm_i16x8_splat(0x07E0))),
+            blue);
+    return wasm_v128_or(
+        wasm_v128_or(wasm_v128_and(wasm_u16x8_shr(c.blueRed, 1), wasm_i16x8_splat(0x7C00)),
+                     wasm_v128_and(wasm_i16x8_shl(c.green, 2), wasm_i16x8_splat(0x03E0))),
+        blue);
+}
+
+template <bool green6>
+void bgr24To16(std::uint8_t* to, const std::uint8_t* from, std::int32_t width) {
+    std::int32_t x = 0;
+    for (; x + 8 <= width; x += 8, from += 24, to += 16)
+        wasm_v128_store(to, pack16<green6>(eightPixels(from)));
+    plain::bgr24To16<green6>(to, from, width - x, 0);
+}
+
+} // namespace simd128
+
+#endif
+
 constexpr PixelKernels PlainKernels = {plain::bgr24ToBgrx32, plain::bgr24To16<true>,
-                                       plain::bgr24To16<false>};
+                                       plain::bgr24To16<false>, plain::indexedToIndexed};
 #ifdef SHOWSAVER_SSE2
 // SSE2 has no byte shuffle to spread pixels with, so its 32-bit form is the plain one, which
 // already moves two pixels a word.
 constexpr PixelKernels Sse2Kernels = {plain::bgr24ToBgrx32, sse2::bgr24To16<true>,
-                                      sse2::bgr24To16<false>};
+                                      sse2::bgr24To16<false>, sse2::indexedToIndexed};
 constexpr PixelKernels Ssse3Kernels = {ssse3::bgr24ToBgrx32, ssse3::bgr24To16<true>,
-                                       ssse3::bgr24To16<false>};
+                                       ssse3::bgr24To16<false>, sse2::indexedToIndexed};
 constexpr PixelKernels Avx2Kernels = {avx2::bgr24ToBgrx32, avx2::bgr24To16<true>,
-                                      avx2::bgr24To16<false>};
+                                      avx2::bgr24To16<false>, sse2::indexedToIndexed};
+#endif
+#ifdef SHOWSAVER_SIMD128
+constexpr PixelKernels Simd128Kernels = {simd128::bgr24ToBgrx32, simd128::bgr24To16<true>,
+                                         simd128::bgr24To16<false>, simd128::indexedToIndexed};
 #endif
 
 } // namespace
@@ -240,6 +363,9 @@ std::vector<PixelKernelForm> pixelKernelForms() {
     if (__builtin_cpu_supports("avx2"))
         forms.push_back(PixelKernelForm::Avx2);
 #endif
+#ifdef SHOWSAVER_SIMD128
+    forms.push_back(PixelKernelForm::Simd128);
+#endif
     return forms;
 }
 
@@ -252,6 +378,10 @@ const PixelKernels& pixelKernelsOf(PixelKernelForm form) {
         return Ssse3Kernels;
     case PixelKernelForm::Avx2:
         return Avx2Kernels;
+#endif
+#ifdef SHOWSAVER_SIMD128
+    case PixelKernelForm::Simd128:
+        return Simd128Kernels;
 #endif
     default:
         return PlainKernels;

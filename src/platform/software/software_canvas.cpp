@@ -159,28 +159,54 @@ struct Bitmap {
     std::shared_ptr<Surface> surface;
 };
 
-// Handles are positions in a table plus one, never reused before a reset, so a released object's
-// handle stays dead. Entry 0 of the palette, pen and bitmap tables is the stock object.
+// A handle is its object's place in a table plus one, in the low bits, and how many objects that
+// place had held before, above them: a released object's place is taken again (the floating mode
+// takes a window canvas and a pen on every step, a thousand a second, and the table would grow
+// by both for as long as the show runs), while its handle stays dead, since the place's count has
+// moved on. Entry 0 of the palette, pen and bitmap tables is the stock object.
 template <typename T> struct Table {
+    // 65,535 objects at once and as many uses of a place with 32-bit handles (a minute of
+    // floating steps before a handle comes round again); more with 64-bit ones.
+    static constexpr unsigned PlaceBits = sizeof(std::uintptr_t) >= 8 ? 24 : 16;
+    static constexpr std::uintptr_t PlaceMask = (std::uintptr_t(1) << PlaceBits) - 1;
+    static constexpr std::uintptr_t UseMask = ~std::uintptr_t(0) >> PlaceBits;
+
     std::vector<std::unique_ptr<T>> entries;
+    std::vector<std::uintptr_t> uses;     // for each place, the objects it held before
+    std::vector<std::size_t> freePlaces; // places of released objects
 
     std::uintptr_t add(std::unique_ptr<T> object) {
-        entries.push_back(std::move(object));
-        return entries.size();
+        std::size_t place = entries.size();
+        if (!freePlaces.empty()) {
+            place = freePlaces.back();
+            freePlaces.pop_back();
+        } else if (place >= PlaceMask) {
+            return 0; // as a device out of handles
+        } else {
+            entries.emplace_back();
+            uses.push_back(0);
+        }
+        entries[place] = std::move(object);
+        return uses[place] << PlaceBits | (place + 1);
     }
     T* find(std::uintptr_t handle) {
-        if (handle == 0 || handle > entries.size())
+        const std::uintptr_t place = handle & PlaceMask;
+        if (place == 0 || place > entries.size() || handle >> PlaceBits != uses[place - 1])
             return nullptr;
-        return entries[handle - 1].get();
+        return entries[place - 1].get();
     }
     void remove(std::uintptr_t handle) {
-        if (find(handle) != nullptr)
-            entries[handle - 1].reset();
+        if (find(handle) == nullptr)
+            return;
+        const std::size_t place = (handle & PlaceMask) - 1;
+        entries[place].reset();
+        uses[place] = (uses[place] + 1) & UseMask;
+        freePlaces.push_back(place);
     }
     [[nodiscard]] int live(std::uintptr_t stock) const {
         int n = 0;
         for (std::size_t i = 0; i < entries.size(); ++i)
-            n += entries[i] != nullptr && i + 1 != stock;
+            n += entries[i] != nullptr && i + 1 != (stock & PlaceMask);
         return n;
     }
 };
@@ -429,14 +455,21 @@ class Encoder {
     std::unique_ptr<PaletteMatcher> matcher_;
 };
 
+Rgb shown555(std::uint32_t value) {
+    return (value >> 10 & 0x1F) << 19 | (value >> 5 & 0x1F) << 11 | (value & 0x1F) << 3;
+}
+Rgb shown565(std::uint32_t value) {
+    return (value >> 11 & 0x1F) << 19 | (value >> 5 & 0x3F) << 10 | (value & 0x1F) << 3;
+}
+
 Rgb shown(const Surface& s, std::uint32_t value) {
     switch (s.format) {
     case PixelFormat::Indexed8:
         return rgbOf(drawing().system[value & 0xFF]);
     case PixelFormat::Rgb555:
-        return (value >> 10 & 0x1F) << 19 | (value >> 5 & 0x1F) << 11 | (value & 0x1F) << 3;
+        return shown555(value);
     case PixelFormat::Rgb565:
-        return (value >> 11 & 0x1F) << 19 | (value >> 5 & 0x3F) << 10 | (value & 0x1F) << 3;
+        return shown565(value);
     case PixelFormat::Bgr24:
     case PixelFormat::Bgrx32:
         break;
@@ -519,6 +552,15 @@ void drawRows(CanvasHandle handle, Point at, Size size, const platform::PixelRow
                         i < rows.colours.size() ? rows.colours[i] : PaletteEntry{};
                     table[i] = encode(rgbOf(e));
                 }
+            // On an 8-bit surface: the indices stored, and how many of the first give themselves.
+            std::array<std::uint8_t, 256> indices{};
+            std::uint32_t kept = 0;
+            if (indexed && s.format == PixelFormat::Indexed8) {
+                for (std::size_t i = 0; i < indices.size(); ++i)
+                    indices[i] = std::uint8_t(table[i]);
+                while (kept < indices.size() && indices[kept] == kept)
+                    ++kept;
+            }
             // A copy, so that the loops keep their bounds in registers: the byte stores below
             // could otherwise alias the operation record.
             const Rect d = op.drawn;
@@ -532,8 +574,7 @@ void drawRows(CanvasHandle handle, Point at, Size size, const platform::PixelRow
                 if (indexed) {
                     from += first;
                     if (s.format == PixelFormat::Indexed8)
-                        for (std::int32_t x = 0; x < d.width; ++x)
-                            q[x] = std::uint8_t(table[from[x]]);
+                        kernels.indexedToIndexed(q, from, d.width, indices.data(), kept);
                     else
                         for (std::int32_t x = 0; x < d.width; ++x, q += s.bytesPerPixel)
                             s.store(q, table[from[x]]);
@@ -658,14 +699,35 @@ void software::readShown(CanvasHandle canvas, Rect area, std::uint32_t* to,
         return;
     // `to` stands for the area's first pixel, which may lie outside the surface.
     to += std::size_t(part.y - area.y) * pixelsPerRow + std::size_t(part.x - area.x);
+    // The colour each index shows, looked up once: a preview reads a whole 8-bit screen for
+    // every frame it shows.
+    std::array<Rgb, 256> indexColours{};
+    if (s->format == PixelFormat::Indexed8)
+        for (std::size_t i = 0; i < indexColours.size(); ++i)
+            indexColours[i] = rgbOf(drawing().system[i]);
     for (std::int32_t y = part.y; y < part.y + part.height; ++y, to += pixelsPerRow) {
         const std::uint8_t* q = s->at(part.x, y);
-        if (s->format == PixelFormat::Bgrx32) { // stored as shown, the unused byte always 0
+        switch (s->format) {
+        case PixelFormat::Bgrx32: // stored as shown, the unused byte always 0
             std::memcpy(to, q, std::size_t(part.width) * 4);
-            continue;
+            break;
+        case PixelFormat::Indexed8:
+            for (std::int32_t x = 0; x < part.width; ++x)
+                to[x] = indexColours[q[x]];
+            break;
+        case PixelFormat::Rgb565: // loops of their own, which the compiler makes into vectors
+            for (std::int32_t x = 0; x < part.width; ++x)
+                to[x] = shown565(std::uint32_t(q[2 * x]) | std::uint32_t(q[2 * x + 1]) << 8);
+            break;
+        case PixelFormat::Rgb555:
+            for (std::int32_t x = 0; x < part.width; ++x)
+                to[x] = shown555(std::uint32_t(q[2 * x]) | std::uint32_t(q[2 * x + 1]) << 8);
+            break;
+        case PixelFormat::Bgr24:
+            for (std::int32_t x = 0; x < part.width; ++x, q += s->bytesPerPixel)
+                to[x] = shown(*s, s->load(q));
+            break;
         }
-        for (std::int32_t x = 0; x < part.width; ++x, q += s->bytesPerPixel)
-            to[x] = shown(*s, s->load(q));
     }
 }
 
@@ -722,6 +784,12 @@ software::LiveObjects software::liveObjects() {
     live.pens = d.pens.live(std::uintptr_t(d.stockPen));
     live.brushes = d.brushes.live(0);
     return live;
+}
+
+std::size_t software::objectPlaces() {
+    const Drawing& d = drawing();
+    return d.canvases.entries.size() + d.palettes.entries.size() + d.pens.entries.size() +
+           d.brushes.entries.size() + d.bitmaps.entries.size();
 }
 
 void software::resetCanvases() {

@@ -167,6 +167,10 @@ struct LiveObjects {
     friend bool operator==(const LiveObjects&, const LiveObjects&) = default;
 };
 [[nodiscard]] LiveObjects liveObjects();
+// The places kept for canvases and drawing objects, live or given back (stock objects and test
+// canvases counted): the place of an object given back is taken by the next one made, so a run
+// that takes and gives back objects all the time keeps no more places than it holds at once.
+[[nodiscard]] std::size_t objectPlaces();
 
 // Forgets every canvas, drawing object and window and puts the start screen back; the observer
 // stays attached.
