@@ -47,6 +47,9 @@ void setCursorPosition(platform::Point position);
 // When getMessage would wait past this virtual time, the run ends. No end after reset: an empty
 // queue with nothing to come then also ends the run.
 void setRunEnd(std::uint32_t time);
+// Makes displayFrameDue answer as a display of `hertz` on the virtual clock would; 0: true every
+// time, the model's own drawing of every step, as after reset.
+void setDisplayRefreshRate(std::int32_t hertz);
 
 struct SaverWindowRecord {
     platform::WindowHandle handle = 0;

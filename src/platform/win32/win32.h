@@ -31,4 +31,10 @@ std::string utf8Path(const wchar_t* path, std::size_t length);
 // The instance handle WinMain received; windows and dialogs are created with it.
 extern HINSTANCE appInstance;
 
+// Set when an idle wait ran its whole time with nothing arriving (nor waiting when it began), so
+// that the looks into the queue of the idle calls that follow it without a wait can be spared:
+// on a system where every look is a round trip to a server (Wine), those looks are most of what
+// paced idle calls cost. The next wait, or a wait for a message, sets it anew.
+extern bool idleWaitFoundNothing;
+
 } // namespace showsaver::win32
