@@ -23,7 +23,7 @@ dist=${SHOWSAVER_WEB_RELEASE:-$root/dist}
 
 site=$root/build/wasm/site
 rm -rf "$site" && mkdir -p "$site"
-cp web/index.html web/style.css web/app.js web/worker.js "$site/"
+cp web/index.html web/style.css web/app.js web/midi_level.js web/worker.js "$site/"
 cp build/wasm/web/showsaver.js build/wasm/web/showsaver.wasm build/wasm/web/showsaver.worker.js "$site/"
 cp "$dist/showsaver.scr" "$dist/SHA256SUMS" "$site/"
 # MIDI in the preview: FluidSynth as WebAssembly and the General MIDI SoundFont.

@@ -1,6 +1,7 @@
 // The show builder page: the author's files, the show's texts and settings, the preview the core
 // draws in the worker, and saving and opening shows. What the worker answers is the player's
 // own word: it packs and plays with the core.
+import { MidiSynthGain, midiLimiter } from './midi_level.js';
 
 const $ = (id) => document.getElementById(id);
 
@@ -942,6 +943,8 @@ function stopSound() {
   delete document.body.dataset.soundAt;
   delete document.body.dataset.soundKind;
   delete document.body.dataset.soundHeard;
+  delete document.body.dataset.soundRms;
+  delete document.body.dataset.soundPeak;
 }
 
 let synthReady = null;
@@ -965,12 +968,14 @@ function loadSynth() {
 }
 
 // A MIDI tune played whole into a buffer at the audio context's rate, its last notes' release
-// included; at most ten minutes of it.
+// included; at most ten minutes of it. As loud as the saver plays it: at its gain, through its
+// limiter.
 async function renderMidi(bytes) {
   const font = await loadSynth();
   const rate = audio.context.sampleRate;
   const synth = new globalThis.JSSynth.Synthesizer();
-  synth.init(rate);
+  synth.init(rate, { initialGain: MidiSynthGain });
+  const limit = midiLimiter(rate);
   try {
     await synth.loadSFont(font.slice(0));
     await synth.addSMFDataToPlayer(bytes);
@@ -982,6 +987,7 @@ async function renderMidi(bytes) {
       const l = new Float32Array(block);
       const r = new Float32Array(block);
       synth.render([l, r]);
+      limit(l, r);
       left.push(l);
       right.push(r);
     }
@@ -992,6 +998,24 @@ async function renderMidi(bytes) {
   } finally {
     synth.close();
   }
+}
+
+// In dB below full scale, over both channels' first second from the first sound, as the sound
+// tests of the player measure it.
+function loudness(buffer) {
+  const channels = [buffer.getChannelData(0), buffer.getChannelData(buffer.numberOfChannels > 1 ? 1 : 0)];
+  let from = 0;
+  while (from < buffer.length && channels.every((c) => c[from] === 0)) from++;
+  const to = Math.min(buffer.length, from + buffer.sampleRate);
+  let sum = 0;
+  let peak = 0;
+  for (const c of channels)
+    for (let i = from; i < to; i++) {
+      sum += c[i] * c[i];
+      peak = Math.max(peak, Math.abs(c[i]));
+    }
+  const db = (v) => (v > 0 ? 10 * Math.log10(v) : -200);
+  return { rms: db(sum / Math.max(1, 2 * (to - from))), peak: db(peak * peak) };
 }
 
 async function playSound(e, generation) {
@@ -1016,6 +1040,9 @@ async function playSound(e, generation) {
   document.body.dataset.soundAt = String(e.t);
   document.body.dataset.soundKind = e.midi ? 'midi' : 'wav';
   document.body.dataset.soundHeard = String(buffer.getChannelData(0).some((v) => Math.abs(v) > 1e-3));
+  const level = loudness(buffer);
+  document.body.dataset.soundRms = String(level.rms);
+  document.body.dataset.soundPeak = String(level.peak);
 }
 function followEvents(text, generation) {
   for (const line of text.split('\n')) {

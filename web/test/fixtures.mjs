@@ -1,5 +1,5 @@
 // Small files made at test time: PNG pictures, JPEGs (through Debian's cjpeg, with EXIF tags where
-// asked), a WAV tone, a MIDI tune, a HEIF given a rotation property, and a reader of showrender's PNG
+// asked), a WAV tone, MIDI tunes, a HEIF given a rotation property, and a reader of showrender's PNG
 // shots.
 import { execFileSync } from 'node:child_process';
 import { writeFileSync } from 'node:fs';
@@ -126,6 +126,44 @@ export function writeMidi(path) {
   const length = Buffer.alloc(4);
   length.writeUInt32BE(track.length);
   writeFileSync(path, Buffer.concat([header, Buffer.from('MTrk', 'latin1'), length, track]));
+}
+
+// A variable-length number of a MIDI file.
+function midiNumber(value) {
+  const bytes = [value & 0x7f];
+  while ((value >>= 7)) bytes.unshift(0x80 | (value & 0x7f));
+  return bytes;
+}
+
+// A tune's opening, held for 1.5 s: a piano chord over a bass note with a flute above, at velocity
+// 100; or, dense, as loud as a tune can ask: eight instruments of four notes (the SoundFont's
+// loudest, its strings, among them) and the drums, at velocity 127.
+export function writeMidiEnsemble(path, dense) {
+  let parts = [{ channel: 0, program: 0, notes: [60, 64, 67] }, { channel: 1, program: 32, notes: [36] },
+    { channel: 2, program: 73, notes: [72] }];
+  let velocity = 100;
+  if (dense) {
+    parts = [0, 19, 24, 33, 48, 61, 65, 73].map((program, c) => ({ channel: c, program, notes: [48, 53, 58, 63].map((n) => n + c) }));
+    parts.push({ channel: 9, program: 0, notes: [36, 38, 42, 49] });
+    velocity = 127;
+  }
+  const track = [];
+  for (const p of parts) if (p.channel !== 9) track.push(0x00, 0xc0 | p.channel, p.program);
+  for (const p of parts) for (const n of p.notes) track.push(0x00, 0x90 | p.channel, n, velocity);
+  // 500 ticks a quarter at the default tempo: a tick is a millisecond.
+  track.push(...midiNumber(1500));
+  let first = true;
+  for (const p of parts)
+    for (const n of p.notes) {
+      if (!first) track.push(0x00);
+      first = false;
+      track.push(0x80 | p.channel, n, 0);
+    }
+  track.push(0x00, 0xff, 0x2f, 0x00);
+  const header = Buffer.from([0x4d, 0x54, 0x68, 0x64, 0, 0, 0, 6, 0, 0, 0, 1, 0x01, 0xf4]);
+  const length = Buffer.alloc(4);
+  length.writeUInt32BE(track.length);
+  writeFileSync(path, Buffer.concat([header, Buffer.from('MTrk', 'latin1'), length, Buffer.from(track)]));
 }
 
 // showrender's shots: 8-bit RGB, not interlaced. Answers {width, height, rgb}.

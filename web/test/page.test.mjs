@@ -12,7 +12,8 @@ import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { chromium } from 'playwright-core';
 import { serve } from '../serve.mjs';
-import { gifWithXmp, heifWithRotation, readPng, rgbPixels, writeJpeg, writeMidi, writePng, writeWav } from './fixtures.mjs';
+import { gifWithXmp, heifWithRotation, readPng, rgbPixels, writeJpeg, writeMidi, writeMidiEnsemble, writePng, writeWav } from './fixtures.mjs';
+import { MidiLimiterCeiling, MidiLimiterReleaseSeconds, MidiSynthGain, midiLimiter } from '../midi_level.js';
 
 const tools = resolve(process.env.SHOWSAVER_TOOLS || 'build/default/tools');
 const site = resolve(process.env.SHOWSAVER_WEB_SITE || 'build/wasm/site');
@@ -235,6 +236,45 @@ describe('the preview\'s sound', () => {
     await page.selectOption('select[aria-label="Sound of picture-3.png"]', '');
     assert.equal(at, started.t);
     assert.equal(heard, 'true', 'the synthesizer played the tune as silence');
+  });
+
+  test('a MIDI tune is as loud as the saver plays it, and the loudest stays below full scale', async () => {
+    // The page follows the saver's rule in its own code: with the saver's constants.
+    const header = readFileSync(new URL('../../src/sound/midi_level.h', import.meta.url), 'utf8');
+    const constant = (name) => Number((header.match(new RegExp(`\\b${name} = ([0-9.]+)`)) || [])[1]);
+    assert.deepEqual([MidiSynthGain, MidiLimiterCeiling, MidiLimiterReleaseSeconds],
+      [constant('MidiSynthGain'), constant('Ceiling'), constant('ReleaseSeconds')]);
+    const third = page.locator('select[aria-label^="Sound of"]').nth(2); // its sound starts while it plays
+    const levels = [];
+    for (const [name, dense] of [['ensemble.mid', false], ['dense.mid', true]]) {
+      writeMidiEnsemble(join(work, name), dense);
+      await page.setInputFiles('#choose', join(work, name));
+      await page.waitForSelector(`#sounds li:has-text("${name} (MIDI)")`);
+      await third.selectOption({ label: name });
+      await page.waitForSelector('#preview[data-time="0"]');
+      await page.click('#play');
+      const playing = await page.waitForFunction(() => document.body.dataset.soundKind === 'midi' && {
+        rms: Number(document.body.dataset.soundRms), peak: Number(document.body.dataset.soundPeak) });
+      levels.push({ name, ...(await playing.jsonValue()) });
+      await page.click('#play');
+    }
+    await third.selectOption('');
+    const [few, loudest] = levels;
+    console.log(levels.map((l) => `${l.name}: ${l.rms.toFixed(1)} dB RMS, peak ${l.peak.toFixed(1)} dB`).join('; '));
+    assert.ok(few.rms >= -20 && few.rms <= -14, `a few instruments at velocity 100 play at ${few.rms} dB RMS`);
+    for (const l of levels) assert.ok(l.peak < 0, `${l.name} reaches full scale: peak ${l.peak} dB`);
+    assert.ok(loudest.rms > few.rms, 'the loudest tune is louder still');
+  });
+
+  test('the limiter passes quiet sound, holds peaks at the ceiling, and silences non-numbers', () => {
+    // At 1000 frames a second the release is 200 frames; a second of quiet sound follows.
+    const left = new Float32Array([0.5, 2.0, NaN, -Infinity, ...Array(1000).fill(0.1)]);
+    const right = new Float32Array([-0.25, -1.0, Infinity, 0.1, ...Array(1000).fill(-0.1)]);
+    midiLimiter(1000)(left, right);
+    const f = Math.fround;
+    assert.deepEqual([...left.slice(0, 4), ...right.slice(0, 3)], [f(0.5), f(0.891), 0, 0, f(-0.25), f(-0.891 / 2), 0]);
+    assert.ok(right[3] > 0 && right[3] < f(0.1), `right after the peak the gain is still down: ${right[3]}`);
+    assert.deepEqual([left.at(-1), right.at(-1)], [f(0.1), f(-0.1)]);
   });
 });
 
