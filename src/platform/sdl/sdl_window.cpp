@@ -50,6 +50,10 @@ Outputs findOutputs() {
     sdl::Outputs x = sdl::x11Outputs();
     if (x.rects.size() > found.rects.size())
         found = {std::move(x.rects), x.primary, true};
+    // With no window manager to answer a full-screen request, a borderless window over each
+    // output covers it just the same, without SDL's wait for the answer.
+    else if (!found.rects.empty() && sdl::x11WithoutWindowManager())
+        found.placed = true;
     return found;
 }
 
