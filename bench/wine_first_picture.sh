@@ -5,7 +5,10 @@
 # same show, so a time is exact to within one grab.
 #   SHOWSAVER_XVFB=1 SHOWSAVER_XVFB_SIZE=1920x1080 scripts/wine-session.sh \
 #       bench/wine_first_picture.sh HOST_TOOLS SAVER.scr DRIVER.exe WINE_RUN WORK PHOTO.jpg [RUNS]
-# HOST_TOOLS is the tools/ folder of a Linux build with screencheck.
+# HOST_TOOLS is the tools/ folder of a Linux build with screencheck, an optimized one (build/default):
+# a time is exact to within one grab and comparison, which at 1920 x 1080 take about 110 ms with
+# it and about 500 ms with the sanitizer build's, enough to turn the large picture's real extra
+# (~80 ms under Wine: reading and decoding the file) into several hundred.
 set -eu
 HOST_TOOLS=$1 SAVER=$2 DRIVER=$3 WINE_RUN=$4 WORK=$5 PHOTO=$6 RUNS=${7:-5}
 [ -n "${SHOWSAVER_XVFB_SCREEN:-}" ] || { echo "needs a private Xvfb (scripts/wine-session.sh)"; exit 2; }
@@ -29,7 +32,11 @@ measure() {
     : >"$WORK/$name.times"
     i=0
     while [ "$i" -lt "$RUNS" ]; do
+        # The pointer at 0,0 for the X server as well as for Wine: where they differ, the saver's
+        # window reports a movement and the saver closes at once.
+        "$HOST_TOOLS/screencheck/screencheck" input move 0 0
         driver move-to 0 0 >/dev/null
+        until [ "$(driver cursor)" = "0,0" ]; do sleep 0.1; done
         start=$(now)
         "$WINE_RUN" "$WORK/$name.scr" /s &
         saver=$!

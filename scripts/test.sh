@@ -23,9 +23,11 @@ export SHOWSAVER_WINEPREFIX="$root/build/windows/wineprefix"
 rm -rf "$SHOWSAVER_WINEPREFIX" "$SHOWSAVER_WINEPREFIX".*
 start=$SECONDS
 "$root/scripts/wine-session.sh" ctest --preset windows -j "$(jobs)" -LE e2e
-# The end-to-end runs one at a time: each starts its own X server, Wine and a saver that paces its
-# steps by busy waiting, and two of them side by side on a 2-core machine starved each other's
-# drawing (the first picture never reached the screen).
+# The end-to-end tests one at a time: they share the session's X screen (each is RUN_SERIAL too).
+# Their savers once closed at once on busy machines, which looked like black, undrawn windows:
+# input sent through Wine had put the pointer at the test's place for Wine but not always for the
+# X server, and the saver's new window reported the difference as a movement. The tests now place
+# the pointer through both (place_pointer in tests/e2e/saver_lib.sh).
 "$root/scripts/wine-session.sh" ctest --preset windows -L e2e
 # The screen comparisons again on 16- and 8-bit displays.
 for depth in 16 8; do
@@ -35,6 +37,10 @@ done
 # second is wider, so the virtual screen is larger than the primary monitor.
 SHOWSAVER_XVFB_SCREENS="640x480x24 800x300x24" "$root/scripts/wine-session.sh" \
     ctest --preset windows -L monitors
+# And side by side on one wide X screen, the primary at the right and lower than the other, so
+# that a show put anywhere but on the primary is seen.
+SHOWSAVER_XVFB_SIZE=1280x600 SHOWSAVER_XVFB_MONITORS="640x480+640+120 640x600+0+0" \
+    "$root/scripts/wine-session.sh" ctest --preset windows -L monitors
 echo "Windows tests under Wine took $((SECONDS - start)) s"
 
 echo "== Release"

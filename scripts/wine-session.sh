@@ -15,6 +15,9 @@
 #   SHOWSAVER_XVFB_SCREENS  "WxHxD WxHxD ...": a private Xvfb of these screens joined by
 #                         Xinerama (screen 0 first), for tests of several monitors; implies
 #                         SHOWSAVER_XVFB=1 and is exported to the command
+#   SHOWSAVER_XVFB_MONITORS  "WxH+X+Y WxH+X+Y ...": monitors side by side on one X screen of
+#                         SHOWSAVER_XVFB_SIZE (RandR monitors, `xrandr --setmonitor`), the first
+#                         the primary; implies SHOWSAVER_XVFB=1 and is exported to the command
 # Exports to the command: SHOWSAVER_WINEPREFIX, SHOWSAVER_DISPLAY, DISPLAY, and, when the
 # session runs its own Xvfb, SHOWSAVER_XVFB_SCREEN (WIDTHxHEIGHTxDEPTH): tests that compare
 # screenshots need a display that nothing else draws on.
@@ -121,9 +124,13 @@ if [ -n "${SHOWSAVER_XVFB_SCREENS:-}" ]; then
     XVFB_SCREEN=${SHOWSAVER_XVFB_SCREENS%% *}
     export SHOWSAVER_XVFB_SCREENS
 fi
+# Monitors made by hand last only while the server does not reset, which it does whenever its
+# last client leaves (as xrandr does, before Wine comes).
+[ -z "${SHOWSAVER_XVFB_MONITORS:-}" ] || XVFB_SCREEN_ARGS+=(-noreset)
 unset SHOWSAVER_XVFB_SCREEN
 if [ "${SHOWSAVER_XVFB:-0}" = 1 ] || [ -n "${SHOWSAVER_XVFB_DEPTH:-}" ] ||
-    [ -n "${SHOWSAVER_XVFB_SCREENS:-}" ] || ! display_usable; then
+    [ -n "${SHOWSAVER_XVFB_SCREENS:-}" ] || [ -n "${SHOWSAVER_XVFB_MONITORS:-}" ] ||
+    ! display_usable; then
     command -v Xvfb >/dev/null 2>&1 || die "Xvfb missing: run scripts/install-win-toolchain.sh"
     XVFB_FD_FILE=$(mktemp "${TMPDIR:-/tmp}/showsaver-xvfb.XXXXXX")
     # -displayfd: Xvfb picks a free display number itself and writes it
@@ -141,6 +148,22 @@ if [ "${SHOWSAVER_XVFB:-0}" = 1 ] || [ -n "${SHOWSAVER_XVFB_DEPTH:-}" ] ||
     DISPLAY=":$(head -n1 "$XVFB_FD_FILE" | tr -d '[:space:]')"
     export DISPLAY
     export SHOWSAVER_XVFB_SCREEN=$XVFB_SCREEN
+    # Monitors are described before any Wine program starts: Wine reads them once, and its
+    # desktop process, ending, sets the screen's mode back, which drops monitors made by hand.
+    if [ -n "${SHOWSAVER_XVFB_MONITORS:-}" ]; then
+        command -v xrandr >/dev/null 2>&1 || die "xrandr missing: run scripts/install-deps.sh"
+        # The primary takes the screen's one output, whose own monitor it then replaces.
+        n=0 primary='*' output=screen
+        for m in $SHOWSAVER_XVFB_MONITORS; do
+            [[ $m =~ ^([0-9]+)x([0-9]+)\+([0-9]+)\+([0-9]+)$ ]] ||
+                die "SHOWSAVER_XVFB_MONITORS: $m is not WxH+X+Y"
+            # sizes in millimetres at 96 dots an inch
+            xrandr --setmonitor "${primary}m$n" "${BASH_REMATCH[1]}/$((BASH_REMATCH[1] * 254 / 960))x${BASH_REMATCH[2]}/$((BASH_REMATCH[2] * 254 / 960))+${BASH_REMATCH[3]}+${BASH_REMATCH[4]}" "$output" >/dev/null ||
+                die "xrandr could not add the monitor $m"
+            n=$((n + 1)) primary='' output=none
+        done
+        export SHOWSAVER_XVFB_MONITORS
+    fi
 fi
 export SHOWSAVER_DISPLAY=$DISPLAY
 
@@ -153,6 +176,39 @@ export SHOWSAVER_DISPLAY=$DISPLAY
 if wineserver -p; then
     WINESERVER_STARTED=1
 fi
+# On an 8-bit (palette) X screen, Wine 8's X11 driver shows a program's realized palette only
+# with a colormap of its own and drawing done by the X server: its default, client-side window
+# surfaces keep 8-bit pixels against a fixed colour table of the 20 static colours, so every
+# palette program comes out in those 20 alone, however it draws (rows with colours or palette
+# indices, a DIB section, palette-index brushes), and server-side drawing into the shared
+# colormap gets only Wine's own colour cube. A real 8-bit Windows display needs no such setting.
+# Settings are made before the session's first Wine program reads them, and sessions that do not
+# need them get Wine's defaults back.
+X11_DRIVER_KEY='HKCU\Software\Wine\X11 Driver'
+# The driver's settings as the prefix holds them now, "NAME VALUE" a line (read once).
+X11_DRIVER_VALUES=$(wine reg query "$X11_DRIVER_KEY" 2>/dev/null | tr -d '\r' |
+    awk 'NF == 3 && $2 == "REG_SZ" { print $1, $3 }' || true)
+# set_x11_driver_value NAME [VALUE]: the driver's setting NAME is VALUE for this session, or
+# Wine's default without one.
+set_x11_driver_value() {
+    local now
+    now=$(echo "$X11_DRIVER_VALUES" | awk -v n="$1" '$1 == n { print $2 }')
+    if [ -n "${2:-}" ]; then
+        [ "$now" = "$2" ] && return 0
+        wine reg add "$X11_DRIVER_KEY" /v "$1" /d "$2" /f >/dev/null 2>&1 ||
+            die "could not set Wine's X11 driver setting $1"
+    elif [ -n "$now" ]; then
+        wine reg delete "$X11_DRIVER_KEY" /v "$1" /f >/dev/null 2>&1 || true
+    fi
+}
+palette=""
+[ "${XVFB_SCREEN##*x}" = 8 ] && [ -n "${SHOWSAVER_XVFB_SCREEN:-}" ] && palette=1
+set_x11_driver_value PrivateColorMap "${palette:+Y}"
+set_x11_driver_value ClientSideGraphics "${palette:+N}"
+# Wine's X11 driver takes monitors from RandR's outputs, one for an Xvfb screen, and from
+# Xinerama only when told not to use RandR; the X server's Xinerama lists RandR's monitors,
+# the primary first.
+set_x11_driver_value UseXRandR "$([ -n "${SHOWSAVER_XVFB_MONITORS:-}" ] && echo N)"
 wine cmd /c exit </dev/null >/dev/null 2>&1 || true
 export SHOWSAVER_WINE_SESSION=1
 

@@ -1,6 +1,7 @@
 // The show builder page: the author's files, the show's texts and settings, the preview the core
 // draws in the worker, and saving and opening shows. What the worker answers is the player's
 // own word: it packs and plays with the core.
+import { MidiSynthGain, midiLimiter } from './midi_level.js';
 
 const $ = (id) => document.getElementById(id);
 
@@ -154,20 +155,27 @@ function readExif(b, facts) {
     const entries = Math.min(u16(at), 1000);
     for (let i = 0; i < entries && at + 2 + 12 * i + 12 <= b.length; i++) visit(at + 2 + 12 * i);
   };
+  // An ASCII date at an entry's offset, "" when it is none.
+  const date = (e) => {
+    if (u16(e + 2) !== 2 || u32(e + 4) < 19) return '';
+    const at = u32(e + 8);
+    if (at + 19 > b.length) return '';
+    const text = ascii(b, at, 19);
+    return text[4] === ':' && text[13] === ':' ? text : '';
+  };
   let exifAt = 0;
   directory(u32(4), (e) => {
     if (u16(e) === 274 && u16(e + 2) === 3) {
       const o = u16(e + 8);
       if (o >= 1 && o <= 8) facts.orientation = o;
     } else if (u16(e) === 34665) exifAt = u32(e + 8);
+    else if (u16(e) === 306) facts.dateTime = date(e); // a TIFF's own date, when no capture time
   });
   if (exifAt)
     directory(exifAt, (e) => {
-      if (u16(e) !== 36867 || u16(e + 2) !== 2 || u32(e + 4) < 19) return;
-      const at = u32(e + 8);
-      if (at + 19 > b.length) return;
-      const text = ascii(b, at, 19);
-      if (text[4] === ':' && text[13] === ':') facts.captureTime = text;
+      if (u16(e) !== 36867) return;
+      const text = date(e);
+      if (text) facts.captureTime = text;
     });
 }
 
@@ -226,27 +234,30 @@ function webpCaptureTime(b) {
   return '';
 }
 
+// The boxes of an ISO media file (HEIF, AVIF) in [from, to): {type, at (of the contents), end}.
+function isoBoxes(b, from, to) {
+  const v = new DataView(b.buffer, b.byteOffset, b.byteLength);
+  const out = [];
+  for (let at = from; at + 8 <= to;) {
+    let size = v.getUint32(at);
+    let head = 8;
+    if (size === 1 && at + 16 <= to) {
+      size = Number(v.getBigUint64(at + 8));
+      head = 16;
+    } else if (size === 0) size = to - at;
+    if (size < head || at + size > to) break;
+    out.push({ type: ascii(b, at + 4, 4), at: at + head, end: at + size });
+    at += size;
+  }
+  return out;
+}
+
 // The capture time of an AVIF or HEIF, from its Exif item (found through the meta box's item
 // information and locations; its data is the offset of the TIFF block, then the block), as
 // showpack reads it; "" when there is none.
 function heifCaptureTime(b) {
   const v = new DataView(b.buffer, b.byteOffset, b.byteLength);
-  // The boxes in [from, to): {type, at (of the contents), end}.
-  const boxes = (from, to) => {
-    const out = [];
-    for (let at = from; at + 8 <= to;) {
-      let size = v.getUint32(at);
-      let head = 8;
-      if (size === 1 && at + 16 <= to) {
-        size = Number(v.getBigUint64(at + 8));
-        head = 16;
-      } else if (size === 0) size = to - at;
-      if (size < head || at + size > to) break;
-      out.push({ type: ascii(b, at + 4, 4), at: at + head, end: at + size });
-      at += size;
-    }
-    return out;
-  };
+  const boxes = (from, to) => isoBoxes(b, from, to);
   if (b.length < 12 || ascii(b, 4, 4) !== 'ftyp') return '';
   const meta = boxes(0, b.length).find((x) => x.type === 'meta');
   if (!meta) return '';
@@ -408,6 +419,199 @@ async function convertPicture(bytes, asPng) {
   return blob.arrayBuffer();
 }
 
+// --- HEIC/HEIF and TIFF: decoders served beside the page ----------------------------------------
+//
+// Chromium reads neither, so each has a decoder of its own, fetched the first time such a file
+// comes: libheif with libde265 compiled to WebAssembly (libheif-js) and UTIF.js (with pako for
+// deflated strips). Their pixels become a PNG carrying the file's ICC profile and orientation,
+// which then takes the browser's path above, so that they are colour-managed, turned, flattened
+// and shrunk as every other picture is.
+
+const scriptsLoaded = new Map();
+function loadScript(src) {
+  if (!scriptsLoaded.has(src))
+    scriptsLoaded.set(src, new Promise((ok, fail) => {
+      const tag = document.createElement('script');
+      tag.src = src;
+      tag.onload = ok;
+      tag.onerror = () => {
+        scriptsLoaded.delete(src);
+        fail(new Error(`${src} is not served beside the page`));
+      };
+      document.head.append(tag);
+    }));
+  return scriptsLoaded.get(src);
+}
+let heifModule = null;
+function loadHeif() {
+  heifModule ??= (async () => {
+    await loadScript('libheif.js');
+    const wasm = await fetch('libheif.wasm');
+    if (!wasm.ok) throw new Error('libheif.wasm is not served beside the page');
+    return globalThis.libheif({ wasmBinary: new Uint8Array(await wasm.arrayBuffer()) });
+  })().catch((e) => {
+    heifModule = null;
+    throw e instanceof Error ? e : new Error(`the HEIF decoder does not start (${e})`);
+  });
+  return heifModule;
+}
+
+// What a header reader finds, or `none` where the headers are past reading (as showpack then
+// finds no capture time or profile either).
+function quietly(read, none) {
+  try {
+    return read();
+  } catch {
+    return none;
+  }
+}
+
+const HEIF_BRANDS = ['heic', 'heix', 'heim', 'heis', 'hevc', 'hevx', 'mif1', 'msf1'];
+function otherFormat(b) {
+  if (b.length >= 12 && ascii(b, 4, 4) === 'ftyp' && HEIF_BRANDS.includes(ascii(b, 8, 4))) return 'heif';
+  if (b.length >= 8 && (ascii(b, 0, 4) === 'II*\0' || ascii(b, 0, 4) === 'MM\0*')) return 'tiff';
+  return null;
+}
+
+// The ICC profile of a HEIF's colour property (a 'colr' box of an ICC kind), or null: libvips
+// takes it so for showpack, and treats a file without one as sRGB.
+function heifProfile(b) {
+  const meta = isoBoxes(b, 0, b.length).find((x) => x.type === 'meta');
+  const iprp = meta && isoBoxes(b, meta.at + 4, meta.end).find((x) => x.type === 'iprp');
+  const ipco = iprp && isoBoxes(b, iprp.at, iprp.end).find((x) => x.type === 'ipco');
+  if (!ipco) return null;
+  for (const colr of isoBoxes(b, ipco.at, ipco.end)) {
+    if (colr.type !== 'colr') continue;
+    const kind = ascii(b, colr.at, 4);
+    if (kind === 'prof' || kind === 'rICC') return b.slice(colr.at + 4, colr.end);
+  }
+  return null;
+}
+
+// A HEIF's primary picture, as libheif draws it: its rotation and mirroring properties applied.
+// Its EXIF orientation is not applied on top, as libvips does not for showpack either.
+let heifDecoder = null; // one, whose next file frees what the last one held in its memory
+async function decodeHeif(b) {
+  const heif = await loadHeif();
+  heifDecoder ??= new heif.HeifDecoder();
+  let images;
+  try {
+    images = heifDecoder.decode(b);
+  } catch (e) {
+    throw new Error(`damaged HEIF (${e.message || e})`);
+  }
+  if (!images || images.length === 0) throw new Error('damaged HEIF (no picture in it)');
+  const image = images.find((i) => i.is_primary()) || images[0];
+  try {
+    const width = image.get_width();
+    const height = image.get_height();
+    const data = new Uint8ClampedArray(width * height * 4);
+    const drawn = await new Promise((ok) => image.display({ data, width, height }, ok));
+    if (!drawn) throw new Error('damaged HEIF (its picture does not decode)');
+    return { width, height, rgba: drawn.data, orientation: 1, icc: quietly(() => heifProfile(b), null),
+      captureTime: quietly(() => heifCaptureTime(b), '') };
+  } finally {
+    for (const i of images) i.free();
+  }
+}
+
+// A TIFF's first picture, with its orientation tag, ICC profile and capture time (the EXIF
+// block's, else the file's own DateTime), as showpack reads them.
+async function decodeTiff(b) {
+  await loadScript('pako_inflate.min.js');
+  await loadScript('UTIF.js');
+  const UTIF = globalThis.UTIF;
+  const buffer = b.buffer.slice(b.byteOffset, b.byteOffset + b.byteLength);
+  let first;
+  try {
+    [first] = UTIF.decode(buffer);
+    if (!first || !first.t256 || !first.t257) throw new Error('no picture in it');
+    // Every strip or tile within the file: a file cut short would otherwise decode as zeros.
+    const offsets = first.t273 || first.t324 || [];
+    const counts = first.t279 || first.t325 || [];
+    if (offsets.length === 0 || offsets.some((at, i) => !(at + (counts[i] ?? 0) <= b.length)))
+      throw new Error('its picture data runs past the end of the file');
+    UTIF.decodeImage(buffer, first);
+  } catch (e) {
+    throw new Error(`damaged TIFF (${e.message || e})`);
+  }
+  const rgba = UTIF.toRGBA8(first);
+  if (!(first.width > 0 && first.height > 0) || rgba.length !== first.width * first.height * 4)
+    throw new Error('damaged TIFF (its picture does not decode)');
+  const facts = { orientation: 1, captureTime: '', dateTime: '' };
+  quietly(() => readExif(b, facts));
+  const icc = first.t34675 ? new Uint8Array(first.t34675) : null;
+  return { width: first.width, height: first.height, rgba, orientation: facts.orientation, icc,
+    captureTime: facts.captureTime || facts.dateTime || '' };
+}
+
+const CRC_TABLE = Array.from({ length: 256 }, (_, n) => {
+  let c = n;
+  for (let k = 0; k < 8; k++) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
+  return c >>> 0;
+});
+async function deflate(bytes) {
+  const stream = new Blob([bytes]).stream().pipeThrough(new CompressionStream('deflate'));
+  return new Uint8Array(await new Response(stream).arrayBuffer());
+}
+// Decoded pixels as an RGBA PNG, with the profile and orientation of the file they came from.
+async function pixelsAsPng({ width, height, rgba, orientation, icc }) {
+  const chunk = (type, data) => {
+    const out = new Uint8Array(12 + data.length);
+    const v = new DataView(out.buffer);
+    v.setUint32(0, data.length);
+    for (let i = 0; i < 4; i++) out[4 + i] = type.charCodeAt(i);
+    out.set(data, 8);
+    let c = 0xffffffff;
+    for (let i = 4; i < 8 + data.length; i++) c = CRC_TABLE[(c ^ out[i]) & 0xff] ^ (c >>> 8);
+    v.setUint32(8 + data.length, (c ^ 0xffffffff) >>> 0);
+    return out;
+  };
+  const header = new Uint8Array(13);
+  new DataView(header.buffer).setUint32(0, width);
+  new DataView(header.buffer).setUint32(4, height);
+  header.set([8, 6], 8); // 8 bits, RGBA
+  const parts = [new Uint8Array([137, 80, 78, 71, 13, 10, 26, 10]), chunk('IHDR', header)];
+  if (icc && !isSrgbProfile(icc)) {
+    const named = new Uint8Array([...'icc'].map((c) => c.charCodeAt(0)).concat([0, 0]));
+    const packed = await deflate(icc);
+    const data = new Uint8Array(named.length + packed.length);
+    data.set(named);
+    data.set(packed, named.length);
+    parts.push(chunk('iCCP', data));
+  }
+  if (orientation !== 1) {
+    // A big-endian EXIF block of one entry: the orientation.
+    const exif = new Uint8Array(26);
+    const v = new DataView(exif.buffer);
+    exif.set([0x4d, 0x4d, 0, 42]);
+    v.setUint32(4, 8);
+    v.setUint16(8, 1);
+    v.setUint16(10, 274);
+    v.setUint16(12, 3);
+    v.setUint32(14, 1);
+    v.setUint16(18, orientation);
+    parts.push(chunk('eXIf', exif));
+  }
+  const stride = width * 4;
+  const raw = new Uint8Array((stride + 1) * height);
+  for (let y = 0; y < height; y++) raw.set(rgba.subarray(y * stride, (y + 1) * stride), y * (stride + 1) + 1);
+  parts.push(chunk('IDAT', await deflate(raw)), chunk('IEND', new Uint8Array(0)));
+  return new Blob(parts).arrayBuffer();
+}
+
+// A HEIC/HEIF or TIFF as the show stores it (a JPEG of quality 90): {bytes, captureTime}, null
+// when it is neither; throws, naming the problem, when it is one that does not decode.
+async function decodeOther(bytes) {
+  const b = new Uint8Array(bytes);
+  const format = otherFormat(b);
+  if (!format) return null;
+  const decoded = format === 'heif' ? await decodeHeif(b) : await decodeTiff(b);
+  const made = await convertPicture(await pixelsAsPng(decoded), false);
+  if (!made) throw new Error(`damaged ${format === 'heif' ? 'HEIF' : 'TIFF'} (its pixels do not draw)`);
+  return { bytes: made, captureTime: decoded.captureTime };
+}
+
 // A JPEG or PNG as the show stores it: {bytes, converted, turned, captureTime}. One that needs
 // nothing is kept byte for byte, but a JPEG cut short gets its end marker, so that it shows as it
 // does alone and does not run on into the next entry.
@@ -490,12 +694,23 @@ async function addFile(name, original) {
     }
     answer = await ask({ type: 'put', id, bytes, check: true }, []);
   } else if (!answer.error && answer.kind === 'unknown') {
-    const jpeg = await convertPicture(original, false);
+    let jpeg = await convertPicture(original, false);
+    let other = null;
+    if (!jpeg) {
+      try {
+        other = await decodeOther(original);
+      } catch (e) {
+        await ask({ type: 'drop', id });
+        tell(`${name}: ${e.message}`);
+        return null;
+      }
+      if (other) ({ bytes: jpeg, captureTime } = other);
+    }
     const made = jpeg || (await convertSound(original));
     if (made) {
       bytes = made;
       converted = true;
-      if (jpeg) {
+      if (jpeg && !other) {
         const b = new Uint8Array(original);
         try {
           captureTime = webpCaptureTime(b) || heifCaptureTime(b) || gifCaptureTime(b);
@@ -728,6 +943,8 @@ function stopSound() {
   delete document.body.dataset.soundAt;
   delete document.body.dataset.soundKind;
   delete document.body.dataset.soundHeard;
+  delete document.body.dataset.soundRms;
+  delete document.body.dataset.soundPeak;
 }
 
 let synthReady = null;
@@ -751,12 +968,14 @@ function loadSynth() {
 }
 
 // A MIDI tune played whole into a buffer at the audio context's rate, its last notes' release
-// included; at most ten minutes of it.
+// included; at most ten minutes of it. As loud as the saver plays it: at its gain, through its
+// limiter.
 async function renderMidi(bytes) {
   const font = await loadSynth();
   const rate = audio.context.sampleRate;
   const synth = new globalThis.JSSynth.Synthesizer();
-  synth.init(rate);
+  synth.init(rate, { initialGain: MidiSynthGain });
+  const limit = midiLimiter(rate);
   try {
     await synth.loadSFont(font.slice(0));
     await synth.addSMFDataToPlayer(bytes);
@@ -768,6 +987,7 @@ async function renderMidi(bytes) {
       const l = new Float32Array(block);
       const r = new Float32Array(block);
       synth.render([l, r]);
+      limit(l, r);
       left.push(l);
       right.push(r);
     }
@@ -778,6 +998,24 @@ async function renderMidi(bytes) {
   } finally {
     synth.close();
   }
+}
+
+// In dB below full scale, over both channels' first second from the first sound, as the sound
+// tests of the player measure it.
+function loudness(buffer) {
+  const channels = [buffer.getChannelData(0), buffer.getChannelData(buffer.numberOfChannels > 1 ? 1 : 0)];
+  let from = 0;
+  while (from < buffer.length && channels.every((c) => c[from] === 0)) from++;
+  const to = Math.min(buffer.length, from + buffer.sampleRate);
+  let sum = 0;
+  let peak = 0;
+  for (const c of channels)
+    for (let i = from; i < to; i++) {
+      sum += c[i] * c[i];
+      peak = Math.max(peak, Math.abs(c[i]));
+    }
+  const db = (v) => (v > 0 ? 10 * Math.log10(v) : -200);
+  return { rms: db(sum / Math.max(1, 2 * (to - from))), peak: db(peak * peak) };
 }
 
 async function playSound(e, generation) {
@@ -802,6 +1040,9 @@ async function playSound(e, generation) {
   document.body.dataset.soundAt = String(e.t);
   document.body.dataset.soundKind = e.midi ? 'midi' : 'wav';
   document.body.dataset.soundHeard = String(buffer.getChannelData(0).some((v) => Math.abs(v) > 1e-3));
+  const level = loudness(buffer);
+  document.body.dataset.soundRms = String(level.rms);
+  document.body.dataset.soundPeak = String(level.peak);
 }
 function followEvents(text, generation) {
   for (const line of text.split('\n')) {

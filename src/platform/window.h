@@ -114,12 +114,24 @@ std::intptr_t defaultWindowProcedure(WindowHandle window, std::uint32_t message,
 [[nodiscard]] bool getMessage(WindowMessage& message);
 // True when a message waits; it stays in the queue (PM_NOREMOVE).
 [[nodiscard]] bool messageWaiting();
-// Idle work comes one call a millisecond: waits in the system, with the processor free, until a
-// millisecond after the previous wait was due, or until a message arrives. A call that comes
-// late returns at once, so that the calls keep their rate on average; one that comes very late
-// starts the count afresh rather than making up for lost time in a burst. The headless backend,
-// whose messageWaiting counts the millisecond on its virtual clock, returns at once.
+// Idle work comes one call a millisecond on average: waits in the system, with the processor
+// free, until the next call is due, or until a message arrives. As idle work is drawn once a
+// display frame (displayFrameDue), a real screen's backend waits for the next frame and then
+// lets the calls whose millisecond has come by then follow one another without a wait. A call
+// that comes late returns at once, so that the calls keep their rate; one that comes very late
+// starts the count afresh rather than making up for lost time. The headless backend, whose
+// messageWaiting counts the millisecond on its virtual clock, returns at once.
 void waitIdleQuantum();
+// Whether the next idle call's millisecond has come already (a message cut a wait short); it
+// is then counted as made. The loop makes those calls before it turns to the message, as it
+// would have made them had it waited a millisecond at a time. The headless backend: never.
+[[nodiscard]] bool idleCallDue();
+// Whether the screen has come to a display frame (its refresh period, 60 Hz where the system does
+// not say) since this last answered true. Idle work that changes the picture on every call draws
+// only then, as no screen shows more than one picture a frame. The headless backend answers true
+// every time, so that its log holds every step drawn, unless a test gives it a refresh rate on
+// its virtual clock (headless::setDisplayRefreshRate).
+[[nodiscard]] bool displayFrameDue();
 // Translates key messages and hands the message to its window's procedure.
 void dispatchMessage(const WindowMessage& message);
 void postMessage(WindowHandle window, std::uint32_t message, std::uintptr_t wParam,

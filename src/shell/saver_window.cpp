@@ -182,11 +182,18 @@ void runSaverWindow(RunContext& run) {
         // Idle work (the floating picture's steps) is paced at one call a millisecond, the rate
         // the headless player counts, so that the picture moves as it does there and the
         // processor rests between steps.
-        while (!platform::messageWaiting()) {
-            if (!onIdle(run, window))
-                break;
-            platform::waitIdleQuantum();
+        // The screen draws the steps once a display frame, and the last of them before the
+        // next message.
+        bool idle = true;
+        while (idle && !platform::messageWaiting()) {
+            idle = onIdle(run, window);
+            if (idle)
+                platform::waitIdleQuantum();
         }
+        // The calls whose millisecond came while the message cut a wait short.
+        while (idle && platform::idleCallDue())
+            idle = onIdle(run, window);
+        onIdleEnd(run, window);
     }
     if (saver)
         platform::setScreenSaverRunning(false);

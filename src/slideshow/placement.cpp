@@ -2,6 +2,7 @@
 
 #include "common/random.h"
 #include "display/display.h"
+#include "platform/window.h"
 #include "slideshow/run_context.h"
 #include "slideshow/sequencing.h"
 #include "transitions/transition_engine.h"
@@ -42,6 +43,8 @@ void placePicture(RunContext& run, const Picture& picture, const ShowSettings& s
     SlideshowState& s = run.slideshow;
     if (settings.mode == ModeFloating) {
         FloatingState& f = run.floating;
+        // Places of the picture before are no longer drawn: the new frame covers them.
+        run.floatingUndrawn.clear();
         f.floatDelayX = randomDelay(run.random);
         f.floatDelayY = randomDelay(run.random);
         if (!s.firstFrame)
@@ -58,8 +61,7 @@ void placePicture(RunContext& run, const Picture& picture, const ShowSettings& s
     }
 }
 
-void floatStep(RunContext& run, platform::WindowHandle, platform::CanvasHandle canvas,
-               Picture& picture, std::int32_t width, std::int32_t height) {
+void floatMove(RunContext& run, const Picture& picture, std::int32_t width, std::int32_t height) {
     FloatingState& f = run.floating;
     std::int32_t& x = run.slideshow.pictureX;
     std::int32_t& y = run.slideshow.pictureY;
@@ -86,30 +88,67 @@ void floatStep(RunContext& run, platform::WindowHandle, platform::CanvasHandle c
         f.floatDirY = -1;
         f.floatDelayY = randomReturnDelay(run.random);
     }
+    UndrawnPlaces& undrawn = run.floatingUndrawn;
+    if (undrawn.empty() || undrawn.back() != platform::Point{x, y})
+        undrawn.push_back({x, y});
+}
 
+void floatDraw(RunContext& run, platform::CanvasHandle canvas, Picture& picture) {
+    UndrawnPlaces& places = run.floatingUndrawn;
+    if (places.empty())
+        return;
     // The line runs one pixel outside the picture; being two pixels wide, it also covers the
     // pixels the picture has just left, on whichever side that was.
     const platform::SolidPen pen(2, platform::colourRef(0, 0, 0));
     {
         const platform::PenSelection selected(canvas, pen.get());
-        const std::int32_t left = x - 1, top = y - 1;
-        const std::int32_t right = x + picture.width, bottom = y + picture.height;
-        platform::moveTo(canvas, {left, top});
-        platform::lineTo(canvas, {right, top});
-        platform::lineTo(canvas, {right, bottom});
-        platform::lineTo(canvas, {left, bottom});
-        platform::lineTo(canvas, {left, top});
+        for (const platform::Point at : places) {
+            const std::int32_t left = at.x - 1, top = at.y - 1;
+            const std::int32_t right = at.x + picture.width, bottom = at.y + picture.height;
+            platform::moveTo(canvas, {left, top});
+            platform::lineTo(canvas, {right, top});
+            platform::lineTo(canvas, {right, bottom});
+            platform::lineTo(canvas, {left, bottom});
+            platform::lineTo(canvas, {left, top});
+        }
     }
+    const platform::Point at = places.back();
+    places.clear();
     const DisplayState& display = run.display;
     if (display.paletteMode) {
         const platform::PaletteSelection selected(canvas, display.palette,
                                                   platform::PaletteRole::Foreground);
         platform::realizePalette(canvas);
-        drawPicture(display, picture, canvas, x, y);
+        drawPicture(display, picture, canvas, at.x, at.y);
     } else {
-        drawPicture(display, picture, canvas, x, y);
+        drawPicture(display, picture, canvas, at.x, at.y);
     }
     platform::present(canvas);
+}
+
+void floatStep(RunContext& run, platform::WindowHandle, platform::CanvasHandle canvas,
+               Picture& picture, std::int32_t width, std::int32_t height) {
+    floatMove(run, picture, width, height);
+    floatDraw(run, canvas, picture);
+}
+
+void floatIdle(RunContext& run, platform::WindowHandle window, Picture& picture, std::int32_t width,
+               std::int32_t height) {
+    floatMove(run, picture, width, height);
+    // A display that never came to a frame would keep every place: past a few frames' worth of
+    // steps they are drawn anyway.
+    constexpr std::size_t MostUndrawn = 256;
+    if (platform::displayFrameDue() || run.floatingUndrawn.size() >= MostUndrawn) {
+        const platform::WindowCanvas screen(window);
+        floatDraw(run, screen.get(), picture);
+    }
+}
+
+void drawUndrawnSteps(RunContext& run, platform::WindowHandle window, Picture& picture) {
+    if (run.floatingUndrawn.empty())
+        return;
+    const platform::WindowCanvas screen(window);
+    floatDraw(run, screen.get(), picture);
 }
 
 } // namespace showsaver

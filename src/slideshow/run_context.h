@@ -41,6 +41,8 @@ struct RunContext {
     SlideshowState slideshow;
     // The motion of the floating picture.
     FloatingState floating;
+    // Its places not drawn yet, on a screen that draws once a display frame.
+    UndrawnPlaces floatingUndrawn;
     // The display's depth class, the show's palette and the dither tables.
     DisplayState display;
     // The last transition chosen and the pacing clock of the effects.

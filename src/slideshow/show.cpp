@@ -223,11 +223,14 @@ bool onIdle(RunContext& run, platform::WindowHandle window) {
     }
     if (run.settings.live.mode == ModeFloating && run.preview == Preview::No &&
         run.archive.holdsShow()) {
-        const platform::WindowCanvas screen(window);
-        floatStep(run, window, screen.get(), run.picture, s.clientWidth, s.clientHeight);
+        floatIdle(run, window, run.picture, s.clientWidth, s.clientHeight);
         return true;
     }
     return false;
+}
+
+void onIdleEnd(RunContext& run, platform::WindowHandle window) {
+    drawUndrawnSteps(run, window, run.picture);
 }
 
 void startSlideshow(RunContext& run, platform::WindowHandle window, Preview preview) {

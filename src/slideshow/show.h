@@ -38,6 +38,9 @@ void onShowTimer(RunContext& run, platform::WindowHandle window, std::uintptr_t 
 // Whenever the message queue is empty: the first frame as soon as possible, and in the floating
 // mode one floating step. True when it wants to be called again while the queue stays empty.
 [[nodiscard]] bool onIdle(RunContext& run, platform::WindowHandle window);
+// When idle calls give way to a message: the floating steps moved since the last display frame
+// are drawn, so that the screen shows where the picture stands before the message is handled.
+void onIdleEnd(RunContext& run, platform::WindowHandle window);
 
 // What the screen says, on black, when the program file holds no show.
 inline constexpr char NoShowNotice[] = "This screen saver holds no show.";

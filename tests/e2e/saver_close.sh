@@ -9,10 +9,11 @@ HOST_TOOLS=$1 SAVER=$2 DRIVER=$3 WINE_RUN=$4 WORK=$5
 make_show "$WORK/close.scr" "E2E close" --set mode=2 --set delay=60 "$WORK/files/landscape.png"
 # Without the system's option the threshold is 50 pixels.
 
-# start_saver: runs the saver with the cursor in the middle of the screen and waits for its window.
+# start_saver: runs the saver with the cursor in the middle of the screen and waits for its window
+# and its first drawing.
 start_saver() {
     start_saver_at 512 384 "$WORK/close.scr"
-    sleep 0.5
+    wait_for_drawing "the close show"
 }
 
 for input in "key" "click" "move-to 600 384" "move-to 512 300"; do

@@ -67,6 +67,21 @@ start_saver_at() {
     driver wait-window ScrClass SaverWindow 20 >/dev/null || fail "no saver window for $3"
 }
 
+# wait_for_drawing WHAT: on a private screen, waits until something on it is not black (the
+# saver has begun its first frame); elsewhere nothing can be seen, so it gives the saver a moment.
+wait_for_drawing() {
+    if ! on_private_screen; then
+        sleep 0.5
+        return 0
+    fi
+    tries=40
+    until "$screencheck" grab "$WORK/drawing.png" && "$screencheck" bounds "$WORK/drawing.png" >/dev/null; do
+        tries=$((tries - 1))
+        [ "$tries" -gt 0 ] || fail "$1: the screen stays black"
+        sleep 0.25
+    done
+}
+
 # press_ok CAPTION PID WHAT: waits for the dialog captioned CAPTION, the only one open, presses its
 # OK and expects PID (the /c run, WHAT) to end with 0.
 press_ok() {

@@ -4,8 +4,10 @@
 # With one monitor the window is the screen, as it always was.
 #   saver_monitors.sh HOST_TOOLS SAVER.scr DRIVER.exe WINE_RUN WORKDIR
 # The screen is compared on a private Xvfb only. scripts/test.sh runs this test once more on an
-# Xvfb of two Xinerama screens (SHOWSAVER_XVFB_SCREENS); it is skipped (77) when Wine does not
-# report several monitors there.
+# Xvfb of two Xinerama screens (SHOWSAVER_XVFB_SCREENS), which Xvfb stacks at the origin; it is
+# skipped (77) when Wine does not report several monitors there. And once on one wide X screen
+# holding monitors side by side (SHOWSAVER_XVFB_MONITORS), the primary neither at the left nor at
+# the top, where Wine must report every monitor the session made.
 HOST_TOOLS=$1 SAVER=$2 DRIVER=$3 WINE_RUN=$4 WORK=$5
 . "$(dirname "$0")/saver_lib.sh"
 
@@ -20,6 +22,12 @@ if [ -n "${SHOWSAVER_XVFB_SCREENS:-}" ] && [ "$count" -lt 2 ]; then
     echo "reports $count monitor (32-bit Wine sees Xinerama screens only through libXinerama's"
     echo "i386 library, which scripts/install-win-toolchain.sh installs)"
     exit 77
+fi
+
+if [ -n "${SHOWSAVER_XVFB_MONITORS:-}" ]; then
+    # shellcheck disable=SC2086 # one word a monitor
+    set -- $SHOWSAVER_XVFB_MONITORS
+    [ "$count" -eq $# ] || fail "the session made the monitors $*, but Wine reports $count"
 fi
 
 make_screen_show "$WORK/monitors.scr" "E2E monitors"

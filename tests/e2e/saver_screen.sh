@@ -24,12 +24,10 @@ echo "screen $size, $bits bits per pixel (X: $SHOWSAVER_XVFB_SCREEN)"
 render_first_frame "$WORK/screen.scr" "$size" "$bits" "$WORK/render"
 case $bits in
 8)
-    # Wine 8 on an 8-bit Xvfb shows a palette program in the system's 20 static colours alone,
-    # whether the drawing goes through an off-screen frame or straight onto the window and though
-    # the show's palette is realized in the foreground window (all 236 entries are given X
-    # pixels): a picture's colours are not those of the show's palette (every channel off by up
-    # to 127), only its place and outline are.
-    set -- --shape ;;
+    # An 8-bit X screen shows 256 colours at a time, each with 8 significant bits a channel: the
+    # show's 236 palette colours and the 20 static ones all fit, so every pixel must be exact.
+    # (scripts/wine-session.sh gives Wine's X11 driver the settings it needs to show a palette.)
+    set -- --bits 8,8,8 ;;
 15 | 16)
     # Wine keeps a 16-bit screen's bitmaps as 5-5-5 and widens green to 6 bits for a 5-6-5 X
     # screen by repeating its top bit: green's lowest bit is Wine's, the other 15 bits are ours.

@@ -2,6 +2,7 @@
 // picture must be exactly that of a full-size decode followed by Fit, for every layout a loader
 // meets and for sizes whose halvings drop odd rows and columns.
 #include "picture/picture.h"
+#include "support/picture_fixture.h"
 #include "support/png_fixture.h"
 #include "toolkit/jpeg_write.h"
 #include "toolkit/png_write.h"
@@ -101,17 +102,8 @@ const Source sources[] = {
 
 void load(Picture& picture, Kind kind, const std::vector<std::uint8_t>& bytes,
           std::optional<FitTarget> fit) {
-    std::FILE* stream = std::tmpfile();
-    ASSERT_NE(stream, nullptr);
-    std::fputs("junk before", stream);
-    const long start = std::ftell(stream);
-    std::fwrite(bytes.data(), 1, bytes.size(), stream);
-    std::fseek(stream, start, SEEK_SET);
-    if (kind == Kind::Png)
-        picture.loadPng(stream, fit);
-    else
-        picture.loadJpeg(stream, fit);
-    std::fclose(stream);
+    test::loadFromBytes(picture, kind == Kind::Png ? PictureKind::Png : PictureKind::Jpeg, bytes,
+                        11, fit);
 }
 
 // Fits both pictures into the target and expects the same pixels.

@@ -1,6 +1,7 @@
 #include "picture/jpeg_error.h"
 #include "picture/picture.h"
 #include "support/fixtures.h"
+#include "support/picture_fixture.h"
 #include "toolkit/jpeg_write.h"
 
 #include <gtest/gtest.h>
@@ -23,15 +24,7 @@ using Bgr = std::array<int, 3>;
 // from inside its own program file.
 void loadFromStream(Picture& picture, const std::vector<std::uint8_t>& data,
                     std::size_t prefix = 29) {
-    std::FILE* stream = std::tmpfile();
-    ASSERT_NE(stream, nullptr);
-    const std::vector<std::uint8_t> junk(prefix, 0x5A);
-    std::fwrite(junk.data(), 1, junk.size(), stream);
-    if (!data.empty())
-        std::fwrite(data.data(), 1, data.size(), stream);
-    std::fseek(stream, static_cast<long>(prefix), SEEK_SET);
-    picture.loadJpeg(stream);
-    std::fclose(stream);
+    test::loadFromBytes(picture, PictureKind::Jpeg, data, prefix);
 }
 
 // A picture of one colour: lossy coding keeps a flat area to within a step or two.
@@ -342,13 +335,8 @@ TEST(PictureLoad, DecodesByKind) {
                           Case{"jpeg as png", PictureKind::Png, jpeg, false},
                           Case{"png as jpeg", PictureKind::Jpeg, png, false}}) {
         SCOPED_TRACE(c.what);
-        std::FILE* stream = std::tmpfile();
-        ASSERT_NE(stream, nullptr);
-        std::fwrite(c.bytes.data(), 1, c.bytes.size(), stream);
-        std::rewind(stream);
         Picture picture;
-        picture.load(c.kind, stream);
-        std::fclose(stream);
+        test::loadFromBytes(picture, c.kind, c.bytes);
         EXPECT_EQ(picture.loaded, 1);
         EXPECT_EQ(picture.failed, c.decodes ? 0 : 1);
         if (c.decodes) {

@@ -1,5 +1,6 @@
 #include "picture/picture.h"
 #include "support/fixtures.h"
+#include "support/picture_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -18,14 +19,17 @@ using Bgr = std::array<std::uint8_t, 3>;
 // as the player does inside its own program file.
 void loadFromStream(Picture& picture, const std::vector<std::uint8_t>& data,
                     std::size_t prefix = 37) {
-    std::FILE* stream = std::tmpfile();
-    ASSERT_NE(stream, nullptr);
-    const std::vector<std::uint8_t> junk(prefix + 1, 0xAB);
-    std::fwrite(junk.data(), 1, prefix, stream);
-    std::fwrite(data.data(), 1, data.size(), stream);
-    std::fseek(stream, static_cast<long>(prefix), SEEK_SET);
-    picture.loadPng(stream);
-    std::fclose(stream);
+    test::loadFromBytes(picture, PictureKind::Png, data, prefix);
+}
+
+// A load of `data` behind `prefix` junk bytes that fails: the picture is marked loaded and
+// failed, and holds no pixel block.
+void expectFailedLoad(const std::vector<std::uint8_t>& data, std::size_t prefix) {
+    Picture picture;
+    loadFromStream(picture, data, prefix);
+    EXPECT_EQ(picture.loaded, 1);
+    EXPECT_EQ(picture.failed, 1);
+    EXPECT_EQ(picture.pixels, nullptr);
 }
 
 Bgr pixelAt(const Picture& picture, int x, int y) {
@@ -184,13 +188,8 @@ TEST(PngLoader, StrideRoundsRowsUpToFourBytes) {
 TEST(PngLoader, DataThatIsNotAPngFailsWithoutBuffers) {
     for (const std::vector<std::uint8_t>& data :
          {std::vector<std::uint8_t>{0xFF, 0xD8, 0xFF, 0xE0, 0, 0, 0, 0, 0},
-          std::vector<std::uint8_t>{137, 80, 78}}) {
-        Picture picture;
-        loadFromStream(picture, data, 0);
-        EXPECT_EQ(picture.loaded, 1);
-        EXPECT_EQ(picture.failed, 1);
-        EXPECT_EQ(picture.pixels, nullptr);
-    }
+          std::vector<std::uint8_t>{137, 80, 78}})
+        expectFailedLoad(data, 0);
 }
 
 TEST(PngLoader, TruncatedOrCorruptDataFails) {
@@ -199,13 +198,8 @@ TEST(PngLoader, TruncatedOrCorruptDataFails) {
                                   whole.begin() + static_cast<long>(whole.size() / 2));
     std::vector<std::uint8_t> corrupt = whole;
     corrupt[corrupt.size() / 2] ^= 0x55; // breaks the image data's checksum
-    for (const auto& data : {cut, corrupt}) {
-        Picture picture;
-        loadFromStream(picture, data, 5);
-        EXPECT_EQ(picture.loaded, 1);
-        EXPECT_EQ(picture.failed, 1);
-        EXPECT_EQ(picture.pixels, nullptr);
-    }
+    for (const auto& data : {cut, corrupt})
+        expectFailedLoad(data, 5);
 }
 
 TEST(PngLoader, ANewLoadForgetsTheOldPicture) {

@@ -4,6 +4,7 @@
 #include "support/byte_builders.h"
 #include "support/fixtures.h"
 #include "support/memory_ceiling.h"
+#include "support/picture_fixture.h"
 #include "toolkit/jpeg_write.h"
 
 #include <gtest/gtest.h>
@@ -80,12 +81,7 @@ Bytes jpegClaiming(std::uint16_t width, std::uint16_t height, bool progressive) 
 
 void load(Picture& picture, const Bytes& bytes, bool png,
           std::optional<FitTarget> fit = std::nullopt) {
-    std::FILE* stream = std::tmpfile();
-    ASSERT_NE(stream, nullptr);
-    std::fwrite(bytes.data(), 1, bytes.size(), stream);
-    std::rewind(stream);
-    picture.load(png ? PictureKind::Png : PictureKind::Jpeg, stream, fit);
-    std::fclose(stream);
+    test::loadFromBytes(picture, png ? PictureKind::Png : PictureKind::Jpeg, bytes, 0, fit);
 }
 
 TEST(PictureSize, TheLimitTakesTheLargestCamerasAndNothingFarBeyond) {

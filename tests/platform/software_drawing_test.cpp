@@ -394,23 +394,13 @@ TEST_F(SoftwareDrawing, WidePenLinesCoverTheirPointsAndTheUpperLeftNeighbours) {
     software::ScopedCanvas canvas({16, 12});
     fill(canvas, {0, 0, 16, 12}, 0xFFFFFF);
     const auto picture = [&] {
-        std::string s;
-        for (std::int32_t y = 0; y < 12; ++y) {
-            for (std::int32_t x = 0; x < 16; ++x)
-                s += software::pixel(canvas, {x, y}) == 0 ? '#' : '.';
-            s += '\n';
-        }
-        return s;
+        return test::penPicture([&](int x, int y) { return software::pixel(canvas, {x, y}) == 0; });
     };
     {
         const platform::SolidPen pen(2, platform::colourRef(0, 0, 0));
         const platform::PenSelection selected(canvas, pen.get());
         EXPECT_EQ(software::selectedPen(canvas), pen.get());
-        platform::moveTo(canvas, {3, 2});
-        platform::lineTo(canvas, {10, 2});
-        platform::lineTo(canvas, {10, 8});
-        platform::lineTo(canvas, {3, 8});
-        platform::lineTo(canvas, {3, 2});
+        test::drawPenFrame(canvas);
     }
     EXPECT_EQ(software::selectedPen(canvas), software::defaultPen());
     EXPECT_EQ(software::liveObjects().pens, 0);
@@ -425,10 +415,7 @@ TEST_F(SoftwareDrawing, WidePenLinesCoverTheirPointsAndTheUpperLeftNeighbours) {
     {
         const platform::SolidPen pen(2, platform::colourRef(0, 0, 0));
         const platform::PenSelection selected(canvas, pen.get());
-        platform::moveTo(canvas, {3, 5});
-        platform::lineTo(canvas, {10, 5});
-        platform::moveTo(canvas, {13, 2});
-        platform::lineTo(canvas, {13, 9});
+        test::drawPenSegments(canvas);
         // A diagonal and lines far outside the canvas draw only what falls on it.
         platform::moveTo(canvas, {0, 11});
         platform::lineTo(canvas, {2, 9});

@@ -3,6 +3,7 @@
 #include "platform/canvas.h"
 #include "platform/mouse_peek.h"
 #include "platform/win32/handles.h"
+#include "platform/win32/win32.h"
 #include "platform/window.h"
 
 #include "support/pen_patterns.h"
@@ -59,6 +60,23 @@ TEST(Win32Canvas, WindowCanvasesAndClientRectangles) {
     }
     DestroyWindow(window);
     EXPECT_EQ(platform::clientRect(handle), platform::Rect{});
+}
+
+// A present within the look interval of the last leaves its look owed, and the show's releasing
+// the window's canvas (at an effect's end) makes it, so the last state drawn reaches the display.
+TEST(Win32Canvas, ReleasingTheWindowCanvasMakesTheLookAPresentSkipped) {
+    HWND window = CreateWindowExA(0, "STATIC", "present", WS_POPUP, 0, 0, 30, 20, nullptr, nullptr,
+                                  GetModuleHandleA(nullptr), nullptr);
+    ASSERT_NE(window, nullptr);
+    const auto handle = reinterpret_cast<platform::WindowHandle>(window);
+    {
+        const platform::WindowCanvas canvas(handle);
+        win32::presentLooks = {};
+        platform::present(canvas.get()); // the first looks
+        platform::present(canvas.get()); // within the interval, unless this thread was held up
+    }
+    EXPECT_FALSE(win32::presentLooks.settleOwed(win32::counterMicroseconds()));
+    DestroyWindow(window);
 }
 
 // A window that covers more than the show: its canvas starts at the show area's corner and is
@@ -181,6 +199,39 @@ TEST(Win32Canvas, PixelRowsAreDrawnTopDownAndClipped) {
     }
 }
 
+// Rows of a picture large enough to go onto a 32-bit device in several bands: each lands where
+// it belongs, within the size asked for and the rows' own extent.
+TEST(Win32Canvas, LargeRowsAreDrawnWholeAndClipped) {
+    constexpr int W = 1024, H = 150;
+    const auto colour = [](int x, int y) { return RGB(x % 251, y, (x / 251) * 40 + 1); };
+    std::vector<std::uint8_t> rows(std::size_t(W) * 3 * H);
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) {
+            std::uint8_t* p = &rows[(std::size_t(y) * W + std::size_t(x)) * 3];
+            p[0] = GetBValue(colour(x, y));
+            p[1] = GetGValue(colour(x, y));
+            p[2] = GetRValue(colour(x, y));
+        }
+    const platform::PixelRows picture{
+        rows.data(), std::size_t(W) * 3, W, H, platform::PixelRowFormat::Bgr24, {}};
+    struct Case {
+        platform::Size size; // asked for
+        platform::Size drawn;
+    };
+    for (const Case c : {Case{{W, H}, {W, H}}, Case{{W - 5, H - 7}, {W - 5, H - 7}},
+                         Case{{W + 4, H + 9}, {W, H}}}) {
+        MemoryCanvas canvas(W + 8, H + 12);
+        platform::drawPixelRows(canvas.handle(), {2, 3}, c.size, picture);
+        for (int y = 0; y < H + 12; ++y)
+            for (int x = 0; x < W + 8; ++x) {
+                const bool inside =
+                    x >= 2 && x < 2 + c.drawn.width && y >= 3 && y < 3 + c.drawn.height;
+                ASSERT_EQ(canvas.at(x, y), inside ? colour(x - 2, y - 3) : 0u)
+                    << c.size.width << "x" << c.size.height << " at " << x << "," << y;
+            }
+    }
+}
+
 TEST(Win32Canvas, FillsClipToTheCanvas) {
     MemoryCanvas canvas(4, 4);
     const platform::SolidBrush brush(platform::colourRef(0, 255, 0));
@@ -201,13 +252,7 @@ TEST(Win32Canvas, WidePenLinesCoverTheirPointsAndTheUpperLeftNeighbours) {
         platform::fillRect(canvas.handle(), {0, 0, 16, 12}, white.get());
     };
     const auto picture = [&] {
-        std::string s;
-        for (int y = 0; y < 12; ++y) {
-            for (int x = 0; x < 16; ++x)
-                s += canvas.at(x, y) == 0 ? '#' : '.';
-            s += '\n';
-        }
-        return s;
+        return test::penPicture([&](int x, int y) { return canvas.at(x, y) == 0; });
     };
     whiten();
     const platform::CanvasHandle c = canvas.handle();
@@ -215,11 +260,7 @@ TEST(Win32Canvas, WidePenLinesCoverTheirPointsAndTheUpperLeftNeighbours) {
     {
         const platform::SolidPen pen(2, platform::colourRef(0, 0, 0));
         const platform::PenSelection selected(c, pen.get());
-        platform::moveTo(c, {3, 2});
-        platform::lineTo(c, {10, 2});
-        platform::lineTo(c, {10, 8});
-        platform::lineTo(c, {3, 8});
-        platform::lineTo(c, {3, 2});
+        test::drawPenFrame(c);
     }
     EXPECT_EQ(GetCurrentObject(win32::toDc(c), OBJ_PEN), before);
     EXPECT_EQ(picture(), test::penFramePicture);
@@ -227,10 +268,7 @@ TEST(Win32Canvas, WidePenLinesCoverTheirPointsAndTheUpperLeftNeighbours) {
     {
         const platform::SolidPen pen(2, platform::colourRef(0, 0, 0));
         const platform::PenSelection selected(c, pen.get());
-        platform::moveTo(c, {3, 5});
-        platform::lineTo(c, {10, 5});
-        platform::moveTo(c, {13, 2});
-        platform::lineTo(c, {13, 9});
+        test::drawPenSegments(c);
     }
     EXPECT_EQ(picture(), "................\n"
                          "............##..\n"
@@ -259,15 +297,23 @@ TEST(Win32MousePeek, SeesPendingMovementAndLeavesItQueued) {
     while (PeekMessageA(&drain, window, 0, 0, PM_REMOVE))
         ;
     const auto handle = reinterpret_cast<platform::WindowHandle>(window);
-    EXPECT_FALSE(platform::peekMouseMove(handle));
+    // Each test here looks: the looks so far are forgotten, as when the interval has passed.
+    const auto peek = [&] {
+        win32::mouseLooks = {};
+        return platform::peekMouseMove(handle);
+    };
+    EXPECT_FALSE(peek());
     PostMessageA(window, WM_KEYDOWN, 'A', 0);
-    EXPECT_FALSE(platform::peekMouseMove(handle));
+    EXPECT_FALSE(peek());
     PostMessageA(window, WM_MOUSEMOVE, 0, MAKELPARAM(3, 4));
+    EXPECT_TRUE(peek());
+    EXPECT_TRUE(peek()); // still there
+    // Once found, a movement is looked for at every test, interval or not.
     EXPECT_TRUE(platform::peekMouseMove(handle));
-    EXPECT_TRUE(platform::peekMouseMove(handle)); // still there
     MSG message;
     ASSERT_TRUE(PeekMessageA(&message, window, WM_MOUSEMOVE, WM_MOUSEMOVE, PM_REMOVE));
     EXPECT_EQ(message.lParam, MAKELPARAM(3, 4));
+    EXPECT_FALSE(platform::peekMouseMove(handle)) << "the movement taken off the queue";
     DestroyWindow(window);
 }
 

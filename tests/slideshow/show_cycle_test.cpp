@@ -489,3 +489,73 @@ TEST(ShowCycle, FloatingStepsComeOneAnIdleQuantum) {
 
 } // namespace
 } // namespace showsaver
+
+namespace showsaver {
+namespace {
+
+// A screen of 60 frames a second on the virtual clock: the floating steps keep their millisecond
+// pace, are drawn once a frame, and the place at the moment a message comes is drawn before it
+// is handled, so the screen then shows just what the model that draws every step shows.
+TEST(ShowCycle, FloatingStepsAreDrawnOnceAFrameAndTheLastBeforeAMessage) {
+    constexpr std::uint32_t KeyAt = 2507;
+    struct Outcome {
+        std::vector<headless::Rgb> screen;
+        std::int32_t pictureArea = 0;
+        std::vector<std::uint32_t> drawnAt; // the picture's drawings on the screen while floating
+        bool presentedLast = false;
+    };
+    const auto play = [&](std::int32_t refreshHz) {
+        test::ShowRun run;
+        run.makeShow(1);
+        run.setting("mode", 3);
+        run.setting("size", 3);
+        run.setting("delay", 100);
+        headless::setDisplayRefreshRate(refreshHz);
+        run.input({KeyAt, headless::InputKind::Key});
+        run.run("/s", 4000);
+        Outcome out;
+        out.screen = headless::snapshot(headless::screen());
+        const TimedEvent frame = run.eventsOf(ShowEventKind::Frame).at(0);
+        out.pictureArea = frame.event.width * frame.event.height;
+        const auto& log = headless::operationLog();
+        for (const headless::Operation& op : log)
+            if (op.kind == headless::OperationKind::Rows && op.time > frame.time)
+                out.drawnAt.push_back(op.time);
+        const auto lastRows = std::find_if(log.rbegin(), log.rend(), [](const auto& op) {
+            return op.kind == headless::OperationKind::Rows;
+        });
+        out.presentedLast = std::any_of(log.rbegin(), lastRows, [](const auto& op) {
+            return op.kind == headless::OperationKind::Present;
+        });
+        return out;
+    };
+    const Outcome model = play(0);
+    const Outcome paced = play(60);
+
+    // Every step drawn in the model; in the paced run one drawing a frame, and one more before
+    // each message (the show's timer ticks once a second, the key ends the run).
+    EXPECT_GT(model.drawnAt.size(), 2000u);
+    ASSERT_GE(paced.drawnAt.size(), 2u);
+    const double frames = double(paced.drawnAt.back() - paced.drawnAt.front()) * 60 / 1000;
+    EXPECT_GE(double(paced.drawnAt.size()), frames - 2);
+    EXPECT_LE(double(paced.drawnAt.size()), frames + 2 * 3 + 2);
+    // Drawings a frame apart (the virtual clock counts whole milliseconds), but where a message
+    // came: the first few milliseconds of each second, and the key.
+    for (std::size_t i = 1; i + 1 < paced.drawnAt.size(); ++i)
+        if (paced.drawnAt[i] % 1000 >= 5) {
+            EXPECT_GE(paced.drawnAt[i] - paced.drawnAt[i - 1], 16u)
+                << "two drawings in one frame at " << paced.drawnAt[i];
+        }
+    // The last place, drawn and presented when the key came.
+    EXPECT_EQ(paced.drawnAt.back(), KeyAt);
+    EXPECT_TRUE(paced.presentedLast);
+    EXPECT_EQ(model.drawnAt.back(), KeyAt);
+    // The same picture at the same place, and no trail.
+    const auto lit = std::count_if(paced.screen.begin(), paced.screen.end(),
+                                   [](headless::Rgb c) { return c != 0; });
+    EXPECT_EQ(lit, paced.pictureArea);
+    EXPECT_TRUE(paced.screen == model.screen);
+}
+
+} // namespace
+} // namespace showsaver

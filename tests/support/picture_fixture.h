@@ -3,7 +3,12 @@
 
 #include "picture/picture.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
+#include <cstdio>
+#include <optional>
+#include <vector>
 
 namespace showsaver::test {
 
@@ -31,6 +36,22 @@ template <typename F> void makePicture(Picture& picture, int width, int height, 
         }
     }
     picture.buildHeader();
+}
+
+// Decodes `bytes` as a picture of `kind` the way the player decodes one inside its own program
+// file: from a temporary stream, put at the picture's first byte behind `prefix` junk bytes.
+inline void loadFromBytes(Picture& picture, PictureKind kind, const std::vector<std::uint8_t>& bytes,
+                          std::size_t prefix = 0, std::optional<FitTarget> fit = std::nullopt) {
+    std::FILE* stream = std::tmpfile();
+    ASSERT_NE(stream, nullptr);
+    const std::vector<std::uint8_t> junk(prefix, 0x5A);
+    if (!junk.empty())
+        std::fwrite(junk.data(), 1, junk.size(), stream);
+    if (!bytes.empty())
+        std::fwrite(bytes.data(), 1, bytes.size(), stream);
+    std::fseek(stream, static_cast<long>(prefix), SEEK_SET);
+    picture.load(kind, stream, fit);
+    std::fclose(stream);
 }
 
 // A picture of one colour.

@@ -433,6 +433,29 @@ TEST_F(ShowpackImport, TransparencyGoesOntoTheMatteAndIsSaidOnlyWhereThereWasSom
     EXPECT_NE(bad.err.find("--matte pink: expected a colour"), std::string::npos) << bad.err;
 }
 
+// The shrunk picture is read twice, once to find whether anything is transparent and once to
+// flatten it: a reader that streams the file once must not be asked for its rows again.
+TEST_F(ShowpackImport, AShrunkTransparentPictureIsFlattened) {
+    const std::string photo = dir.file("alpha.png");
+    makeImage(64, 48, 4, [](int x, int y, std::uint8_t* p) {
+        std::memset(p, 90, 3);
+        p[3] = x < 32 && y < 24 ? 0 : 255;
+    }).pngsave(photo.c_str());
+    // One worker reads the rows strictly in order, as several do now and then.
+    const int workers = vips_concurrency_get();
+    vips_concurrency_set(1);
+    const ToolRun run = showpack({"create", "-o", show, "--verbose", "--max-size", "32x24", photo});
+    vips_concurrency_set(workers);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("1 shrunk, 1 transparency flattened"), std::string::npos) << run.out;
+    Picture stored;
+    loadStored(show, 0, stored);
+    ASSERT_EQ(stored.width, 32);
+    ASSERT_EQ(stored.height, 24);
+    expectNear(pixelAt(stored, 2, 2), {0, 0, 0}, 1, "a transparent pixel");
+    expectNear(pixelAt(stored, 29, 21), {90, 90, 90}, 1, "an opaque pixel");
+}
+
 TEST_F(ShowpackImport, EveryFormatBecomesAPictureThePlayerShows) {
     const VImage image = quadrants(40, 24);
     for (const char* name : {"photo.heic", "photo.webp", "photo.tif", "photo.gif", "photo.avif",

@@ -534,6 +534,11 @@ void convertPixels(VImage image, VipsBlob* blob, const Work& w, const PictureOpt
         image = VImage::thumbnail_buffer(
             blob, options.maxWidth > 0 ? options.maxWidth : w.uprightWidth, thumbnailOptions);
         report.shrunk = true;
+        // The thumbnail streams its source once, and a transparent one is read twice (to find
+        // whether anything is transparent, then to flatten it): it is held in memory, where it
+        // is no larger than the limit asks.
+        if (image.has_alpha())
+            image = image.copy_memory();
         // The thumbnail has already been converted when a profile was there.
         const bool stillToConvert = needsColourConversion(image);
         report.colourConverted = w.convertColour && !stillToConvert;

@@ -407,8 +407,13 @@ std::optional<Failure> parseRequest(const std::vector<std::string>& args, Reques
         return Failure{*problem};
     if (request.outPath.empty())
         return Failure{"create: no output file given (-o OUT)"};
-    // Folders are read once every option is known (--no-recurse may come after them); their
-    // pictures stand where the folder was named.
+    return std::nullopt;
+}
+
+// Reads the folders named, once every option is known (--no-recurse may come after them): their
+// pictures stand where the folder was named, their skipped files are said. Then the request
+// must name a picture, and no more than a show holds.
+std::optional<Failure> readFolders(Request& request, Console& console) {
     std::vector<Input> inputs;
     for (Input& input : request.inputs) {
         if (!input.fromFolder) {
@@ -725,6 +730,8 @@ std::optional<Failure> create(const std::vector<std::string>& args, const std::s
     startImaging("showpack");
     Request request;
     if (auto failure = parseRequest(args, request, console))
+        return failure;
+    if (auto failure = readFolders(request, console))
         return failure;
     ShowContents& show = request.show;
     if (auto failure = choosePlayer(request, toolPath, show))

@@ -165,23 +165,28 @@ std::string sizeText(const std::pair<std::int32_t, std::int32_t>& size) {
     return std::to_string(size.first) + "x" + std::to_string(size.second);
 }
 
-std::optional<Failure> decode(const std::vector<std::string>& args) {
-    std::vector<std::string> positional;
+struct DecodeRequest {
+    std::string show;
+    std::string index; // as given, for the lines that name it
     std::string outPath;
     std::optional<std::pair<std::int32_t, std::int32_t>> fit;
+};
+
+std::optional<Failure> parseDecodeRequest(const std::vector<std::string>& args, DecodeRequest& r) {
+    std::vector<std::string> positional;
     const std::string badFit = "--fit: expected WxH, two non-negative whole numbers";
     toolkit::OptionTable table;
     table.options = {
         {"-o", true,
-         [&outPath](const std::string& v) -> toolkit::OptionProblem {
-             outPath = v;
+         [&r](const std::string& v) -> toolkit::OptionProblem {
+             r.outPath = v;
              return std::nullopt;
          },
          // -o is only known with its value.
          "-o: unknown option"},
         {"--fit", true,
          [&](const std::string& v) -> toolkit::OptionProblem {
-             if (!(fit = parseSize(v)))
+             if (!(r.fit = parseSize(v)))
                  return badFit;
              return std::nullopt;
          },
@@ -193,67 +198,89 @@ std::optional<Failure> decode(const std::vector<std::string>& args) {
     };
     if (auto problem = toolkit::parseOptions(args, table))
         return Failure{*problem};
-    if (positional.size() != 2 || outPath.empty())
+    if (positional.size() != 2 || r.outPath.empty())
         return Failure{"decode: expected FILE INDEX -o OUT.png [--fit WxH]"};
+    r.show = positional[0];
+    r.index = positional[1];
+    return std::nullopt;
+}
+
+// Decodes picture `index` as the player does, fitted as it fits pictures when asked.
+std::optional<Failure> decodePicture(ShowArchive& archive, std::int32_t index,
+                                     const DecodeRequest& r, Picture& picture) {
+    const std::string what = r.show + ": picture " + r.index;
+    // Fitting, the decode may already do Fit's halvings and more; without --fit the picture
+    // comes out at its full size.
+    std::optional<FitTarget> target;
+    if (r.fit)
+        target = FitTarget{r.fit->first, r.fit->second};
+    const PictureKind kind = archive.seekPicture(index);
+    picture.load(kind, archive.stream(), target);
+    if (picture.failed || !picture.pixels)
+        return Failure{what + " does not decode", ShowpackDecodeFailed};
+    if (!r.fit)
+        return std::nullopt;
+    // As the player fits pictures, whatever the picture's size.
+    picture.resample(r.fit->first, r.fit->second);
+    if (picture.failed)
+        return Failure{what + " cannot be fitted into " + sizeText(*r.fit), ShowpackDecodeFailed};
+    if (picture.width < 1 || picture.height < 1)
+        return Failure{what + " fitted into " + sizeText(*r.fit) + " is " +
+                           sizeText({picture.width, picture.height}) + ", with no pixels to write",
+                       ShowpackDecodeFailed};
+    return std::nullopt;
+}
+
+std::optional<Failure> writePicture(const Picture& picture, bool asJpeg,
+                                    const std::string& outPath) {
+    const PngImage rows = pngFromPicture(picture);
+    std::vector<std::uint8_t> encoded;
+    if (asJpeg) {
+        JpegImage jpeg;
+        jpeg.width = rows.width;
+        jpeg.height = rows.height;
+        jpeg.layout = rows.colorType == 0 ? JpegImage::Layout::Grey : JpegImage::Layout::YCbCr;
+        jpeg.data = rows.data;
+        encoded = encodeJpeg(jpeg);
+    } else {
+        encoded = encodePng(rows);
+    }
+    if (encoded.empty())
+        return Failure{outPath + ": cannot encode the picture", ShowpackDecodeFailed};
+    if (std::string e = writeAtomically(outPath, encoded); !e.empty())
+        return Failure{e};
+    return std::nullopt;
+}
+
+std::optional<Failure> decode(const std::vector<std::string>& args) {
+    DecodeRequest request;
+    if (auto failure = parseDecodeRequest(args, request))
+        return failure;
     ShowArchive archive;
-    if (auto failure = openShow(positional[0], archive))
+    if (auto failure = openShow(request.show, archive))
         return failure;
     // The name says the format, as every program that opens the file will take it.
-    std::string extension = fs::path(outPath).extension().string();
+    std::string extension = fs::path(request.outPath).extension().string();
     for (char& c : extension)
         c = char(std::tolower(static_cast<unsigned char>(c)));
     const bool asJpeg = extension == ".jpg" || extension == ".jpeg";
     if (!asJpeg && extension != ".png")
-        return Failure{outPath + ": expected a name ending in .png, .jpg or .jpeg"};
-    const std::optional<std::int32_t> index = parseInt32(positional[1]);
+        return Failure{request.outPath + ": expected a name ending in .png, .jpg or .jpeg"};
+    const std::optional<std::int32_t> index = parseInt32(request.index);
     if (!index || *index < 0 || *index >= archive.pictureCount())
-        return Failure{positional[0] + ": no picture " + positional[1] + " (the show has " +
+        return Failure{request.show + ": no picture " + request.index + " (the show has " +
                        std::to_string(archive.pictureCount()) + ")"};
     archive.readTables();
-    const std::string what = positional[0] + ": picture " + positional[1];
     try {
         Picture picture;
-        // Fitting, the decode may already do Fit's halvings and more; without --fit the picture
-        // comes out at its full size.
-        std::optional<FitTarget> target;
-        if (fit)
-            target = FitTarget{fit->first, fit->second};
-        const PictureKind kind = archive.seekPicture(*index);
-        picture.load(kind, archive.stream(), target);
-        if (picture.failed || !picture.pixels)
-            return Failure{what + " does not decode", ShowpackDecodeFailed};
-        if (fit) {
-            // As the player fits pictures, whatever the picture's size.
-            picture.resample(fit->first, fit->second);
-            if (picture.failed)
-                return Failure{what + " cannot be fitted into " + sizeText(*fit),
-                               ShowpackDecodeFailed};
-            if (picture.width < 1 || picture.height < 1)
-                return Failure{what + " fitted into " + sizeText(*fit) + " is " +
-                                   sizeText({picture.width, picture.height}) +
-                                   ", with no pixels to write",
-                               ShowpackDecodeFailed};
-        }
-        const PngImage rows = pngFromPicture(picture);
-        std::vector<std::uint8_t> encoded;
-        if (asJpeg) {
-            JpegImage jpeg;
-            jpeg.width = rows.width;
-            jpeg.height = rows.height;
-            jpeg.layout = rows.colorType == 0 ? JpegImage::Layout::Grey : JpegImage::Layout::YCbCr;
-            jpeg.data = rows.data;
-            encoded = encodeJpeg(jpeg);
-        } else {
-            encoded = encodePng(rows);
-        }
-        if (encoded.empty())
-            return Failure{outPath + ": cannot encode the picture", ShowpackDecodeFailed};
-        if (std::string e = writeAtomically(outPath, encoded); !e.empty())
-            return Failure{e};
+        if (auto failure = decodePicture(archive, *index, request, picture))
+            return failure;
+        return writePicture(picture, asJpeg, request.outPath);
     } catch (const std::bad_alloc&) {
-        return Failure{what + ": not enough memory for the decoded picture", ShowpackDecodeFailed};
+        return Failure{request.show + ": picture " + request.index +
+                           ": not enough memory for the decoded picture",
+                       ShowpackDecodeFailed};
     }
-    return std::nullopt;
 }
 
 } // namespace

@@ -373,6 +373,19 @@ struct RunInputs {
     std::vector<headless::ScriptedInput> inputs;
 };
 
+// Reads the file at `path` whole into `value` with `parse`; the problem names the file.
+template <typename Value, typename Parse>
+std::optional<std::string> readParsed(const std::string& path, Parse parse, Value& value) {
+    std::string text, error;
+    if (auto problem = readText(path, text))
+        return problem;
+    auto parsed = parse(text, error);
+    if (!parsed)
+        return path + ": " + error;
+    value = std::move(*parsed);
+    return std::nullopt;
+}
+
 // Checks the show, reads the registry file and the input script, and makes the output folder.
 std::optional<std::string> readInputs(const Options& o, RunInputs& in) {
     {
@@ -386,24 +399,12 @@ std::optional<std::string> readInputs(const Options& o, RunInputs& in) {
         if (probe.pictureCount() == 0)
             return o.show + ": holds no show (no pictures behind the program)";
     }
-    if (!o.registryFile.empty()) {
-        std::string text, error;
-        if (auto problem = readText(o.registryFile, text))
+    if (!o.registryFile.empty())
+        if (auto problem = readParsed(o.registryFile, render::parseRegistryJson, in.registry))
             return problem;
-        auto parsed = render::parseRegistryJson(text, error);
-        if (!parsed)
-            return o.registryFile + ": " + error;
-        in.registry = std::move(*parsed);
-    }
-    if (!o.inputFile.empty()) {
-        std::string text, error;
-        if (auto problem = readText(o.inputFile, text))
+    if (!o.inputFile.empty())
+        if (auto problem = readParsed(o.inputFile, render::parseInputScript, in.inputs))
             return problem;
-        auto parsed = render::parseInputScript(text, error);
-        if (!parsed)
-            return o.inputFile + ": " + error;
-        in.inputs = std::move(*parsed);
-    }
     if (!o.outDir.empty()) {
         std::error_code ec;
         fs::create_directories(o.outDir, ec);

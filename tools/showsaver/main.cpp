@@ -181,52 +181,64 @@ std::string showForFolder(const std::string& folderPath, std::string& error) {
     return cached.show;
 }
 
-int run(const player::PlayerOptions& o) {
+// The show to play: the one named (a folder's packed show), else the program's own file; a hack
+// started without one that has none falls back on the Pictures folder, then the demo show.
+// Empty with `error` set when there is none.
+std::string chooseShow(const player::PlayerOptions& o, std::string& error) {
     std::string show = o.show.empty() ? sdl::executablePath() : o.show;
     std::error_code ec;
     if (!o.show.empty() && std::filesystem::is_directory(o.show, ec)) {
-        std::string error;
         show = showForFolder(o.show, error);
         if (show.empty())
-            return fail(error);
+            return {};
     }
     // A hack started without a show (a settings program's preview before one is chosen) plays
     // the user's Pictures folder when it holds pictures, else the demo show, rather than failing
     // where the user cannot read why.
     if (o.show.empty() && o.action == player::Action::Hack && !showProblem(show).empty()) {
         const std::string pictures = folder::picturesFolder();
-        std::string error;
+        std::string ignored;
         if (!pictures.empty() && std::filesystem::is_directory(pictures, ec))
-            if (std::string packed = showForFolder(pictures, error); !packed.empty())
+            if (std::string packed = showForFolder(pictures, ignored); !packed.empty())
                 show = packed;
     }
     if (const std::string problem = showProblem(show); !problem.empty()) {
-        if (!o.show.empty())
-            return fail(problem);
+        if (!o.show.empty()) {
+            error = problem;
+            return {};
+        }
         const std::string demo = demoShow();
-        if (o.action != player::Action::Hack || demo.empty() || !showProblem(demo).empty())
-            return fail("no show given, and " + problem);
+        if (o.action != player::Action::Hack || demo.empty() || !showProblem(demo).empty()) {
+            error = "no show given, and " + problem;
+            return {};
+        }
         show = demo;
     }
-    sdl::setModulePath(show);
+    return show;
+}
 
-    player::PlayerOptions options = o;
-    if (options.action == player::Action::Hack && options.rootWindow) {
+// A hack's window: the root window looked up for -root, else the one named, which must exist.
+// Empty, or the line that says why there is none.
+std::string findHackWindow(player::PlayerOptions& options) {
+    if (options.rootWindow) {
         options.hackWindow = rootWindow();
-        if (options.hackWindow == 0)
-            return fail("-root: no X display");
-    } else if (options.action == player::Action::Hack) {
-        char id[16];
-        std::snprintf(id, sizeof id, "0x%lx", static_cast<unsigned long>(options.hackWindow));
-        switch (sdl::x11WindowExists(static_cast<std::uint32_t>(options.hackWindow))) {
-        case 0:
-            return fail(std::string("-window-id ") + id + ": no such X window");
-        case -1:
-            return fail(std::string("-window-id ") + id + ": no X display");
-        default:
-            break;
-        }
+        return options.hackWindow == 0 ? "-root: no X display" : "";
     }
+    char id[16];
+    std::snprintf(id, sizeof id, "0x%lx", static_cast<unsigned long>(options.hackWindow));
+    switch (sdl::x11WindowExists(static_cast<std::uint32_t>(options.hackWindow))) {
+    case 0:
+        return std::string("-window-id ") + id + ": no such X window";
+    case -1:
+        return std::string("-window-id ") + id + ": no X display";
+    default:
+        return "";
+    }
+}
+
+// Hands the run's options to the SDL backend, and the show's dialogs their resources.
+void setUpBackend(const player::PlayerOptions& options, const std::string& show) {
+    sdl::setModulePath(show);
     sdl::setCommandLine(player::shellCommandLine(options));
     sdl::setWindowedSize(options.windowed);
     sdl::setDisplayDepth(options.depth);
@@ -246,13 +258,16 @@ int run(const player::PlayerOptions& o) {
     });
     sdl::addDialogResource(setupDialogTemplate());
     sdl::addDialogResource(aboutDialogTemplate());
+}
 
+// Starts the dialogs or the video the run needs; false when they cannot start.
+bool startSubsystems(const player::PlayerOptions& options) {
     if ((options.action == player::Action::Configure || options.action == player::Action::About) &&
         !sdl::startDialogs())
-        return 1;
+        return false;
     if (options.action == player::Action::Play || options.action == player::Action::Hack) {
         if (!sdl::startVideo())
-            return 1;
+            return false;
         // A run killed outright could not delete its tunes' copies; this one does.
         sdl::removeStaleTempFiles(MidiTempPrefix);
         // A window larger than the display could never be seen whole; it gets the display's size.
@@ -262,6 +277,21 @@ int run(const player::PlayerOptions& o) {
             sdl::setWindowedSize({std::min(options.windowed.width, display.w),
                                   std::min(options.windowed.height, display.h)});
     }
+    return true;
+}
+
+int run(const player::PlayerOptions& o) {
+    std::string error;
+    const std::string show = chooseShow(o, error);
+    if (show.empty())
+        return fail(error);
+    player::PlayerOptions options = o;
+    if (options.action == player::Action::Hack)
+        if (const std::string problem = findHackWindow(options); !problem.empty())
+            return fail(problem);
+    setUpBackend(options, show);
+    if (!startSubsystems(options))
+        return 1;
 
     int status = 0;
     if (options.action == player::Action::About) {

@@ -30,7 +30,7 @@ struct Option {
 
 struct OptionTable {
     std::vector<Option> options;
-    // Every argument that is not an option. A lone "-" is one of these (it names a file).
+    // Every argument that is not an option (required). A lone "-" is one (it names a file).
     std::function<OptionProblem(const std::string& argument)> operand;
     // The line for an option the table lacks; null: "ARGUMENT: unknown option".
     std::function<std::string(const std::string& argument)> unknown = nullptr;

@@ -67,14 +67,24 @@ for (const [depth, words] of [['16', '16 bits'], ['8', '8 bits']]) {
   await framesPerSecond(`floating mode at ${words}`);
 }
 
+// What the page fetches only on first use: the synthesizer with the first MIDI tune, the HEIF
+// and TIFF decoders with the first such picture.
+const ON_DEMAND = {
+  'the MIDI synthesizer': ['js-synthesizer.min.js', 'libfluidsynth-2.4.6.js'],
+  'the HEIF decoder': ['libheif.js', 'libheif.wasm'],
+  'the TIFF decoder': ['UTIF.js', 'pako_inflate.min.js'],
+};
+const later = Object.values(ON_DEMAND).flat();
+const gzippedSize = (f) => gzipSync(readFileSync(join(site, f)), { level: 9 }).length;
 let all = 0;
 let gzipped = 0;
 for (const f of readdirSync(site)) {
-  const bytes = readFileSync(join(site, f));
-  all += bytes.length;
-  if (/\.(js|wasm|html|css)$/.test(f)) gzipped += gzipSync(bytes, { level: 9 }).length;
+  all += readFileSync(join(site, f)).length;
+  if (/\.(js|wasm|html|css)$/.test(f) && !later.includes(f)) gzipped += gzippedSize(f);
 }
 console.log(`download: ${(gzipped / 1024).toFixed(0)} KiB gzipped (module, scripts, page); ${(all / 1024).toFixed(0)} KiB served in all, the release player included`);
+for (const [what, files] of Object.entries(ON_DEMAND))
+  console.log(`  on first use, ${what}: ${(files.reduce((n, f) => n + gzippedSize(f), 0) / 1024).toFixed(0)} KiB gzipped`);
 
 await context.close();
 server.close();

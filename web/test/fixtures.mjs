@@ -1,5 +1,6 @@
 // Small files made at test time: PNG pictures, JPEGs (through Debian's cjpeg, with EXIF tags where
-// asked), a WAV tone, a MIDI tune, and a reader of showrender's PNG shots.
+// asked), a WAV tone, MIDI tunes, a HEIF given a rotation property, and a reader of showrender's PNG
+// shots.
 import { execFileSync } from 'node:child_process';
 import { writeFileSync } from 'node:fs';
 import { deflateSync, inflateSync } from 'node:zlib';
@@ -127,6 +128,44 @@ export function writeMidi(path) {
   writeFileSync(path, Buffer.concat([header, Buffer.from('MTrk', 'latin1'), length, track]));
 }
 
+// A variable-length number of a MIDI file.
+function midiNumber(value) {
+  const bytes = [value & 0x7f];
+  while ((value >>= 7)) bytes.unshift(0x80 | (value & 0x7f));
+  return bytes;
+}
+
+// A tune's opening, held for 1.5 s: a piano chord over a bass note with a flute above, at velocity
+// 100; or, dense, as loud as a tune can ask: eight instruments of four notes (the SoundFont's
+// loudest, its strings, among them) and the drums, at velocity 127.
+export function writeMidiEnsemble(path, dense) {
+  let parts = [{ channel: 0, program: 0, notes: [60, 64, 67] }, { channel: 1, program: 32, notes: [36] },
+    { channel: 2, program: 73, notes: [72] }];
+  let velocity = 100;
+  if (dense) {
+    parts = [0, 19, 24, 33, 48, 61, 65, 73].map((program, c) => ({ channel: c, program, notes: [48, 53, 58, 63].map((n) => n + c) }));
+    parts.push({ channel: 9, program: 0, notes: [36, 38, 42, 49] });
+    velocity = 127;
+  }
+  const track = [];
+  for (const p of parts) if (p.channel !== 9) track.push(0x00, 0xc0 | p.channel, p.program);
+  for (const p of parts) for (const n of p.notes) track.push(0x00, 0x90 | p.channel, n, velocity);
+  // 500 ticks a quarter at the default tempo: a tick is a millisecond.
+  track.push(...midiNumber(1500));
+  let first = true;
+  for (const p of parts)
+    for (const n of p.notes) {
+      if (!first) track.push(0x00);
+      first = false;
+      track.push(0x80 | p.channel, n, 0);
+    }
+  track.push(0x00, 0xff, 0x2f, 0x00);
+  const header = Buffer.from([0x4d, 0x54, 0x68, 0x64, 0, 0, 0, 6, 0, 0, 0, 1, 0x01, 0xf4]);
+  const length = Buffer.alloc(4);
+  length.writeUInt32BE(track.length);
+  writeFileSync(path, Buffer.concat([header, Buffer.from('MTrk', 'latin1'), length, Buffer.from(track)]));
+}
+
 // showrender's shots: 8-bit RGB, not interlaced. Answers {width, height, rgb}.
 export function readPng(bytes) {
   let at = 8;
@@ -186,4 +225,83 @@ export function gifWithXmp(gif, taken) {
     Buffer.from(packet, 'latin1'), trailer]);
   const at = 13 + ((gif[10] & 0x80) !== 0 ? 3 << ((gif[10] & 7) + 1) : 0);
   return Buffer.concat([gif.subarray(0, at), extension, gif.subarray(at)]);
+}
+
+// A HEIF's bytes with its primary picture turned by a rotation property ('irot', `quarters`
+// quarter turns anticlockwise), as phones store a turned photo: the property put last in the
+// item properties and given to the primary item, the item locations moved past the bytes added.
+// For files as libvips writes them: a meta box before the data, ipma of version 0 with 7-bit
+// indices, iloc extents at file offsets.
+export function heifWithRotation(heif, quarters) {
+  const boxes = (from, to) => {
+    const out = [];
+    for (let at = from; at + 8 <= to; at += heif.readUInt32BE(at))
+      out.push({ type: heif.toString('latin1', at + 4, at + 8), start: at, at: at + 8, end: at + heif.readUInt32BE(at) });
+    return out;
+  };
+  const find = (list, type) => {
+    const box = list.find((b) => b.type === type);
+    if (!box) throw new Error(`no ${type} box`);
+    return box;
+  };
+  const meta = find(boxes(0, heif.length), 'meta');
+  const inMeta = boxes(meta.at + 4, meta.end);
+  const iprp = find(inMeta, 'iprp');
+  const ipco = find(boxes(iprp.at, iprp.end), 'ipco');
+  const ipma = find(boxes(iprp.at, iprp.end), 'ipma');
+  const iloc = find(inMeta, 'iloc');
+  const primary = heif.readUInt16BE(find(inMeta, 'pitm').at + 4);
+  if (heif[ipma.at] !== 0 || (heif[ipma.at + 3] & 1) !== 0) throw new Error('ipma of another kind');
+  const index = boxes(ipco.at, ipco.end).length + 1;
+  const irot = Buffer.from([0, 0, 0, 9, 0x69, 0x72, 0x6f, 0x74, quarters & 3]);
+  // The ipma entries: item (2 bytes), count (1), indices (1 each).
+  const entries = heif.readUInt32BE(ipma.at + 4);
+  let at = ipma.at + 8;
+  let insertAt = -1;
+  let countAt = -1;
+  for (let i = 0; i < entries; i++) {
+    const count = heif[at + 2];
+    if (heif.readUInt16BE(at) === primary) [countAt, insertAt] = [at + 2, at + 3 + count];
+    at += 3 + count;
+  }
+  if (insertAt < 0 || ipma.start < ipco.end) throw new Error('the primary item has no properties after ipco');
+  const out = Buffer.concat([heif.subarray(0, ipco.end), irot, heif.subarray(ipco.end, insertAt),
+    Buffer.from([0x80 | index]), heif.subarray(insertAt)]);
+  // meta, iprp and ipco begin before the rotation property, ipma after it.
+  const grow = (box, n, moved = 0) => out.writeUInt32BE(heif.readUInt32BE(box.start) + n, box.start + moved);
+  grow(meta, 10);
+  grow(iprp, 10);
+  grow(ipco, 9);
+  grow(ipma, 1, 9);
+  out[countAt + 9] += 1;
+  // Every extent's offset moves by the 10 bytes added (iloc comes before the properties).
+  if (iloc.start > ipco.end) throw new Error('iloc after the properties');
+  const version = out[iloc.at];
+  const sizes = out.readUInt16BE(iloc.at + 4);
+  const [offsetSize, lengthSize, baseSize] = [sizes >> 12, (sizes >> 8) & 15, (sizes >> 4) & 15];
+  const indexSize = version === 0 ? 0 : sizes & 15;
+  let p = iloc.at + 6;
+  const items = version < 2 ? out.readUInt16BE(p) : out.readUInt32BE(p);
+  p += version < 2 ? 2 : 4;
+  const shift = (size) => {
+    if (size === 4) out.writeUInt32BE(out.readUInt32BE(p) + 10, p);
+    else if (size === 8) out.writeBigUInt64BE(out.readBigUInt64BE(p) + 10n, p);
+    else if (size !== 0) throw new Error('iloc offsets of another size');
+  };
+  for (let i = 0; i < items; i++) {
+    p += version < 2 ? 2 : 4;
+    const method = version === 0 ? 0 : out.readUInt16BE(p) & 15;
+    if (version !== 0) p += 2;
+    p += 2; // data reference
+    if (method === 0 && baseSize) shift(baseSize);
+    p += baseSize;
+    const extents = out.readUInt16BE(p);
+    p += 2;
+    for (let e = 0; e < extents; e++) {
+      p += indexSize;
+      if (method === 0 && !baseSize) shift(offsetSize);
+      p += offsetSize + lengthSize;
+    }
+  }
+  return out;
 }

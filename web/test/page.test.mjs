@@ -12,7 +12,8 @@ import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { chromium } from 'playwright-core';
 import { serve } from '../serve.mjs';
-import { gifWithXmp, readPng, rgbPixels, writeJpeg, writeMidi, writePng, writeWav } from './fixtures.mjs';
+import { gifWithXmp, heifWithRotation, readPng, rgbPixels, writeJpeg, writeMidi, writeMidiEnsemble, writePng, writeWav } from './fixtures.mjs';
+import { MidiLimiterCeiling, MidiLimiterReleaseSeconds, MidiSynthGain, midiLimiter } from '../midi_level.js';
 
 const tools = resolve(process.env.SHOWSAVER_TOOLS || 'build/default/tools');
 const site = resolve(process.env.SHOWSAVER_WEB_SITE || 'build/wasm/site');
@@ -236,6 +237,45 @@ describe('the preview\'s sound', () => {
     assert.equal(at, started.t);
     assert.equal(heard, 'true', 'the synthesizer played the tune as silence');
   });
+
+  test('a MIDI tune is as loud as the saver plays it, and the loudest stays below full scale', async () => {
+    // The page follows the saver's rule in its own code: with the saver's constants.
+    const header = readFileSync(new URL('../../src/sound/midi_level.h', import.meta.url), 'utf8');
+    const constant = (name) => Number((header.match(new RegExp(`\\b${name} = ([0-9.]+)`)) || [])[1]);
+    assert.deepEqual([MidiSynthGain, MidiLimiterCeiling, MidiLimiterReleaseSeconds],
+      [constant('MidiSynthGain'), constant('Ceiling'), constant('ReleaseSeconds')]);
+    const third = page.locator('select[aria-label^="Sound of"]').nth(2); // its sound starts while it plays
+    const levels = [];
+    for (const [name, dense] of [['ensemble.mid', false], ['dense.mid', true]]) {
+      writeMidiEnsemble(join(work, name), dense);
+      await page.setInputFiles('#choose', join(work, name));
+      await page.waitForSelector(`#sounds li:has-text("${name} (MIDI)")`);
+      await third.selectOption({ label: name });
+      await page.waitForSelector('#preview[data-time="0"]');
+      await page.click('#play');
+      const playing = await page.waitForFunction(() => document.body.dataset.soundKind === 'midi' && {
+        rms: Number(document.body.dataset.soundRms), peak: Number(document.body.dataset.soundPeak) });
+      levels.push({ name, ...(await playing.jsonValue()) });
+      await page.click('#play');
+    }
+    await third.selectOption('');
+    const [few, loudest] = levels;
+    console.log(levels.map((l) => `${l.name}: ${l.rms.toFixed(1)} dB RMS, peak ${l.peak.toFixed(1)} dB`).join('; '));
+    assert.ok(few.rms >= -20 && few.rms <= -14, `a few instruments at velocity 100 play at ${few.rms} dB RMS`);
+    for (const l of levels) assert.ok(l.peak < 0, `${l.name} reaches full scale: peak ${l.peak} dB`);
+    assert.ok(loudest.rms > few.rms, 'the loudest tune is louder still');
+  });
+
+  test('the limiter passes quiet sound, holds peaks at the ceiling, and silences non-numbers', () => {
+    // At 1000 frames a second the release is 200 frames; a second of quiet sound follows.
+    const left = new Float32Array([0.5, 2.0, NaN, -Infinity, ...Array(1000).fill(0.1)]);
+    const right = new Float32Array([-0.25, -1.0, Infinity, 0.1, ...Array(1000).fill(-0.1)]);
+    midiLimiter(1000)(left, right);
+    const f = Math.fround;
+    assert.deepEqual([...left.slice(0, 4), ...right.slice(0, 3)], [f(0.5), f(0.891), 0, 0, f(-0.25), f(-0.891 / 2), 0]);
+    assert.ok(right[3] > 0 && right[3] < f(0.1), `right after the peak the gain is still down: ${right[3]}`);
+    assert.deepEqual([left.at(-1), right.at(-1)], [f(0.1), f(-0.1)]);
+  });
 });
 
 describe('bad files', () => {
@@ -443,6 +483,136 @@ describe('sounds in other formats', () => {
     assert.equal(wav.readUInt16LE(34), 16);
     const seconds = wav.readUInt32LE(40) / wav.readUInt32LE(28);
     assert.ok(Math.abs(seconds - 3.5) < 0.05, `${seconds} s`);
+  });
+});
+
+describe('HEIC/HEIF and TIFF pictures', () => {
+  // Made by libvips, as a phone or a scanner would give them; each is compared, decoded, with
+  // what showpack create stores of the same file. Both sides are JPEGs of quality 90 from other
+  // decoders and encoders (libheif's colour conversion in WebAssembly and Chromium's encoder on
+  // the page, libvips' on showpack's side), so the pixels agree only within their rounding and
+  // JPEG's error: a mean difference of a few levels of 255, where a picture left in its own
+  // colours, turned the wrong way or not flattened differs by tens.
+  const TOLERANCE = 4;
+  const halves = (width, height, channels, first, second, split) => {
+    const px = Buffer.alloc(width * height * channels);
+    for (let y = 0; y < height; y++)
+      for (let x = 0; x < width; x++) px.set(split(x, y) ? first : second, (y * width + x) * channels);
+    return px;
+  };
+  const vips = (...args) => execFileSync('vips', args);
+  const cases = [
+    // An EXIF orientation in a HEIF is not applied (libheif turns by the file's own rotation
+    // property, and libvips drops the tag), so it stays as stored.
+    { file: 'phone.heic', size: '128x64', make: (path) => {
+      writeJpeg(join(work, 'phone.jpg'), 128, 64, halves(128, 64, 3, [255, 0, 0], [0, 0, 255], (x, y) => y < 32),
+        { orientation: 6 });
+      vips('copy', join(work, 'phone.jpg'), path);
+    } },
+    // A HEIF's rotation property turns it (a quarter turn anticlockwise).
+    { file: 'turned.heic', size: '64x128', make: (path) =>
+      writeFileSync(path, heifWithRotation(readFileSync(join(work, 'phone.heic')), 1)) },
+    // Colours in Display P3, in the HEIF's colour property and in a TIFF's ICC tag.
+    { file: 'p3.heic', size: '48x32', make: (path) => {
+      writePng(join(work, 'warm.png'), 48, 32, halves(48, 32, 3, [200, 100, 50], [60, 160, 90], (x) => x < 24));
+      vips('icc_transform', join(work, 'warm.png'), path, 'p3', '--input-profile', 'srgb');
+    } },
+    { file: 'p3.tif', size: '48x32', make: (path) => vips('icc_transform', join(work, 'warm.png'), path, 'p3', '--input-profile', 'srgb') },
+    // A TIFF's orientation tag turns it.
+    { file: 'turned.tif', size: '64x128', make: (path) => vips('copy', join(work, 'phone.jpg'), path) },
+    // Transparency, in deflated strips, flattened onto the black matte.
+    { file: 'clear.tif', size: '40x20', make: (path) => {
+      writePng(join(work, 'clear-tif.png'), 40, 20, halves(40, 20, 4, [255, 255, 255, 0], [0, 255, 0, 255], (x) => x < 20), 4);
+      vips('copy', join(work, 'clear-tif.png'), `${path}[compression=deflate]`);
+    } },
+    { file: 'clear.heic', size: '40x20', make: (path) => vips('copy', join(work, 'clear-tif.png'), path) },
+  ];
+  const decoded = (show, index) => {
+    const png = join(work, `other-${index}.png`);
+    execFileSync(showpack, ['decode', show, String(index), '-o', png]);
+    return readPng(readFileSync(png));
+  };
+
+  test('are decoded on the page and stored as showpack stores them', async (t) => {
+    for (const c of cases) c.make(join(work, c.file));
+    await page.setInputFiles('#choose', cases.map((c) => join(work, c.file)));
+    await page.waitForSelector(`body[data-pictures="${3 + cases.length}"]`);
+    t.after(() => removeFrom(4, cases.length));
+    assert.ok(!(await page.isVisible('#message')), await page.textContent('#message'));
+    await screenshot('heic-tiff');
+    const saved = join(work, 'heic-tiff.scr');
+    writeFileSync(saved, await save('heic-tiff'));
+    for (const [i, c] of cases.entries()) {
+      const ours = decoded(saved, 3 + i);
+      const reference = join(work, `${c.file}.showpack.scr`);
+      execFileSync(showpack, ['create', '-o', reference, '--player', player, join(work, c.file)]);
+      const theirs = decoded(reference, 0);
+      assert.equal(`${ours.width}x${ours.height}`, c.size, `${c.file} on the page`);
+      assert.equal(`${theirs.width}x${theirs.height}`, c.size, `${c.file} by showpack`);
+      let sum = 0;
+      for (let j = 0; j < ours.rgb.length; j++) sum += Math.abs(ours.rgb[j] - theirs.rgb[j]);
+      const mean = sum / ours.rgb.length;
+      t.diagnostic(`${c.file}: mean difference ${mean.toFixed(2)}`);
+      assert.ok(mean <= TOLERANCE, `${c.file}: the pixels differ from showpack's by ${mean.toFixed(2)} on average`);
+    }
+  });
+
+  test('from a folder, they come in the order they were taken, as showpack orders them', async (t) => {
+    // The HEIF's capture time is in its Exif item (libvips keeps the JPEG's EXIF block); the
+    // TIFF's is its own DateTime tag.
+    const folder = join(work, 'scans');
+    mkdirSync(folder);
+    const px = rgbPixels(48, 32, 6);
+    writeJpeg(join(folder, 'a.jpg'), 48, 32, px, { taken: '2021:04:01 10:00:00' });
+    writeJpeg(join(work, 'h.jpg'), 48, 32, px, { taken: '2019:07:01 10:00:00' });
+    vips('copy', join(work, 'h.jpg'), join(folder, 'h.heic'));
+    writeJpeg(join(work, 't.jpg'), 48, 32, px);
+    vips('copy', join(work, 't.jpg'), join(folder, 't.tif'));
+    execFileSync('tiffset', ['-s', '306', '2020:02:01 08:00:00', join(folder, 't.tif')]);
+    vips('copy', join(work, 't.jpg'), join(folder, '0.tif'));
+    await page.setInputFiles('#choose-folder', folder);
+    await page.waitForSelector('body[data-pictures="7"]');
+    t.after(() => removeFrom(4, 4));
+    const names = await page.$$eval('#strip li .name', (els) => els.slice(3).map((e) => e.title.replace(/ \(.*/, '')));
+    assert.deepEqual(names, ['h.heic', 't.tif', 'a.jpg', '0.tif']);
+  });
+
+  test('a damaged one gets one message naming it; the show stays', async (t) => {
+    writeJpeg(join(work, 'whole.jpg'), 64, 48, rgbPixels(64, 48, 5));
+    const made = (file) => {
+      vips('copy', join(work, 'whole.jpg'), join(work, `whole-${file}`));
+      return readFileSync(join(work, `whole-${file}`));
+    };
+    const cutShort = (whole) => whole.subarray(0, Math.floor(whole.length * 0.6));
+    // A little-endian TIFF whose first strip is said to lie past the file's end.
+    const stripPastEnd = (tiff) => {
+      const ifd = tiff.readUInt32LE(4);
+      for (let i = 0, e = ifd + 2; i < tiff.readUInt16LE(ifd); i++, e += 12) {
+        if (tiff.readUInt16LE(e) !== 273) continue;
+        const long = tiff.readUInt16LE(e + 2) === 4;
+        const inline = tiff.readUInt32LE(e + 4) * (long ? 4 : 2) <= 4;
+        const at = inline ? e + 8 : tiff.readUInt32LE(e + 8);
+        if (long) tiff.writeUInt32LE(tiff.length, at);
+        else tiff.writeUInt16LE(Math.min(tiff.length, 65535), at);
+      }
+      return tiff;
+    };
+    const cases = [
+      ['cut.heic', cutShort(made('cut.heic')), /^cut\.heic: damaged HEIF/],
+      ['cut.tif', cutShort(made('cut.tif')), /^cut\.tif: damaged TIFF/],
+      ['past.tif', stripPastEnd(made('past.tif')), /^past\.tif: damaged TIFF \(its picture data runs past the end of the file\)$/],
+    ];
+    for (const [file, bytes, message] of cases) {
+      writeFileSync(join(work, file), bytes);
+      await page.setInputFiles('#choose', join(work, file));
+      await page.waitForSelector(`#message:not([hidden]):has-text("${file}")`);
+      const text = await page.textContent('#message');
+      t.diagnostic(text);
+      assert.match(text, message);
+      assert.equal(text.trim().split('\n').length, 1);
+      assert.equal(await page.getAttribute('body', 'data-pictures'), '3');
+    }
+    await screenshot('damaged-heic-tiff');
   });
 });
 

@@ -4,6 +4,7 @@
 #include "platform/headless/headless_canvas.h"
 #include "platform/headless/headless_input.h"
 #include "platform/headless/headless_log.h"
+#include "platform/idle_pace.h"
 #include "platform/mouse_peek.h"
 #include "platform/software/message_queue.h"
 
@@ -46,6 +47,8 @@ struct WindowSystem {
     std::vector<WindowMessage> delivered;
     std::uint32_t lastSync = 0;
     std::optional<platform::Rect> virtualScreen;
+    // Display frames on the virtual clock, for tests of the paced drawing; none: every call is one.
+    std::optional<platform::IdlePace> frames;
 };
 
 headless::QueueSync queueSync = nullptr;
@@ -175,6 +178,12 @@ void headless::resetInput() {
 
 void headless::setCursorPosition(platform::Point position) {
     sys().startCursor = sys().cursor = position;
+}
+void headless::setDisplayRefreshRate(std::int32_t hertz) {
+    std::optional<platform::IdlePace>& frames = sys().frames;
+    frames.reset();
+    if (hertz > 0)
+        frames.emplace().setRefreshRate(hertz);
 }
 void headless::setRunEnd(std::uint32_t time) {
     sys().runEnd = time;
@@ -319,6 +328,15 @@ bool platform::messageWaiting() {
 
 void platform::waitIdleQuantum() {
     // messageWaiting has moved the clock by the idle quantum already.
+}
+
+bool platform::idleCallDue() {
+    return false; // each idle call has its own millisecond on the virtual clock
+}
+
+bool platform::displayFrameDue() {
+    std::optional<IdlePace>& frames = sys().frames;
+    return !frames || frames->frameDue(IdlePace::Microseconds(headless::now()) * 1000);
 }
 
 void platform::dispatchMessage(const WindowMessage& message) {

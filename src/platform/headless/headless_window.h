@@ -52,6 +52,9 @@ void setRunEnd(std::uint32_t time);
 // A longer quantum takes fewer idle steps through the same virtual time: for runs that need the
 // paths of the idle work, not its every step.
 void setIdleQuantum(std::uint32_t milliseconds);
+// Makes displayFrameDue answer as a display of `hertz` on the virtual clock would; 0: true every
+// time, the model's own drawing of every step, as after reset.
+void setDisplayRefreshRate(std::int32_t hertz);
 
 struct SaverWindowRecord {
     platform::WindowHandle handle = 0;

@@ -5,6 +5,7 @@
 #include "platform/sdl/sdl_x11.h"
 
 #include "platform/canvas.h"
+#include "platform/idle_pace.h"
 #include "platform/mouse_peek.h"
 #include "platform/window.h"
 
@@ -49,6 +50,10 @@ Outputs findOutputs() {
     sdl::Outputs x = sdl::x11Outputs();
     if (x.rects.size() > found.rects.size())
         found = {std::move(x.rects), x.primary, true};
+    // With no window manager to answer a full-screen request, a borderless window over each
+    // output covers it just the same, without SDL's wait for the answer.
+    else if (!found.rects.empty() && sdl::x11WithoutWindowManager())
+        found.placed = true;
     return found;
 }
 
@@ -65,8 +70,9 @@ struct Timer {
 
 struct WindowSystem {
     bool videoStarted = false;
-    // When the next idle call is due (waitIdleQuantum).
-    std::chrono::steady_clock::time_point idleDue;
+    // When the next idle call and the next display frame are due.
+    platform::IdlePace pace;
+    bool refreshRateKnown = false;
     platform::WindowProcedure procedure = nullptr;
     void* procedureContext = nullptr;
     platform::Size windowedSize;
@@ -662,22 +668,45 @@ bool platform::messageWaiting() {
     return dueTimer(SDL_GetTicks()).has_value();
 }
 
+namespace {
+platform::IdlePace::Microseconds paceClock() {
+    return std::chrono::duration_cast<std::chrono::microseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+} // namespace
+
 void platform::waitIdleQuantum() {
-    using Clock = std::chrono::steady_clock;
-    using std::chrono::milliseconds;
     WindowSystem& s = system();
-    const Clock::time_point now = Clock::now();
-    s.idleDue += milliseconds(1);
-    // The first call of a run, or one after a long pause (a picture change, a busy step).
-    if (now - s.idleDue > milliseconds(10))
-        s.idleDue = now + milliseconds(1);
-    if (!s.videoStarted || now >= s.idleDue)
+    const IdlePace::Microseconds wait = s.pace.waitBefore(paceClock());
+    if (!s.videoStarted || wait <= 0)
         return;
-    // SDL waits in whole milliseconds; a wait that ends past the due time shortens the next.
-    const auto left = std::chrono::ceil<milliseconds>(s.idleDue - now);
+    // SDL waits in whole milliseconds; a wait that ends past the due time shortens the next. A
+    // window timer is no event of SDL's: the wait ends when the first comes due.
+    int ms = int((wait + IdlePace::Quantum - 1) / IdlePace::Quantum);
+    if (const int timer = waitLimit(SDL_GetTicks()); timer >= 0 && timer < ms)
+        ms = timer;
+    if (ms <= 0)
+        return;
     SDL_Event event;
-    if (SDL_WaitEventTimeout(&event, int(left.count())))
+    if (SDL_WaitEventTimeout(&event, ms))
         translate(event);
+}
+
+bool platform::idleCallDue() {
+    return system().pace.takeDueCall(paceClock());
+}
+
+bool platform::displayFrameDue() {
+    WindowSystem& s = system();
+    if (!s.refreshRateKnown && s.videoStarted) {
+        // The primary display's rate: the show plays there, and a driver that cannot say
+        // answers 0, the default.
+        SDL_DisplayMode mode{};
+        s.pace.setRefreshRate(SDL_GetCurrentDisplayMode(0, &mode) == 0 ? mode.refresh_rate : 0);
+        s.refreshRateKnown = true;
+    }
+    return s.pace.frameDue(paceClock());
 }
 
 bool platform::peekMouseMove(WindowHandle window) {

@@ -234,6 +234,37 @@ sdl::Outputs sdl::x11Outputs() {
     return found;
 }
 
+namespace {
+
+bool redirectRefused = false;
+
+int noteRedirectRefused(Display*, XErrorEvent* error) {
+    if (error->error_code == BadAccess)
+        redirectRefused = true;
+    return 0;
+}
+
+} // namespace
+
+bool sdl::x11WithoutWindowManager() {
+    if (SDL_strcmp(SDL_GetCurrentVideoDriver(), "x11") != 0)
+        return false;
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr)
+        return false;
+    // Only one client may redirect the root window's children, and a window manager is the one
+    // that does: asking for it is refused while one runs. Were it granted, closing this
+    // connection at once gives it back.
+    redirectRefused = false;
+    const XErrorHandler previous = XSetErrorHandler(noteRedirectRefused);
+    XSelectInput(display, DefaultRootWindow(display), SubstructureRedirectMask);
+    XSync(display, False);
+    XSetErrorHandler(previous);
+    const bool managed = redirectRefused;
+    XCloseDisplay(display);
+    return !managed;
+}
+
 int sdl::x11WindowExists(std::uint32_t id) {
     Display* display = XOpenDisplay(nullptr);
     if (display == nullptr)

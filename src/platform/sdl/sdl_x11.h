@@ -38,6 +38,11 @@ struct Outputs {
 };
 [[nodiscard]] Outputs x11Outputs();
 
+// Whether SDL draws on an X display where no window manager runs (no other client holds the root
+// window's redirection of its children); false on other video drivers. There nobody answers a
+// request to make a window full screen, and SDL waits for that answer before the first picture.
+[[nodiscard]] bool x11WithoutWindowManager();
+
 // The X screens of the display other than SDL's own (an X server started with several screens,
 // DISPLAY=:0.0 and :0.1): SDL draws on one screen alone, so each other one gets a black window of
 // the backend's own, over the whole screen, that no window manager handles (so it never takes

@@ -8,6 +8,7 @@
 #pragma once
 
 #include "platform/geometry.h"
+#include "platform/look_pace.h"
 
 #include <windows.h>
 
@@ -30,5 +31,21 @@ std::string utf8Path(const wchar_t* path, std::size_t length);
 
 // The instance handle WinMain received; windows and dialogs are created with it.
 extern HINSTANCE appInstance;
+
+// Set when an idle wait ran its whole time with nothing arriving (nor waiting when it began), so
+// that the looks into the queue of the idle calls that follow it without a wait can be spared:
+// on a system where every look is a round trip to a server (Wine), those looks are most of what
+// paced idle calls cost. The next wait, or a wait for a message, sets it anew.
+extern bool idleWaitFoundNothing;
+
+// The performance counter in microseconds: the clock of the idle pace and of the looks into the
+// queue (the tick count moves in steps of up to 16 ms on some systems).
+platform::LookPace::Microseconds counterMicroseconds();
+
+// The looks into the queue that present() makes to bring what was drawn to the display, at most
+// one an interval; the look a skipped one owes is made when the window's canvas is released.
+extern platform::LookPace presentLooks;
+// The looks of peekMouseMove.
+extern platform::MovementLooks mouseLooks;
 
 } // namespace showsaver::win32

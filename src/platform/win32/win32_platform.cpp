@@ -11,6 +11,18 @@ namespace showsaver {
 HINSTANCE win32::appInstance = nullptr;
 win32::ShowArea win32::showArea;
 
+platform::LookPace::Microseconds win32::counterMicroseconds() {
+    static const LONGLONG frequency = [] {
+        LARGE_INTEGER f{};
+        QueryPerformanceFrequency(&f);
+        return f.QuadPart > 0 ? f.QuadPart : 1;
+    }();
+    LARGE_INTEGER counter{};
+    QueryPerformanceCounter(&counter);
+    return counter.QuadPart / frequency * 1'000'000 +
+           counter.QuadPart % frequency * 1'000'000 / frequency;
+}
+
 std::wstring win32::widePath(const std::string& path) {
     if (path.empty())
         return {};

@@ -88,6 +88,7 @@ std::intptr_t platform::defaultWindowProcedure(WindowHandle window, std::uint32_
 
 bool platform::getMessage(WindowMessage& message) {
     MSG m{};
+    win32::idleWaitFoundNothing = false;
     const BOOL result = GetMessageA(&m, nullptr, 0, 0);
     message = {reinterpret_cast<WindowHandle>(m.hwnd), m.message, m.wParam, m.lParam};
     // -1 is an error of the call itself; the loop ends as it does for WM_QUIT.
@@ -95,6 +96,10 @@ bool platform::getMessage(WindowMessage& message) {
 }
 
 bool platform::messageWaiting() {
+    // A message that comes while the calls after the wait are made is seen at the next wait,
+    // which returns at once for it.
+    if (win32::idleWaitFoundNothing)
+        return false;
     MSG m{};
     return PeekMessageA(&m, nullptr, 0, 0, PM_NOREMOVE) != FALSE;
 }
