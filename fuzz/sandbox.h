@@ -1,9 +1,12 @@
-// A private folder for targets whose code writes files: made once per process in memory-backed
-// storage where the system has it, emptied after each input and removed at exit.
+// A private folder for targets whose code writes files: made once per process in the folder that
+// scripts/fuzz.sh names in SHOWSAVER_FUZZ_SANDBOXES (and removes, with what a target stopped by a
+// finding leaves), else in memory-backed storage where the system has it; emptied after each
+// input and removed at exit.
 #pragma once
 
 #include "fuzz_support.h"
 
+#include <cstdlib>
 #include <filesystem>
 #include <random>
 
@@ -14,7 +17,8 @@ class Sandbox {
     Sandbox() {
         namespace fs = std::filesystem;
         std::error_code error;
-        fs::path base = "/dev/shm";
+        const char* given = std::getenv("SHOWSAVER_FUZZ_SANDBOXES");
+        fs::path base = given != nullptr && *given != '\0' ? given : "/dev/shm";
         if (!fs::is_directory(base, error))
             base = fs::temp_directory_path();
         std::random_device random;

@@ -1,8 +1,9 @@
 // showpack's arguments, run inside a private folder that holds a player, pictures, sounds, a
 // show and a folder of pictures: the input is the argument list, split at NUL bytes. Arguments
-// that could name a place outside the folder (a slash anywhere) or hold a line break are not run,
-// so every file a command writes lands inside. Every run must end in status 0, 2 or 3, a failure
-// in one error line and no part file left.
+// that could name a place outside the folder (a slash or two dots anywhere: ".." is the folder of
+// every target's sandbox, whose files come and go) or hold a line break are not run, so every file
+// a command reads or writes is inside and a finding does the same when run again. Every run must
+// end in status 0, 2 or 3, a failure in one error line and no part file left.
 #include "fixture_show.h"
 #include "sandbox.h"
 #include "showpack/showpack.h"
@@ -74,9 +75,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     if (args.size() > 64)
         return 0;
-    // A name of the form the tools give their part files would be taken for one.
+    // A name of the form the tools give their part files would be taken for one; ".." is above.
     for (const std::string& arg : args)
-        if (arg.find(".part-") != std::string::npos)
+        if (arg.find(".part-") != std::string::npos || arg.find("..") != std::string::npos)
             return 0;
 
     stock(sandbox);

@@ -48,7 +48,13 @@ formats_of() {
     esac
 }
 dicts=$(mktemp -d)
-trap 'rm -rf "$dicts"' EXIT
+# The targets that write files make their folders in here (memory-backed where the system has
+# it), so that what a target killed by a finding leaves is removed with the rest at the end.
+shm=/dev/shm
+[ -d "$shm" ] && [ -w "$shm" ] || shm=${TMPDIR:-/tmp}
+SHOWSAVER_FUZZ_SANDBOXES=$(mktemp -d "$shm/showsaver-fuzz-run.XXXXXX")
+export SHOWSAVER_FUZZ_SANDBOXES
+trap 'rm -rf "$dicts" "$SHOWSAVER_FUZZ_SANDBOXES"' EXIT
 # dict_of TARGET: a file of the dictionaries of the target's formats.
 dict_of() {
     local file=$dicts/$1.dict f
@@ -108,14 +114,13 @@ report() {
     fi
 }
 
-# run_all SECONDS KEEP(0|1): every target, $parallel at a time; fails on any finding.
-run_all() {
-    local seconds=$1 keep=$2 work status=0 running=0 t
-    if [ "$keep" = 1 ]; then work=$root/build/fuzz/long; else work=$(mktemp -d); fi
-    mkdir -p "$work"
+# each_target_in_parallel COMMAND ARGS...: COMMAND TARGET ARGS... for every target, $parallel at
+# a time; waits for all.
+each_target_in_parallel() {
+    local command=$1 running=0 t
+    shift
     for t in $targets; do
-        rm -rf "$work/$t.artifacts"
-        run_one "$t" "$seconds" "$work/$t" "$work/$t.artifacts" "$work/$t.log" &
+        "$command" "$t" "$@" &
         running=$((running + 1))
         if [ "$running" -ge "$parallel" ]; then
             wait -n || true
@@ -123,6 +128,20 @@ run_all() {
         fi
     done
     wait || true
+}
+
+# fuzz_one TARGET SECONDS WORK and minimise_in TARGET WORK: one target's run and minimising, with
+# its files in WORK.
+fuzz_one() { run_one "$1" "$2" "$3/$1" "$3/$1.artifacts" "$3/$1.log"; }
+minimise_in() { minimise "$1" "$2/$1"; }
+
+# run_all SECONDS KEEP(0|1): every target, $parallel at a time; fails on any finding.
+run_all() {
+    local seconds=$1 keep=$2 work status=0 t
+    if [ "$keep" = 1 ]; then work=$root/build/fuzz/long; else work=$(mktemp -d); fi
+    mkdir -p "$work"
+    for t in $targets; do rm -rf "$work/$t.artifacts"; done
+    each_target_in_parallel fuzz_one "$seconds" "$work"
     local total=0 e
     for t in $targets; do
         report "$t" "$work/$t.log" "$work/$t.artifacts" || status=1
@@ -130,18 +149,7 @@ run_all() {
         total=$((total + ${e:-0}))
     done
     echo "total executions: $total"
-    if [ "$keep" = 1 ]; then
-        running=0
-        for t in $targets; do
-            minimise "$t" "$work/$t" &
-            running=$((running + 1))
-            if [ "$running" -ge "$parallel" ]; then
-                wait -n || true
-                running=$((running - 1))
-            fi
-        done
-        wait || true
-    fi
+    if [ "$keep" = 1 ]; then each_target_in_parallel minimise_in "$work"; fi
     [ "$keep" = 1 ] || { [ "$status" = 0 ] && rm -rf "$work"; }
     return "$status"
 }
