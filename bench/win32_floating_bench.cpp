@@ -37,8 +37,12 @@ class MemoryScreen : public test::MemoryCanvas {
     MemoryScreen() : MemoryCanvas(ScreenWidth, ScreenHeight) {}
 };
 
-void makePhoto(Picture& picture) {
+// The photo, and a true-colour run that floats it from the screen's centre.
+void startFloating(Picture& picture, RunContext& run) {
     bench::makePhotoPicture(picture, PictureWidth, PictureHeight);
+    classifyDisplay(run.display, 32);
+    run.slideshow.pictureX = (ScreenWidth - PictureWidth) / 2;
+    run.slideshow.pictureY = 0;
 }
 
 void PlainBlit(benchmark::State& state) {
@@ -52,11 +56,8 @@ void PlainBlit(benchmark::State& state) {
 void FloatStepWin32(benchmark::State& state) {
     MemoryScreen screen;
     Picture picture;
-    makePhoto(picture);
     RunContext run;
-    classifyDisplay(run.display, 32);
-    run.slideshow.pictureX = 240;
-    run.slideshow.pictureY = 0;
+    startFloating(picture, run);
     for (auto _ : state)
         floatStep(run, 0, screen.handle(), picture, ScreenWidth, ScreenHeight);
     bench::setRate(state, "steps/s");
@@ -74,11 +75,8 @@ void FloatingOnWindow(benchmark::State& state, Pace pace) {
         return;
     }
     Picture picture;
-    makePhoto(picture);
     RunContext run;
-    classifyDisplay(run.display, 32);
-    run.slideshow.pictureX = 240;
-    run.slideshow.pictureY = 0;
+    startFloating(picture, run);
     const auto start = std::chrono::steady_clock::now();
     for (auto _ : state)
         for (int i = 0; i < Calls; ++i) {

@@ -5,6 +5,17 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 . "$root/scripts/lib.sh"
+# The run's builds, Wine prefix and release take about 4 GB under build/ and dist/: on a fuller
+# disk it would stop part way with "No space left on device" from whichever step ran out. What an
+# earlier run left there is used again.
+free_kb=$(df -Pk "$root" | awk 'NR == 2 { print $4 }')
+kept_kb=$({ du -sk "$root/build" "$root/dist" 2>/dev/null || true; } | awk '{ s += $1 } END { print s + 0 }')
+need_kb=$((5 * 1024 * 1024 - kept_kb))
+[ "$need_kb" -gt $((1024 * 1024)) ] || need_kb=$((1024 * 1024))
+if [ "${free_kb:-0}" -lt "$need_kb" ]; then
+    echo "scripts/test.sh: $((free_kb / 1024)) MB free where $root is; the run needs about $((need_kb / 1024)) MB" >&2
+    exit 1
+fi
 "$root/scripts/install-deps.sh"
 "$root/scripts/install-win-toolchain.sh"
 "$root/scripts/install-web-deps.sh"

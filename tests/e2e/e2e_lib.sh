@@ -21,6 +21,10 @@ fail() {
     exit 1
 }
 
+# How long a program told to end is given for it: the end is the state waited for, and this only
+# bounds a failure. A sanitizer build's leak check at exit alone took 2 s on a machine at load 13.
+end_wait=30
+
 # wait_exit PID SECONDS: the process's exit status, or 124 if it is still running after SECONDS.
 wait_exit() {
     pid=$1 tenths=$(($2 * 10))

@@ -164,20 +164,20 @@ screen)
     start_saver "$WORK/show.scr"
     expect_screen "$WORK/saver.png"
     "$screencheck" input key
-    wait_exit "$saver" 5 || fail "the saver did not end with 0 after a key"
+    wait_exit "$saver" "$end_wait" || fail "the saver did not end with 0 after a key"
     # Through the 8-bit and 16-bit depth classes the screen shows what such a display would.
     for depth in 8 16; do
         start_saver "$SHOWSAVER" "$WORK/show.scr" --depth $depth
         expect_screen "$WORK/saver-$depth.png" $depth
         "$screencheck" input key
-        wait_exit "$saver" 5 || fail "the saver at $depth bits did not end with 0 after a key"
+        wait_exit "$saver" "$end_wait" || fail "the saver at $depth bits did not end with 0 after a key"
     done
     ;;
 display16)
     start_saver "$SHOWSAVER" "$WORK/show.scr"
     bits=5,6,5 expect_screen "$WORK/display16.png"
     "$screencheck" input key
-    wait_exit "$saver" 5 || fail "the saver on a 16-bit display did not end with 0 after a key"
+    wait_exit "$saver" "$end_wait" || fail "the saver on a 16-bit display did not end with 0 after a key"
     ;;
 close)
     for input in key click far; do
@@ -194,7 +194,7 @@ close)
             "$screencheck" input move 151 100
             ;;
         esac
-        expect_exit "$saver" 5 "$input: the saver did not end with 0"
+        expect_exit "$saver" "$end_wait" "$input: the saver did not end with 0"
         echo "$input closes the saver"
     done
     ;;
@@ -208,19 +208,19 @@ effect)
     grep -q '"index":1,"failed":false,"transition":1[45]' "$WORK/render-wipe-24-${width}x$height/events.jsonl" ||
         fail "showrender's second picture came without the wipe"
     "$screencheck" input key
-    wait_exit "$saver" 5 || fail "the saver did not end with 0 after a key"
+    wait_exit "$saver" "$end_wait" || fail "the saver did not end with 0 after a key"
     ;;
 window)
     # The window manager's place for it is the screen's centre; Xvfb has none, SDL centres it.
     start_saver "$SHOWSAVER" "$WORK/show.scr" --window 400x300
     expect_screen "$WORK/window.png" 24 400 300 $(((width - 400) / 2)) $(((height - 300) / 2))
     "$screencheck" input key
-    wait_exit "$saver" 5 || fail "the saver in a window did not end with 0 after a key"
+    wait_exit "$saver" "$end_wait" || fail "the saver in a window did not end with 0 after a key"
     # A window larger than the screen would show only a part of the show: it gets the screen.
     start_saver "$SHOWSAVER" "$WORK/show.scr" --window 4000x3000
     expect_screen "$WORK/window-capped.png"
     "$screencheck" input key
-    wait_exit "$saver" 5 || fail "the capped window did not end with 0 after a key"
+    wait_exit "$saver" "$end_wait" || fail "the capped window did not end with 0 after a key"
     ;;
 resize)
     test_window "$WORK/window"
@@ -234,7 +234,7 @@ resize)
         kill -0 "$saver" 2>/dev/null || fail "the hack ended when its window was resized"
     done
     kill -TERM "$saver"
-    wait_exit "$saver" 5 || fail "the resized hack did not end with 0 on SIGTERM"
+    wait_exit "$saver" "$end_wait" || fail "the resized hack did not end with 0 on SIGTERM"
     ;;
 window-id)
     test_window "$WORK/window"
@@ -245,7 +245,7 @@ window-id)
     kill -0 "$saver" 2>/dev/null || fail "the hack closed on input"
     expect_screen "$WORK/hack.png"
     kill -TERM "$saver"
-    wait_exit "$saver" 5 || fail "the hack did not end with 0 on SIGTERM"
+    wait_exit "$saver" "$end_wait" || fail "the hack did not end with 0 on SIGTERM"
 
     # A picture with a MIDI sound: the tune's temporary file exists while it plays and goes with
     # the hack.
@@ -269,7 +269,7 @@ window-id)
         done
         [ -e "$live" ] || fail "a live run's temporary file was deleted"
         kill -"$signal" "$saver"
-        wait_exit "$saver" 5 || fail "the hack with a tune did not end with 0 on SIG$signal"
+        wait_exit "$saver" "$end_wait" || fail "the hack with a tune did not end with 0 on SIG$signal"
         [ "$(ls "$WORK"/qtx*.tmp)" = "$live" ] ||
             fail "SIG$signal: temporary files left behind: $(ls "$WORK"/qtx*.tmp)"
     done
@@ -278,7 +278,7 @@ window-id)
     test_window "$WORK/window2"
     start_saver "$SHOWSAVER" "$WORK/show.scr" -window-id "$id"
     kill "$window_owner"
-    wait_exit "$saver" 5 || fail "the hack did not end with 0 when its window was destroyed"
+    wait_exit "$saver" "$end_wait" || fail "the hack did not end with 0 when its window was destroyed"
     ;;
 monitors | monitors-wm)
     # One X screen over two monitors, as RandR describes them: the show fills the first (the
@@ -325,7 +325,7 @@ monitors | monitors-wm)
             focused_on_primary
     fi
     "$screencheck" input key
-    wait_exit "$saver" 5 || fail "the saver over two monitors did not end with 0 after a key"
+    wait_exit "$saver" "$end_wait" || fail "the saver over two monitors did not end with 0 after a key"
     ;;
 screens)
     # Two X screens, as an X server started with two -screen options makes them: SDL plays on
@@ -350,7 +350,7 @@ screens)
         move) xdotool mousemove --screen 0 100 100 ;;
         esac
         status=0
-        wait_exit "$saver" 5 || status=$?
+        wait_exit "$saver" "$end_wait" || status=$?
         [ "$status" -eq 0 ] || fail "$input over the second screen: the saver did not end with 0"
         echo "$input over the second screen ends the saver"
     done
@@ -371,7 +371,7 @@ demo)
     start_saver "$WORK/prefix/bin/showsaver" -window-id "$id"
     expect_screen "$WORK/demo.png"
     kill -TERM "$saver"
-    wait_exit "$saver" 5 || fail "the hack with the demo show did not end with 0 on SIGTERM"
+    wait_exit "$saver" "$end_wait" || fail "the hack with the demo show did not end with 0 on SIGTERM"
     # A run that is not a hack still needs a show.
     status=0
     "$WORK/prefix/bin/showsaver" --window 200x100 2>/dev/null || status=$?
@@ -429,7 +429,7 @@ signals)
             sleep 0.01
         done
         kill -"$signal" "$saver"
-        wait_exit "$saver" 5 || fail "SIG$signal at the start did not end the player with 0"
+        wait_exit "$saver" "$end_wait" || fail "SIG$signal at the start did not end the player with 0"
         if ls "$WORK"/qtx*.tmp >/dev/null 2>&1; then
             fail "SIG$signal: temporary files left behind: $(ls "$WORK"/qtx*.tmp)"
         fi
@@ -649,7 +649,7 @@ folder)
     start_saver "$SHOWSAVER" "$WORK/album" $fixed
     show=$WORK/expected.scr expect_screen "$WORK/folder.png"
     "$screencheck" input key
-    wait_exit "$saver" 5 || fail "the folder's saver did not end with 0 after a key"
+    wait_exit "$saver" "$end_wait" || fail "the folder's saver did not end with 0 after a key"
     packed=$(stat -c %i.%Y "$WORK"/cache/showsaver/album-*.scr)
     [ "$(cache_count)" = 1 ] || fail "the folder's show holds $(cache_count) pictures, not 1"
 
@@ -660,7 +660,7 @@ folder)
     start_saver "$WORK/bare/showsaver" "$WORK/album" $fixed
     show=$WORK/expected.scr expect_screen "$WORK/folder-cached.png"
     "$screencheck" input key
-    wait_exit "$saver" 5 || fail "the cached folder's saver did not end with 0 after a key"
+    wait_exit "$saver" "$end_wait" || fail "the cached folder's saver did not end with 0 after a key"
     [ "$(stat -c %i.%Y "$WORK"/cache/showsaver/album-*.scr)" = "$packed" ] ||
         fail "the unchanged folder was packed again"
 
@@ -670,7 +670,7 @@ folder)
     start_saver "$SHOWSAVER" "$WORK/album" $fixed
     show=$WORK/expected.scr expect_screen "$WORK/folder-added.png"
     "$screencheck" input key
-    wait_exit "$saver" 5 || fail "the grown folder's saver did not end with 0 after a key"
+    wait_exit "$saver" "$end_wait" || fail "the grown folder's saver did not end with 0 after a key"
     [ "$(cache_count)" = 2 ] || fail "after a picture was added the show holds $(cache_count)"
 
     # Twelve pictures: the first run plays the first ten, and the whole folder is packed while
@@ -689,7 +689,7 @@ folder)
     done
     [ "$(cache_count)" = 12 ] || fail "the whole folder's show holds $(cache_count) pictures"
     "$screencheck" input key
-    wait_exit "$saver" 5 || fail "the large folder's saver did not end with 0 after a key"
+    wait_exit "$saver" "$end_wait" || fail "the large folder's saver did not end with 0 after a key"
 
     # A hack without a show plays the Pictures folder the user's folders name.
     mkdir -p "$XDG_CONFIG_HOME"
@@ -729,7 +729,7 @@ sound)
     [ "$(grep -c "sound not played" "$WORK/saver.log")" -eq 1 ] ||
         fail "the sound was not named exactly once: $(cat "$WORK/saver.log")"
     kill -TERM "$saver"
-    wait_exit "$saver" 5 || fail "SIGTERM did not end the player with 0"
+    wait_exit "$saver" "$end_wait" || fail "SIGTERM did not end the player with 0"
     ;;
 bad-input)
     # One line naming the file and the problem, and status 2, as the tools answer.

@@ -20,7 +20,7 @@ for input in "key" "click" "move-to 600 384" "move-to 512 300"; do
     start_saver
     # shellcheck disable=SC2086  # the input's words are the driver's arguments
     driver $input
-    expect_exit "$saver" 8 "'$input' did not end the saver with 0"
+    expect_exit "$saver" "$end_wait" "'$input' did not end the saver with 0"
     echo "'$input' ended the saver"
 done
 
@@ -32,4 +32,4 @@ wait_exit "$saver" 3 || status=$?
 [ "$status" -eq 124 ] || fail "a movement within the threshold ended the saver (status $status)"
 echo "'move-to 552 424' left the saver running"
 driver key
-expect_exit "$saver" 8 "a key after the small movement did not end the saver"
+expect_exit "$saver" "$end_wait" "a key after the small movement did not end the saver"

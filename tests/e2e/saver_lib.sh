@@ -89,7 +89,7 @@ press_ok() {
     dialogs=$(driver dialogs)
     [ "$dialogs" = "$1" ] || fail "open dialogs: '$dialogs', expected only '$1'"
     driver press "$1" 1 5 || fail "cannot press OK in \"$1\""
-    expect_exit "$2" 8 "$3 did not end with 0 after OK"
+    expect_exit "$2" "$end_wait" "$3 did not end with 0 after OK"
 }
 
 # shoot_saver SHOW OUT.png REFERENCE.png [diff options...]: runs SHOW /s with the cursor at 0,0,
@@ -103,7 +103,7 @@ shoot_saver() {
     grab_until_equal "$shot" "$reference" "$@"
     [ -z "${while_shown:-}" ] || $while_shown
     driver key
-    expect_exit "$saver" 8 "$show did not end with 0 after a key"
+    expect_exit "$saver" "$end_wait" "$show did not end with 0 after a key"
 }
 
 # expect_first_frame SHOW [PLAYED]: PLAYED (SHOW unless given) /s puts on the screen showrender's

@@ -40,7 +40,7 @@ if ! on_private_screen; then
     start_saver_at 0 0 "$WORK/monitors.scr"
     expect_window
     driver key
-    wait_exit "$saver" 8 || fail "the saver did not end after a key"
+    wait_exit "$saver" "$end_wait" || fail "the saver did not end after a key"
     echo "the screen is not compared: not on a private Xvfb with screencheck"
     exit 0
 fi

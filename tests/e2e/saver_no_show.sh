@@ -37,7 +37,7 @@ expect_notice() {
             fail "$1: the notice is not centred down (top $3, height $5)"
     fi
     driver key
-    expect_exit "$saver" 8 "$1 did not end with 0 after a key"
+    expect_exit "$saver" "$end_wait" "$1 did not end with 0 after a key"
 }
 
 cp "$SAVER" "$WORK/bare.scr"
@@ -58,7 +58,7 @@ setup=$!
 pids="$pids $setup"
 driver wait-window "#32770" "" 20 >/dev/null || fail "no setup dialog without a caption"
 driver press "" 1 5 || fail "cannot press OK"
-expect_exit "$setup" 8 "/c on the bare player did not end with 0 after OK"
+expect_exit "$setup" "$end_wait" "/c on the bare player did not end with 0 after OK"
 stored=$("$WINE_RUN" reg query "$key" 2>/dev/null | tr -d '\r' |
     awk 'NF == 3 && $2 == "REG_DWORD" && $3 != "0x0" { print $1, $3 }')
 [ -z "$stored" ] || fail "the bare player's dialog stored other values than zeros: $stored"
@@ -86,7 +86,7 @@ for bad in 0x5 0xffffffff; do
     else
         start_saver_at 0 0 "$WORK/size.scr"
         driver key
-        wait_exit "$saver" 8 || fail "the saver with size $bad did not end after a key"
+        wait_exit "$saver" "$end_wait" || fail "the saver with size $bad did not end after a key"
     fi
     echo "size $bad showed the picture as size 0 does"
 done

@@ -16,6 +16,6 @@ for switch in "/p 0" "/a"; do
     "$WINE_RUN" "$WORK/preview.scr" $switch &
     run=$!
     pids="$pids $run"
-    expect_exit "$run" 8 "$switch did not return 0 at once"
+    expect_exit "$run" "$end_wait" "$switch did not return 0 at once"
     echo "$switch returned 0"
 done

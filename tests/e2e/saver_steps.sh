@@ -55,7 +55,7 @@ wait_for_edge() {
 wait_for_edge columns_drawn "$width" 1
 wait_for_edge rows_drawn "$height" 2
 driver key
-wait_exit "$saver" 8 || fail "the saver did not end after a key"
+wait_exit "$saver" "$end_wait" || fail "the saver did not end after a key"
 first=$(columns_drawn | wc -l) second=$(rows_drawn | wc -l)
 echo "the first wipe reached the X server in $first updates of its $across strips, the second in"
 echo "$second of $down"

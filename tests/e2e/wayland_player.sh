@@ -127,13 +127,13 @@ screen)
     start_saver "$WORK/show.scr"
     expect_screen "$WORK/saver.png"
     kill -TERM "$saver"
-    wait_exit "$saver" 5 || fail "the saver did not end with 0 on SIGTERM"
+    wait_exit "$saver" "$end_wait" || fail "the saver did not end with 0 on SIGTERM"
     # Through the 8-bit and 16-bit depth classes the screen shows what such a display would.
     for d in 8 16; do
         start_saver "$SHOWSAVER" "$WORK/show.scr" --depth $d
         depth=$d expect_screen "$WORK/saver-$d.png"
         kill -TERM "$saver"
-        wait_exit "$saver" 5 || fail "the saver at $d bits did not end with 0 on SIGTERM"
+        wait_exit "$saver" "$end_wait" || fail "the saver at $d bits did not end with 0 on SIGTERM"
     done
     ;;
 close)
@@ -167,7 +167,7 @@ close)
             pids="$pids $!"
             ;;
         esac
-        expect_exit "$saver" 5 "$input: the saver did not end with 0"
+        expect_exit "$saver" "$end_wait" "$input: the saver did not end with 0"
         echo "$input closes the saver"
     done
     ;;
@@ -183,7 +183,7 @@ effect)
     grep -q '"index":1,"failed":false,"transition":1[45]' "$WORK/render-wipe-24-${width}x$height/events.jsonl" ||
         fail "showrender's second picture came without the wipe"
     kill -TERM "$saver"
-    wait_exit "$saver" 5 || fail "the saver did not end with 0 on SIGTERM"
+    wait_exit "$saver" "$end_wait" || fail "the saver did not end with 0 on SIGTERM"
     ;;
 window)
     # The pointer in a corner, where weston draws it over no window of ours. An odd size on a
@@ -195,7 +195,7 @@ window)
         expect_screen "$WORK/window-$size.png" ${size%x*} ${size#*x} >/dev/null
         echo "the window of $size at $(cat "$WORK/window-$size.png.diff")"
         x "$screencheck" input key
-        wait_exit "$saver" 5 || fail "the saver in a $size window did not end with 0 after a key"
+        wait_exit "$saver" "$end_wait" || fail "the saver in a $size window did not end with 0 after a key"
     done
     ;;
 outputs)
@@ -216,7 +216,7 @@ outputs)
     done
     cat "$WORK/outputs.diff"
     kill -TERM "$saver"
-    wait_exit "$saver" 5 || fail "the saver over two outputs did not end with 0 on SIGTERM"
+    wait_exit "$saver" "$end_wait" || fail "the saver over two outputs did not end with 0 on SIGTERM"
     ;;
 seatless)
     # A compositor without an input seat, where SDL's Wayland driver would crash: the player

@@ -515,7 +515,8 @@ TEST_F(ShowrenderVideo, AFailingEncoderLeavesNothingAndSaysSoInOneLine) {
     const std::string style = GTEST_FLAG_GET(death_test_style);
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     // The child runs in a fixture of its own, so it looks for what was left behind itself: each
-    // file found adds a line to what it says.
+    // file found adds a line to what it says. Its exit skips the fixture's clean-up: the child
+    // removes its folder itself.
     const auto runWithSmallDisk = [&] {
         std::signal(SIGXFSZ, SIG_IGN);
         const rlimit limit{64 * 1024, 64 * 1024};
@@ -526,6 +527,8 @@ TEST_F(ShowrenderVideo, AFailingEncoderLeavesNothingAndSaysSoInOneLine) {
         for (const auto& entry : fs::directory_iterator(dir.path()))
             if (entry.path().filename().string().find("big.mkv") != std::string::npos)
                 std::cerr << "left behind: " << entry.path() << '\n';
+        std::error_code ec;
+        fs::remove_all(dir.path(), ec);
         std::exit(status);
     };
     EXPECT_EXIT(runWithSmallDisk(), ::testing::ExitedWithCode(ShowrenderBadInput),
