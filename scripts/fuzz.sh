@@ -17,6 +17,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 . "$root/scripts/lib.sh"
+caller=$PWD
 cd "$root"
 
 all_targets="show_fuzz picture_fuzz sound_fuzz show_run_fuzz command_line_fuzz showpack_read_fuzz showpack_extract_fuzz showpack_args_fuzz showrender_inputs_fuzz settings_file_fuzz midi_length_fuzz manifest_fuzz web_show_fuzz"
@@ -175,7 +176,14 @@ long)
     target=$1
     shift
     [ "${1:-}" = "--" ] && shift
+    # Files and folders named from where the script was started, whole: a target may work in a
+    # folder of its own (showpack_args_fuzz does), where libFuzzer would look for them later.
+    args=()
+    for a in "$@"; do
+        if [ "${a#/}" = "$a" ] && [ -e "$caller/$a" ]; then a=$caller/$a; fi
+        args+=("$a")
+    done
     build
-    nice -n "$nice_level" "$bin/$target" "${limits[@]}" -dict="$(dict_of "$target")" "$@"
+    nice -n "$nice_level" "$bin/$target" "${limits[@]}" -dict="$(dict_of "$target")" "${args[@]}"
     ;;
 esac
